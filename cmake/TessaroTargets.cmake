@@ -1,0 +1,64 @@
+# Target helpers shared by every folder of the tree.
+
+function(tessaro_set_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /permissive-)
+    if(TESSARO_WERROR)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
+  else()
+    target_compile_options(${target} PRIVATE
+      -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+      -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+    if(TESSARO_WERROR)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  endif()
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+endfunction()
+
+# Product code (not tests) never converts between char* and QString implicitly.
+function(tessaro_set_strict_strings target)
+  target_compile_definitions(${target} PRIVATE
+    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
+endfunction()
+
+# tessaro_add_library(<name> SOURCES ... [LIBS ...])
+# One folder of the tree, built as a static library whose headers are included
+# by their path from the repository root ("order_intake/engine/text.h").
+function(tessaro_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  tessaro_set_warnings(${name})
+  tessaro_set_strict_strings(${name})
+endfunction()
+
+# tessaro_add_test(<file.cpp> [LIBS ...] [ENVIRONMENT ...] [TIMEOUT seconds])
+# One QtTest file becomes one executable and one CTest test, always run on the
+# offscreen platform. The test is named after its folder and file:
+# tests/order_intake/engine/test_text.cpp -> order_intake.engine.text
+function(tessaro_add_test file)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENVIRONMENT" ${ARGN})
+  get_filename_component(stem "${file}" NAME_WE)
+  string(REGEX REPLACE "^test_" "" stem "${stem}")
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REPLACE "/" "." prefix "${rel}")
+  if(prefix)
+    set(test_name "${prefix}.${stem}")
+  else()
+    set(test_name "${stem}")
+  endif()
+  string(REPLACE "." "_" target "test_${test_name}")
+  add_executable(${target} "${file}")
+  target_link_libraries(${target} PRIVATE Qt6::Test ${ARG_LIBS})
+  tessaro_set_warnings(${target})
+  add_test(NAME ${test_name} COMMAND ${target})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${test_name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+endfunction()

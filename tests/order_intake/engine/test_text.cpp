@@ -1,0 +1,240 @@
+#include "order_intake/engine/text.h"
+
+#include <QTest>
+
+using namespace order_intake;
+using namespace Qt::StringLiterals;
+
+class TextTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void plainUpperAndNorm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("empty") << QString() << QString() << QString();
+        QTest::newRow("accents") << u"Σιρόπι"_s << u"ΣΙΡΟΠΙ"_s << u"ΣΙΡΟΠΙ"_s;
+        QTest::newRow("spec line") << u"Σιρόπι  Βανίλια 1lt."_s << u"ΣΙΡΟΠΙ  ΒΑΝΙΛΙΑ 1LT."_s
+                                   << u"ΣΙΡΟΠΙ ΒΑΝΙΛΙΑ 1LT"_s;
+        QTest::newRow("sharp s") << u"Straße"_s << u"STRASSE"_s << u"STRASSE"_s;
+        QTest::newRow("final sigma") << u"τυρός"_s << u"ΤΥΡΟΣ"_s << u"ΤΥΡΟΣ"_s;
+        QTest::newRow("diaeresis and tonos") << u"ΐ Ϋ ά"_s << u"Ι Υ Α"_s << u"Ι Υ Α"_s;
+        QTest::newRow("latin accents") << u"Crème brûlée"_s << u"CREME BRULEE"_s << u"CREME BRULEE"_s;
+        QTest::newRow("decimal comma") << u"0,75 lt"_s << u"0,75 LT"_s << u"0 75 LT"_s;
+        QTest::newRow("punctuation runs") << u" --a,,b// "_s << u" --A,,B// "_s << u"A B"_s;
+        QTest::newRow("astral kept, not a key") << u"x😀y"_s << u"X😀Y"_s << u"X Y"_s;
+        QTest::newRow("lower greek outside the key range") << u"ϐ"_s << u"Β"_s << u"Β"_s;
+    }
+
+    void plainUpperAndNorm()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, upper);
+        QFETCH(QString, key);
+        QCOMPARE(plainUpper(text), upper);
+        QCOMPARE(norm(text), key);
+    }
+
+    void words_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty") << QString() << QStringList();
+        QTest::newRow("only spaces") << u" \t\n "_s << QStringList();
+        QTest::newRow("ecmascript spaces") << u" a\u00A0b\u2003c\uFEFFd\u2028e  "_s
+                                           << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
+        QTest::newRow("no break inside words") << u"a\u200Bb"_s << QStringList{u"a\u200Bb"_s};
+    }
+
+    void words()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QCOMPARE(order_intake::words(text), expected);
+    }
+
+    void oneScript_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        // Greek capitals are written with \u escapes where the script matters.
+        QTest::newRow("greek MAN + latin GO") << u"\u039C\u0391\u039DGO"_s << u"MANGO"_s;
+        QTest::newRow("greek Σ + latin OK") << u"\u03A3OK"_s << u"\u03A3\u039F\u039A"_s;
+        QTest::newRow("one look-alike each: latin") << u"\u0391B"_s << u"AB"_s;
+        QTest::newRow("three greek, two latin look-alikes")
+            << u"\u0391\u0392\u0395KM"_s << u"\u0391\u0392\u0395\u039A\u039C"_s;
+        QTest::newRow("two each: latin") << u"\u0391\u0392KM"_s << u"ABKM"_s;
+        QTest::newRow("pure latin wins over counts") << u"\u0391\u0392\u0395\u0396F"_s << u"ABEZF"_s;
+        QTest::newRow("both pure: counts decide") << u"\u0393\u0391\u0392F"_s << u"\u0393\u0391\u0392F"_s;
+        QTest::newRow("digits stay") << u"1\u039BIT"_s << u"1\u039B\u0399\u03A4"_s;
+        QTest::newRow("one script untouched") << u"Vodka ΒΟΤΚΑ"_s << u"VODKA ΒΟΤΚΑ"_s;
+    }
+
+    void oneScript()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(order_intake::oneScript(text), expected);
+    }
+
+    void canon_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("spec line") << u"Σιρόπι βανίλια 0,7 λιτ."_s << u"SYRUP VANILLA 700ML"_s;
+        QTest::newRow("cl") << u"75cl"_s << u"750ML"_s;
+        QTest::newRow("litre letter") << u"1L"_s << u"1000ML"_s;
+        QTest::newRow("ml unchanged") << u"Νερό 500 ml"_s << u"ΝΕΡΟ 500ML"_s;
+        QTest::newRow("decimal point") << u"0.75 LTR"_s << u"750ML"_s;
+        QTest::newRow("other decimals are not one size") << u"1,5 L"_s << u"1 5000ML"_s;
+        QTest::newRow("half to even 0,25") << u"0,25 cl"_s << u"2ML"_s;
+        QTest::newRow("half to even 0,35") << u"0,35 cl"_s << u"4ML"_s;
+        QTest::newRow("half to even 0,45") << u"0,45 cl"_s << u"4ML"_s;
+        QTest::newRow("size inside a word is not a size") << u"75CLX"_s << u"75CLX"_s;
+        QTest::newRow("mixed-script unit") << u"1\u039BIT"_s << u"1000ML"_s;
+        QTest::newRow("digits glued to a word") << u"12σιρόπια"_s << u"12 SYRUP"_s;
+        QTest::newRow("digits and three letters stay") << u"12ΤΕΜ"_s << u"12ΤΕΜ"_s;
+        QTest::newRow("synonym with a space") << u"PASSIONFRUIT"_s << u"PASSION FRUIT"_s;
+        QTest::newRow("synonym value is stemmed") << u"stars"_s << u"ETOILE"_s;
+        QTest::newRow("plural ies") << u"Strawberries"_s << u"STRAWBERRY"_s;
+        QTest::newRow("plural s") << u"bottles"_s << u"BOTTLE"_s;
+        QTest::newRow("ss stays") << u"glass"_s << u"GLASS"_s;
+        QTest::newRow("short words stay") << u"gins"_s << u"GINS"_s;
+        QTest::newRow("greek not stemmed") << u"ΦΡΑΟΥΛΕΣ κρέμες"_s << u"STRAWBERRY ΚΡΕΜΕΣ"_s;
+        QTest::newRow("digit word not stemmed") << u"AB12S"_s << u"AB12S"_s;
+        QTest::newRow("squeez maps to itself") << u"squeez"_s << u"SQUEEZ"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void canon()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(order_intake::canon(text), expected);
+    }
+
+    void pyRound_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("2.5") << 2.5 << qint64(2);
+        QTest::newRow("3.5") << 3.5 << qint64(4);
+        QTest::newRow("0.5") << 0.5 << qint64(0);
+        QTest::newRow("-0.5") << -0.5 << qint64(0);
+        QTest::newRow("-1.5") << -1.5 << qint64(-2);
+        QTest::newRow("2.4999") << 2.4999 << qint64(2);
+        QTest::newRow("2.5001") << 2.5001 << qint64(3);
+        QTest::newRow("whole") << 7.0 << qint64(7);
+    }
+
+    void pyRound()
+    {
+        QFETCH(double, x);
+        QFETCH(qint64, expected);
+        QCOMPARE(order_intake::pyRound(x), expected);
+    }
+
+    void isAsciiAlpha_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("latin") << u"Gin"_s << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("digit") << u"A1"_s << false;
+        QTest::newRow("greek look-alike") << u"\u0391B"_s << false;
+        QTest::newRow("accented") << u"Café"_s << false;
+    }
+
+    void isAsciiAlpha()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, expected);
+        QCOMPARE(order_intake::isAsciiAlpha(word), expected);
+    }
+
+    void pyRe()
+    {
+        QCOMPARE(order_intake::pyRe(u"^(a|b)+\\d\\w$"), u"^(a|b)+\\d\\w$"_s);
+        QCOMPARE(order_intake::pyRe(u"[\\w-][^\\w.]"), u"[\\p{L}\\p{N}_-][^\\p{L}\\p{N}_.]"_s);
+        QVERIFY(order_intake::pyRe(u"\\bX").startsWith(u"(?:(?<=[\\p{L}\\p{N}_])"));
+    }
+
+    void compiledPatterns_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("ignoreCase");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("greek word boundary") << u"\\bΣΙΡ"_s << false << u"ΣΙΡΟΠΙ"_s << true;
+        QTest::newRow("no boundary inside greek") << u"\\bΣΙΡ"_s << false << u"ΑΣΙΡ"_s << false;
+        QTest::newRow("digit of another script is a word char") << u"\\bX"_s << false << u"٣X"_s << false;
+        QTest::newRow("bracketed word class is unicode") << u"^[\\w]+$"_s << false << u"αβγ_1"_s << true;
+        QTest::newRow("bare \\w stays ascii") << u"^\\w+$"_s << false << u"αβγ"_s << false;
+        QTest::newRow("\\d stays ascii") << u"^\\d$"_s << false << u"٣"_s << false;
+        QTest::newRow("case-sensitive by default") << u"σιρ"_s << false << u"ΣΙΡ"_s << false;
+        QTest::newRow("ignoreCase folds greek") << u"σιρ"_s << true << u"ΣΙΡ"_s << true;
+    }
+
+    void compiledPatterns()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(bool, ignoreCase);
+        QFETCH(QString, text);
+        QFETCH(bool, matches);
+        const QRegularExpression compiled = re(pattern, ignoreCase);
+        QVERIFY2(compiled.isValid(), qPrintable(compiled.errorString()));
+        QCOMPARE(compiled.match(text).hasMatch(), matches);
+    }
+
+    void reFullMatchesWholeTexts()
+    {
+        const QRegularExpression digits = reFull(u"\\d+|X"_s);
+        QVERIFY(digits.match(u"123").hasMatch());
+        QVERIFY(digits.match(u"X").hasMatch());
+        QVERIFY(!digits.match(u"123X").hasMatch());
+        QVERIFY(!digits.match(u"123\n").hasMatch());
+    }
+
+    void greekToLatin_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("quantity and unit stay") << u"2 κιβ. μπανάνα"_s << u"2 κιβ. BANANA"_s;
+        QTest::newRow("digraph μπ") << u"ΜΠΑΝΑΝΑ"_s << u"BANANA"_s;
+        QTest::newRow("digraph γκ") << u"γκοφρέτα"_s << u"GOFRETA"_s;
+        QTest::newRow("digraph τσ, αι") << u"τσάι"_s << u"TSAI"_s;
+        QTest::newRow("νγκ") << u"λονγκ"_s << u"LONG"_s;
+        QTest::newRow("synonym key μάνγκο stays") << u"μάνγκο"_s << u"μάνγκο"_s;
+        QTest::newRow("ου, γγ, ντ, θ, χ, ψ") << u"ΟΥΓΓΝΤΘΧΨ"_s << u"OUNGDTHCHPS"_s;
+        QTest::newRow("synonym key stays greek") << u"σιρόπι μπανάνα"_s << u"σιρόπι BANANA"_s;
+        QTest::newRow("stop word stays") << u"θέλουμε μπανάνα"_s << u"θέλουμε BANANA"_s;
+        QTest::newRow("number with unit stays") << u"12τεμ λεμονάδα"_s << u"12τεμ LEMONADA"_s;
+        QTest::newRow("punctuation splits the pieces") << u"τυρί/φέτα"_s << u"TYRI FETA"_s;
+        QTest::newRow("mixed word with latin letters") << u"ΚAFES"_s << u"KAFES"_s;
+        QTest::newRow("no greek: spaces collapse") << u"  Monin \t syrup  1L "_s << u"Monin syrup 1L"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void greekToLatin()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        QCOMPARE(order_intake::greekToLatin(line), expected);
+    }
+
+    void tables()
+    {
+        QCOMPARE(stopWords().size(), 65);
+        QCOMPARE(synonyms().size(), 142);
+        QCOMPARE(synonyms().value(u"ΤΕΚΙΛΑ"_s), u"TEQUILA"_s);
+        QCOMPARE(synonyms().value(u"SQUEEZ"_s), u"SQUEEZ"_s);
+        for (const QString &key : synonyms().keys())
+            QCOMPARE(norm(key), key);
+    }
+};
+
+QTEST_GUILESS_MAIN(TextTest)
+#include "test_text.moc"
