@@ -62,3 +62,14 @@ function(tessaro_add_test file)
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
 endfunction()
+
+# tessaro_add_fuzzer(<file.cpp> LIBS ...): one libFuzzer target
+# (defines LLVMFuzzerTestOneInput); only with TESSARO_BUILD_FUZZERS.
+function(tessaro_add_fuzzer file)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  get_filename_component(name "${file}" NAME_WE)
+  add_executable(${name} "${file}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  tessaro_set_warnings(${name})
+endfunction()
