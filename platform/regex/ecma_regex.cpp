@@ -27,6 +27,17 @@ bool isEcmaSpace(char32_t c)
     }
 }
 
+QStringView ecmaTrimmed(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isEcmaSpace(text[begin].unicode()))
+        ++begin;
+    while (end > begin && isEcmaSpace(text[end - 1].unicode()))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 QString ecmaToPcre(QStringView pattern, EcmaFlags flags)
 {
     QString out;

@@ -39,6 +39,9 @@ QRegularExpression ecmaRegex(QStringView pattern, EcmaFlags flags = {});
 // ECMAScript white space and line terminators (the members of \s).
 bool isEcmaSpace(char32_t c);
 
+// The text without leading and trailing ECMAScript white space (String.prototype.trim).
+QStringView ecmaTrimmed(QStringView text);
+
 // The text with every match of the pattern replaced by what the function makes of it.
 QString replaceMatches(const QString &text, const QRegularExpression &pattern,
                        const std::function<QString(const QRegularExpressionMatch &)> &replacement);
