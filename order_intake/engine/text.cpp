@@ -4,6 +4,7 @@
 #include "platform/regex/ecma_regex.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -159,26 +160,19 @@ QString translit(QStringView word)
     return out;
 }
 
-} // namespace
-
-QString plainUpper(QStringView text)
+// plainUpper maps every code point on its own: upper case (full mapping), "ß"
+// as "SS", canonical decomposition, non-spacing marks dropped.
+QString plainUpperSlow(QStringView codePoint)
 {
-    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii)
-        return text.toString().toUpper();
-    QString upper = text.toString().toUpper();
+    QString upper = codePoint.toString().toUpper();
     upper.replace(u'ß', "SS"_L1);
     const QString decomposed = upper.normalized(QString::NormalizationForm_D);
     QString out;
-    out.reserve(decomposed.size());
     for (qsizetype i = 0; i < decomposed.size(); ++i) {
         const QChar c = decomposed[i];
         if (c.isHighSurrogate() && i + 1 < decomposed.size() && decomposed[i + 1].isLowSurrogate()) {
-            const char32_t cp = QChar::surrogateToUcs4(c, decomposed[i + 1]);
-            if (QChar::category(cp) != QChar::Mark_NonSpacing) {
-                out += c;
-                out += decomposed[i + 1];
-            }
+            if (QChar::category(QChar::surrogateToUcs4(c, decomposed[i + 1])) != QChar::Mark_NonSpacing)
+                out += decomposed.sliced(i, 2);
             ++i;
         } else if (c.category() != QChar::Mark_NonSpacing) {
             out += c;
@@ -187,22 +181,83 @@ QString plainUpper(QStringView text)
     return out;
 }
 
+// The single-unit results of plainUpperSlow for the scripts orders are written
+// in (Latin, Greek with its extended block, Cyrillic), computed once.
+constexpr char16_t plainUpperTableSize = 0x2000;
+constexpr char16_t removedChar = 0xFFFE;
+constexpr char16_t complexChar = 0xFFFF;
+
+const std::array<char16_t, plainUpperTableSize> &plainUpperTable()
+{
+    static const std::array<char16_t, plainUpperTableSize> table = [] {
+        std::array<char16_t, plainUpperTableSize> t{};
+        for (char16_t c = 0; c < plainUpperTableSize; ++c) {
+            const QString mapped = plainUpperSlow(QStringView(&c, 1));
+            if (mapped.isEmpty())
+                t[c] = removedChar;
+            else if (mapped.size() == 1 && mapped[0].unicode() < removedChar)
+                t[c] = mapped[0].unicode();
+            else
+                t[c] = complexChar;
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QString plainUpper(QStringView text)
+{
+    // Most characters map to one character: write those straight into the
+    // buffer and fall back to appending for the rest.
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    qsizetype length = 0;
+    const std::array<char16_t, plainUpperTableSize> &table = plainUpperTable();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char16_t mapped = c < plainUpperTableSize ? table[c] : complexChar;
+        if (mapped == removedChar)
+            continue;
+        if (mapped != complexChar && length < out.size()) {
+            dst[length++] = mapped;
+            continue;
+        }
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            units = 2;
+        const QString slow = mapped == complexChar ? plainUpperSlow(text.sliced(i, units)) : QString(QChar(mapped));
+        out.resize(length);
+        out += slow;
+        out.resize(out.size() + text.size() - i - units);
+        dst = reinterpret_cast<char16_t *>(out.data());
+        length += slow.size();
+        i += units - 1;
+    }
+    out.resize(length);
+    return out;
+}
+
 QString norm(QStringView text)
 {
     const QString upper = plainUpper(text);
-    QString out;
-    out.reserve(upper.size());
+    QString out(upper.size(), Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    qsizetype length = 0;
     bool gap = false;
-    for (const QChar c : upper) {
-        if (!isKeyChar(c.unicode())) {
+    for (const QChar ch : upper) {
+        const char16_t c = ch.unicode();
+        if (!isKeyChar(c)) {
             gap = true;
             continue;
         }
-        if (gap && !out.isEmpty())
-            out += u' ';
+        if (gap && length > 0)
+            dst[length++] = u' ';
         gap = false;
-        out += c;
+        dst[length++] = c;
     }
+    out.resize(length);
     return out;
 }
 
