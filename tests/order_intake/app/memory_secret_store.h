@@ -1,0 +1,43 @@
+#pragma once
+
+#include "order_intake/app/secret_store.h"
+
+#include <QHash>
+#include <QString>
+
+// The secure store in memory; while `failing` is set, every operation fails as
+// a locked or missing store would.
+class MemorySecretStore : public order_intake::SecretStore
+{
+public:
+    QHash<QString, QString> secrets;
+    bool failing = false;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        check();
+        const auto it = secrets.constFind(key);
+        co_return it == secrets.cend() ? std::nullopt : std::optional<QString>(*it);
+    }
+
+    QCoro::Task<> write(QString key, QString secret) override
+    {
+        check();
+        secrets.insert(key, secret);
+        co_return;
+    }
+
+    QCoro::Task<> remove(QString key) override
+    {
+        check();
+        secrets.remove(key);
+        co_return;
+    }
+
+private:
+    void check() const
+    {
+        if (failing)
+            throw order_intake::SecretStoreError(QStringLiteral("the store is locked"));
+    }
+};

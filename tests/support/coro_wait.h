@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace test_support {
+
+// Runs the event loop until the task ends; returns its result or rethrows its failure.
+template<typename T>
+T syncAwait(QCoro::Task<T> task)
+{
+    std::exception_ptr failure;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    const auto run = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result = true;
+            } else {
+                result = co_await std::move(task);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    QCoro::waitFor(run());
+    if (failure)
+        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+} // namespace test_support
