@@ -145,8 +145,40 @@ bool isSizeWord(QStringView word)
     return sizeWords.contains(word);
 }
 
-// A decimal text as a double reads it: optional sign, digits with an optional
-// point, optional exponent; or NaN and Infinity. Surrounding white space is allowed.
+// The shortest decimal text that reads back as the same double: plain notation
+// from 1e-6 up to below 1e21, exponent notation outside.
+QString shortestDoubleText(double value)
+{
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::scientific);
+    const QString scientific = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    // "-d.ddde+XX": split sign, digits and exponent.
+    const qsizetype ePos = scientific.indexOf(u'e');
+    QString mantissa = scientific.first(ePos);
+    const int exponent = scientific.sliced(ePos + 1).toInt();
+    const bool negative = mantissa.startsWith(u'-');
+    if (negative)
+        mantissa.remove(0, 1);
+    mantissa.remove(u'.');
+    const QString sign = negative ? u"-"_s : QString();
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-6 && magnitude < 1e21) {
+        if (exponent < 0)
+            return sign + "0."_L1 + QString(-exponent - 1, u'0') + mantissa;
+        const qsizetype integerDigits = exponent + 1;
+        if (mantissa.size() <= integerDigits)
+            return sign + mantissa + QString(integerDigits - mantissa.size(), u'0') + ".0"_L1;
+        return sign + mantissa.first(integerDigits) + u'.' + mantissa.sliced(integerDigits);
+    }
+    QString out = sign + mantissa.first(1);
+    if (mantissa.size() > 1)
+        out += u'.' + mantissa.sliced(1);
+    return out + u'e' + (exponent >= 0 ? u'+' : u'-') + QString::number(std::abs(exponent));
+}
+
+} // namespace
+
 std::optional<double> parseDouble(QStringView text)
 {
     const QStringView t = text.trimmed();
@@ -190,40 +222,6 @@ std::optional<double> parseDouble(QStringView text)
     return negative ? -value : value;
 }
 
-// The shortest decimal text that reads back as the same double: plain notation
-// from 1e-6 up to below 1e21, exponent notation outside.
-QString shortestDoubleText(double value)
-{
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::scientific);
-    const QString scientific = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
-    // "-d.ddde+XX": split sign, digits and exponent.
-    const qsizetype ePos = scientific.indexOf(u'e');
-    QString mantissa = scientific.first(ePos);
-    const int exponent = scientific.sliced(ePos + 1).toInt();
-    const bool negative = mantissa.startsWith(u'-');
-    if (negative)
-        mantissa.remove(0, 1);
-    mantissa.remove(u'.');
-    const QString sign = negative ? u"-"_s : QString();
-    const double magnitude = std::fabs(value);
-    if (magnitude >= 1e-6 && magnitude < 1e21) {
-        if (exponent < 0)
-            return sign + "0."_L1 + QString(-exponent - 1, u'0') + mantissa;
-        const qsizetype integerDigits = exponent + 1;
-        if (mantissa.size() <= integerDigits)
-            return sign + mantissa + QString(integerDigits - mantissa.size(), u'0') + ".0"_L1;
-        return sign + mantissa.first(integerDigits) + u'.' + mantissa.sliced(integerDigits);
-    }
-    QString out = sign + mantissa.first(1);
-    if (mantissa.size() > 1)
-        out += u'.' + mantissa.sliced(1);
-    return out + u'e' + (exponent >= 0 ? u'+' : u'-') + QString::number(std::abs(exponent));
-}
-
-} // namespace
-
 QString lat(QStringView text)
 {
     QString out = text.toString();
@@ -233,6 +231,11 @@ QString lat(QStringView text)
             c = latinTwins[at];
     }
     return out;
+}
+
+bool isNumberWord(QStringView foldedWord)
+{
+    return foldedNumberWords().valueOf.contains(foldedWord.toString());
 }
 
 const QString &qtyUnits()

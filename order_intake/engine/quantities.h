@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // Quantities and units of order lines. A quantity is always a text: digits with
 // at most one decimal comma, empty for none. Pure functions; safe on any thread.
 namespace order_intake {
@@ -30,6 +32,13 @@ QtyUnit qtyUnit(QStringView line, QStringView extra = {});
 
 // The number text with a decimal comma: "1.50" -> "1,5", "12,0" -> "12".
 QString fmtNum(QStringView text);
+
+// A decimal number as a double reads it: optional sign, digits with an optional
+// point, optional exponent, or NaN and Infinity; white space around is allowed.
+std::optional<double> parseDouble(QStringView text);
+
+// The folded word is a spelled-out number ("ΔYO", "TWELVE").
+bool isNumberWord(QStringView foldedWord);
 
 // "(?:box words|piece words)" in folded form, for patterns of other parts.
 const QString &qtyUnits();

@@ -339,14 +339,18 @@ QRegularExpression reFull(const QString &pattern)
     return re(QString("^(?:"_L1 + pattern + ")$"_L1));
 }
 
+bool hasGreekLetter(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isGreekLetter(c.unicode()); });
+}
+
 QString greekToLatin(QStringView line)
 {
     const QHash<QString, QString> &synonymTable = synonyms();
     const QSet<QString> &stops = stopWords();
     QStringList out;
     for (const QString &word : words(line)) {
-        const bool greek = std::any_of(word.begin(), word.end(), [](QChar c) { return isGreekLetter(c.unicode()); });
-        const QStringList pieces = greek ? norm(word).split(u' ', Qt::SkipEmptyParts) : QStringList();
+        const QStringList pieces = hasGreekLetter(word) ? norm(word).split(u' ', Qt::SkipEmptyParts) : QStringList();
         const bool keep = pieces.isEmpty() || std::any_of(pieces.begin(), pieces.end(), [&](const QString &piece) {
             return synonymTable.contains(piece) || stops.contains(piece) || qtyToken().match(lat(piece)).hasMatch();
         });

@@ -43,6 +43,9 @@ QRegularExpression re(const QString &pattern, bool ignoreCase = false);
 // re of "^(?:pattern)$": the pattern must match a whole text.
 QRegularExpression reFull(const QString &pattern);
 
+// The text holds a Greek letter, accented or not, of either case.
+bool hasGreekLetter(QStringView text);
+
 // The line with its Greek product words spelled in Latin letters; quantities,
 // unit words, stop words and words the synonym table knows stay as written.
 QString greekToLatin(QStringView line);

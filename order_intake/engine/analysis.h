@@ -1,0 +1,27 @@
+#pragma once
+
+#include "order_intake/engine/row.h"
+
+#include <QList>
+#include <QStringList>
+#include <QStringView>
+
+namespace order_intake {
+
+class Catalog;
+class Store;
+
+// The order rows of one message's text lines, in line order: lines prepared,
+// lone quantities paired with their lines, stock and return sections skipped,
+// tables read by their quantity column, short headings used as hints, repeated
+// rows dropped. Pure: safe on a worker with its own copies of the inputs.
+QList<Row> analyze(const QStringList &lines, const QString &customer, const Catalog &catalog, const Store &store,
+                   const QString &orderNo);
+
+// Lines split into order lines: multi-line cells, comma lists, bullets and dots.
+QStringList prepareLines(const QStringList &lines);
+
+// The rows that came from a message line.
+QList<Row> rowsOfLine(QStringView line, const QList<Row> &rows);
+
+} // namespace order_intake

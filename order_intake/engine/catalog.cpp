@@ -1,0 +1,353 @@
+#include "order_intake/engine/catalog.h"
+
+#include "order_intake/engine/format_error.h"
+#include "order_intake/engine/quantities.h"
+#include "order_intake/engine/text.h"
+#include "order_intake/engine/xlsx.h"
+#include "platform/regex/ecma_regex.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace order_intake {
+namespace {
+
+struct ColumnRule
+{
+    QString role;
+    QStringList exact;
+    QStringList stems;
+    QStringList excluded;
+};
+
+const QList<ColumnRule> &itemColumnRules()
+{
+    static const QList<ColumnRule> rules = {
+        {u"code"_s,
+         {u"Κωδικός"_s, u"Κωδικός Είδους"_s, u"Κωδ. Είδους"_s, u"Κωδ Είδους"_s, u"Code"_s, u"Item Code"_s, u"SKU"_s},
+         {u"ΚΩΔΙΚ"_s, u"ΚΩΔ "_s, u"CODE"_s},
+         {u"ΒΟΗΘ"_s, u"ΕΡΓΟΣΤ"_s, u"ΠΡΟΜΗΘ"_s, u"BARCODE"_s, u"ΠΕΛΑΤ"_s}},
+        {u"name"_s,
+         {u"Όνομα"_s, u"Περιγραφή"_s, u"Περιγραφή Είδους"_s, u"Όνομα Είδους"_s, u"Description"_s, u"Name"_s,
+          u"Item"_s},
+         {u"ΠΕΡΙΓΡ"_s, u"ΟΝΟΜΑ"_s, u"DESCR"_s},
+         {u"ΠΡΟΜΗΘ"_s, u"ΟΙΚΟΓ"_s, u"ΚΑΤΗΓ"_s, u"ΑΠΟΘΗΚ"_s}},
+        {u"aux"_s, {u"Βοηθητικός Κωδικός"_s}, {u"ΒΟΗΘ"_s}, {}},
+        {u"factory"_s, {u"Κωδικός Εργοστασίου"_s}, {u"ΕΡΓΟΣΤ"_s}, {}},
+        {u"barcode"_s, {u"Barcode"_s, u"EAN"_s}, {u"BARCODE"_s, u"EAN"_s}, {}},
+        {u"supplier"_s, {u"Όνομα - Προμηθευτής"_s}, {u"ΠΡΟΜΗΘ"_s, u"SUPPLIER"_s}, {}},
+        {u"active"_s, {u"Ενεργό"_s}, {u"ΕΝΕΡΓ"_s, u"ACTIVE"_s}, {u"ΑΝΕΝΕΡΓ"_s}},
+        {u"unit1"_s, {u"1η Μ.Μ."_s}, {u"1Η Μ Μ"_s, u"ΜΟΝΑΔΑ ΜΕΤΡ"_s}, {}},
+        {u"unit2"_s, {u"2η Μ.Μ."_s}, {u"2Η Μ Μ"_s}, {}},
+        {u"per_box"_s,
+         {u"Τεμ/Κιβώτιο"_s, u"Τεμάχια ανά κιβώτιο"_s},
+         {u"ΣΧΕΣΗ"_s, u"ΣΥΝΤΕΛ"_s, u"ΤΕΜ ΚΙΒ"_s, u"ΤΕΜΑΧΙΑ ΑΝΑ"_s, u"PER BOX"_s, u"PER CASE"_s},
+         {}},
+    };
+    return rules;
+}
+
+QString firstColumns(const QStringList &columns)
+{
+    return columns.mid(0, 12).join(", "_L1);
+}
+
+QString cell(const QMap<QString, QString> &row, const std::optional<QString> &column)
+{
+    return column ? row.value(*column).trimmed() : QString();
+}
+
+// Nearest hundredth, halves away from zero.
+double hundredths(double value)
+{
+    return std::round(value * 100) / 100;
+}
+
+QString withoutSpaces(QString text)
+{
+    text.remove(u' ');
+    return text;
+}
+
+bool hasDigit(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+Vocabulary vocabularyOf(const QList<ItemPtr> &active)
+{
+    const auto capitalsOnly = [](const QString &word) {
+        return std::all_of(word.begin(), word.end(), [](QChar c) {
+            return (c >= u'A' && c <= u'Z') || (c >= QChar(0x0391) && c <= QChar(0x03A9));
+        });
+    };
+    QSet<QString> words;
+    for (const ItemPtr &item : active) {
+        for (const QString &word : order_intake::words(item->cname)) {
+            if (word.size() >= 4 && capitalsOnly(word))
+                words.insert(word);
+        }
+    }
+    QStringList sorted(words.begin(), words.end());
+    std::sort(sorted.begin(), sorted.end());
+    Vocabulary vocab;
+    vocab.words = std::move(words);
+    for (const QString &word : sorted)
+        vocab.byFirst[word.front()].append(word);
+    return vocab;
+}
+
+} // namespace
+
+Catalog::Catalog()
+    : d(std::make_shared<Data>())
+{
+}
+
+Catalog::Catalog(QList<Item> rows)
+{
+    // Everything derived from one row alone is computed on all cores.
+    struct Prepared
+    {
+        Item item;
+        QStringList codeKeys;
+    };
+    QList<Prepared> prepared;
+    prepared.reserve(rows.size());
+    for (Item &row : rows)
+        prepared.append({std::move(row), {}});
+    QtConcurrent::blockingMap(prepared, [](Prepared &p) {
+        Item &item = p.item;
+        item.nname = oneScript(item.name);
+        item.cname = canon(item.nname);
+        item.hay = QStringList{item.nname, item.cname, norm(item.code), norm(item.aux), norm(item.factory),
+                               norm(item.barcode)}
+                       .join(u' ');
+        for (const QString *value : {&item.code, &item.aux, &item.factory, &item.barcode}) {
+            const QString key = withoutSpaces(norm(*value));
+            if (key.size() >= 3 && hasDigit(key) && !p.codeKeys.contains(key))
+                p.codeKeys.append(key);
+        }
+    });
+
+    auto data = std::make_shared<Data>();
+    data->items.reserve(prepared.size());
+    QStringList activeNames;
+    for (Prepared &p : prepared) {
+        const ItemPtr item = std::make_shared<const Item>(std::move(p.item));
+        data->items.append(item);
+        data->byCode.insert(item->code, item);
+        if (item->active) {
+            data->active.append(item);
+            activeNames.append(item->cname);
+        }
+        for (const QString &key : std::as_const(p.codeKeys))
+            data->codeIndex[key].append(item);
+    }
+    for (QList<ItemPtr> &list : data->codeIndex)
+        std::stable_partition(list.begin(), list.end(), [](const ItemPtr &item) { return item->active; });
+    data->vocab = vocabularyOf(data->active);
+    data->choices = ChoiceSet(activeNames);
+    d = std::move(data);
+}
+
+Catalog Catalog::fromSheet(const Sheet &sheet)
+{
+    const ItemColumns columns = itemColumns(sheet.columns);
+    if (!columns.contains(u"code"_s) || !columns.contains(u"name"_s)) {
+        throw FormatError(u"Δεν βρέθηκαν στήλες για κωδικό και περιγραφή είδους.\nΧρειάζεται στήλη «Κωδικός» "
+                          "και στήλη «Όνομα» ή «Περιγραφή».\n\nΣτήλες του αρχείου: "_s
+                          + firstColumns(sheet.columns));
+    }
+    const auto column = [&](const QString &role) -> std::optional<QString> {
+        const auto it = columns.constFind(role);
+        return it == columns.cend() ? std::nullopt : std::optional<QString>(*it);
+    };
+    const std::optional<QString> perBoxColumn = column(u"per_box"_s);
+    double threshold = 1;
+    if (perBoxColumn) {
+        const QString header = norm(*perBoxColumn);
+        if (header.contains(u"ΚΙΒ"_s) || header.contains("PER BOX"_L1) || header.contains("PER CASE"_L1))
+            threshold = 0;
+    }
+    static const QStringList inactiveWords = {u"ΟΧΙ"_s, u"NO"_s, u"FALSE"_s, u"0"_s};
+
+    QList<Item> items;
+    items.reserve(sheet.rows.size());
+    for (const QMap<QString, QString> &row : sheet.rows) {
+        Item item;
+        item.code = cell(row, column(u"code"_s));
+        if (item.code.isEmpty())
+            continue;
+        item.name = cell(row, column(u"name"_s));
+        item.aux = cell(row, column(u"aux"_s));
+        item.factory = cell(row, column(u"factory"_s));
+        item.barcode = cell(row, column(u"barcode"_s));
+        item.supplier = cell(row, column(u"supplier"_s));
+        if (const auto count = toNum(cell(row, perBoxColumn)); count && *count > threshold)
+            item.perBox = *count;
+        else if (const auto fromName = perBoxFromName(item.name))
+            item.perBox = *fromName;
+        item.active = !inactiveWords.contains(norm(cell(row, column(u"active"_s))));
+        items.append(std::move(item));
+    }
+    return Catalog(std::move(items));
+}
+
+void Catalog::applyPerBox(const QHash<QString, double> &perBox)
+{
+    // Copies of this catalogue may be in use elsewhere: change a copy of the items.
+    QList<Item> rows;
+    rows.reserve(d->items.size());
+    for (const ItemPtr &item : d->items) {
+        Item row = *item;
+        if (const auto it = perBox.constFind(row.code); it != perBox.cend())
+            row.perBox = *it;
+        rows.append(std::move(row));
+    }
+    *this = Catalog(std::move(rows));
+}
+
+BoxesPieces Catalog::boxesPieces(const QString &code, QStringView quantity, QStringView unit) const
+{
+    const std::optional<double> q = toNum(quantity);
+    if (!q)
+        return {};
+    const ItemPtr found = item(code);
+    const bool known = found && found->perBox.has_value();
+    const double perBox = known ? *found->perBox : 0;
+    const auto when = [known](double value) { return known ? std::optional(hundredths(value)) : std::nullopt; };
+    if (unit == boxUnit)
+        return {hundredths(*q), when(*q * perBox)};
+    if (unit == pieceUnit)
+        return {when(*q / perBox), hundredths(*q)};
+    return {};
+}
+
+QList<ItemPtr> Catalog::search(QStringView query, int limit, bool activeOnly) const
+{
+    const QList<ItemPtr> &pool = activeOnly ? d->active : d->items;
+    const QString canonical = canon(query);
+    const QStringList queryWords = words(canonical);
+    if (queryWords.isEmpty())
+        return pool.mid(0, limit);
+
+    QList<ItemPtr> hits;
+    for (const ItemPtr &item : pool) {
+        if (std::all_of(queryWords.begin(), queryWords.end(),
+                        [&](const QString &word) { return item->hay.contains(word); }))
+            hits.append(item);
+    }
+    if (hits.size() < 15 && !pool.isEmpty()) {
+        QList<Match> closest;
+        if (activeOnly) {
+            closest = extract(canonical, d->choices, 30);
+        } else {
+            QStringList names;
+            for (const ItemPtr &item : pool)
+                names.append(item->cname);
+            closest = extract(canonical, names, 30);
+        }
+        for (const Match &match : std::as_const(closest)) {
+            const ItemPtr &item = pool.at(match.index);
+            if (match.score >= 50 && !hits.contains(item))
+                hits.append(item);
+        }
+    }
+    return hits.mid(0, limit);
+}
+
+ItemPtr Catalog::activeAlternative(const QString &code) const
+{
+    const ItemPtr inactive = item(code);
+    if (!inactive || inactive->active || d->active.isEmpty())
+        return nullptr;
+    const QList<Match> best = extract(inactive->cname, d->choices, 1);
+    if (best.isEmpty() || best.first().score < 60)
+        return nullptr;
+    return d->active.at(best.first().index);
+}
+
+ItemColumns itemColumns(const QStringList &columns)
+{
+    ItemColumns found;
+    for (const ColumnRule &rule : itemColumnRules()) {
+        if (const auto column = pickCol(columns, rule.exact, rule.stems, rule.excluded))
+            found.insert(rule.role, *column);
+    }
+    return found;
+}
+
+std::optional<QString> pickCol(const QStringList &columns, const QStringList &exact, const QStringList &stems,
+                               const QStringList &excluded)
+{
+    QHash<QString, QString> byNorm;
+    QStringList norms;
+    for (const QString &column : columns) {
+        norms.append(norm(column));
+        byNorm.insert(norms.last(), column);
+    }
+    for (const QString &name : exact) {
+        if (const auto it = byNorm.constFind(norm(name)); it != byNorm.cend())
+            return *it;
+    }
+    const auto holdsAny = [](const QString &header, const QStringList &parts) {
+        return std::any_of(parts.begin(), parts.end(), [&](const QString &part) { return header.contains(part); });
+    };
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (holdsAny(norms[i], stems) && !holdsAny(norms[i], excluded))
+            return columns[i];
+    }
+    return std::nullopt;
+}
+
+std::optional<int> perBoxFromName(QStringView name)
+{
+    static const QRegularExpression patterns[] = {
+        re(uR"re((?:KIB|\u039A\u0399\u0392)\s*(\d{1,3})\s*(?:TMX|\u03A4\u039C\u03A7))re"_s, true),
+        re(uR"re((?<![\d\u03A7X])(\d{1,2})\s*[xX\u03C7\u03A7]\s*\d+(?:[.,]\d+)?\s*(?:KG|LT?|CL|ML|GR?)\b)re"_s,
+           true),
+    };
+    for (const QRegularExpression &pattern : patterns) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (match.hasMatch()) {
+            const int count = match.captured(1).toInt();
+            if (count > 1)
+                return count;
+        }
+    }
+    return std::nullopt;
+}
+
+QHash<QString, double> loadPerBox(const Sheet &sheet)
+{
+    const auto code = pickCol(sheet.columns, {u"Κωδικός"_s, u"Κωδικός Είδους"_s}, {u"ΚΩΔΙΚ"_s, u"ΚΩΔ "_s, u"CODE"_s},
+                              {u"ΒΟΗΘ"_s, u"ΕΡΓΟΣΤ"_s});
+    const auto count = pickCol(sheet.columns, {u"Τεμ/Κιβώτιο"_s},
+                               {u"ΚΙΒΩΤ"_s, u"ΣΧΕΣΗ"_s, u"ΣΥΝΤΕΛ"_s, u"ΤΕΜ ΚΙΒ"_s, u"PER BOX"_s, u"PER CASE"_s});
+    if (!code || !count) {
+        throw FormatError(u"Το αρχείο χρειάζεται στήλη «Κωδικός» και στήλη «Τεμ/Κιβώτιο».\n\nΣτήλες του αρχείου: "_s
+                          + firstColumns(sheet.columns));
+    }
+    QHash<QString, double> perBox;
+    for (const QMap<QString, QString> &row : sheet.rows) {
+        const std::optional<double> value = toNum(cell(row, count));
+        const QString itemCode = cell(row, code);
+        if (value && !itemCode.isEmpty() && *value > 0)
+            perBox.insert(itemCode, *value);
+    }
+    return perBox;
+}
+
+std::optional<double> toNum(QStringView text)
+{
+    QString dotted = text.trimmed().toString();
+    dotted.replace(u',', u'.');
+    return parseDouble(dotted);
+}
+
+} // namespace order_intake

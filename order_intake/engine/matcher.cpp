@@ -1,0 +1,400 @@
+#include "order_intake/engine/matcher.h"
+
+#include "order_intake/engine/catalog.h"
+#include "order_intake/engine/classify.h"
+#include "order_intake/engine/fuzz.h"
+#include "order_intake/engine/store.h"
+#include "order_intake/engine/text.h"
+#include "platform/regex/ecma_regex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+
+namespace order_intake {
+namespace {
+
+struct Patterns
+{
+    QRegularExpression token = re(uR"re([0-9A-Za-zΑ-Ωα-ωά-ώ][\w.\-/]*)re"_s);
+    QRegularExpression alphaWord = platform::ecmaRegex(u"^[A-ZΑ-Ω]+$");
+    QRegularExpression promo = platform::ecmaRegex(
+        uR"re(ΠΟΔΙΑ|ΔΙΑΦΗΜ|ΔΙΑΦ ΔΩΡ|ΔΩΡΕΑΝ|PARASOL|ΟΜΠΡΕΛ|POSTER|ΑΦΙΣ|ΦΥΛΛΑΔ|ΚΑΠΕΛ|ΜΠΛΟΥΖ|SHIRT|ΣΟΥΒΕΡ|COASTER|NEON|BARMAT|BAR MAT|ΠΟΤΗΡΙ|GLASS|ΧΑΡΤΟΚΙΒΩΤ|ΜΕΖΟΥΡ|ΣΤΑΝΤ|ΣΦΗΝΑΚ|MINIATURE|ΜΙΝΙΑΤΟΥΡ|XMAS PACK|GIFT PACK|GIFT BOX|PET BAG|(?<![\d,.])(?:[1-5] ?CL|[1-5]0 ?ML)(?![A-Z]))re");
+    QRegularExpression parenthesised = platform::ecmaRegex(uR"re(\(([^()]*)\))re");
+};
+
+const Patterns &patterns()
+{
+    static const Patterns compiled;
+    return compiled;
+}
+
+const QSet<QString> &headerWords()
+{
+    static const QSet<QString> words = {
+        u"ΚΩΔΙΚΟΣ"_s, u"ΚΩΔ"_s,         u"ΠΕΡΙΓΡΑΦΗ"_s, u"ΠΟΣΟΤΗΤΑ"_s, u"ΠΟΣ"_s,
+        u"ΤΙΜΗ"_s,    u"ΑΞΙΑ"_s,        u"ΜΜ"_s,        u"ΣΥΣΚΕΥΑΣΙΑ"_s, u"ΕΚΠΤΩΣΗ"_s,
+        u"ΦΠΑ"_s,     u"DESCRIPTION"_s, u"QTY"_s,       u"QUANTITY"_s, u"PRICE"_s,
+        u"CODE"_s,    u"AMOUNT"_s,      u"TOTAL"_s,     u"ΣΥΝΟΛΟ"_s,   u"ΠΡΟΙΟΝΤΟΣ"_s,
+    };
+    return words;
+}
+
+bool isDigits(QStringView word)
+{
+    if (word.isEmpty())
+        return false;
+    const QList<uint> codePoints = word.toUcs4();
+    return std::all_of(codePoints.begin(), codePoints.end(), [](uint c) { return QChar::isDigit(c); });
+}
+
+bool isQtyToken(const QString &word)
+{
+    return qtyToken().match(lat(word)).hasMatch();
+}
+
+QString withoutSpaces(QString text)
+{
+    text.remove(u' ');
+    return text;
+}
+
+bool sameWord(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const int shorter = std::min(runeLength(a), runeLength(b));
+    if (shorter >= 4 && (a.startsWith(b) || b.startsWith(a)))
+        return true;
+    return shorter >= 5 && ratio(a, b) >= 85;
+}
+
+// The words of a, in a's order, that have a partner in b.
+QStringList common(const QStringList &a, const QStringList &b)
+{
+    QStringList out;
+    for (const QString &word : a) {
+        if (std::any_of(b.begin(), b.end(), [&](const QString &other) { return sameWord(word, other); }))
+            out.append(word);
+    }
+    return out;
+}
+
+// The canonical words of the text that are neither quantities nor number words.
+QString description(QStringView text)
+{
+    QStringList kept;
+    for (const QString &word : words(canon(text))) {
+        if (!isQtyToken(word) && !isNumberWord(lat(word)))
+            kept.append(word);
+    }
+    return kept.join(u' ');
+}
+
+QStringList tokens(QStringView line)
+{
+    QStringList out;
+    for (auto it = patterns().token.globalMatch(line); it.hasNext();)
+        out.append(it.next().captured());
+    return out;
+}
+
+QString sortedWords(QStringView text)
+{
+    QStringList sorted = words(text);
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.join(u' ');
+}
+
+Row rowOf(QStringView src, const Item &item, const QtyUnit &quantity, int score, const QString &how)
+{
+    Row row;
+    row.src = src.toString();
+    row.code = item.code;
+    row.name = item.name;
+    row.qty = quantity.qty;
+    row.unit = quantity.unit.isEmpty() ? pieceUnit.toString() : quantity.unit;
+    row.score = score;
+    row.how = how;
+    return row;
+}
+
+// One matching run over a line: the inputs that every step shares.
+class LineMatcher
+{
+public:
+    LineMatcher(QStringView line, const Catalog &catalog, const Store &store, const QString &customer,
+                const LineContext &context)
+        : m_line(line)
+        , m_catalog(catalog)
+        , m_store(store)
+        , m_customer(customer)
+        , m_context(context)
+    {
+    }
+
+    std::optional<Row> match() const;
+
+private:
+    QtyUnit quantity(QStringView leaveOut = {}) const;
+    std::optional<Row> learned(const QString &key) const;
+    std::optional<Row> byCode() const;
+    std::optional<Row> byDescription(const QString &key) const;
+    std::optional<Row> fuzzy(QStringView text, const QStringList &meaningfulWords, const QtyUnit &quantity,
+                             const QSet<QString> &hints) const;
+    std::optional<QString> vocabFix() const;
+    std::optional<QString> closestWord(const QString &word) const;
+
+    QStringView m_line;
+    const Catalog &m_catalog;
+    const Store &m_store;
+    const QString &m_customer;
+    const LineContext &m_context;
+};
+
+std::optional<Row> LineMatcher::match() const
+{
+    const QString key = norm(m_line);
+    if (runeLength(key) < 3 || isQtyOnly(m_line) || isHeader(m_line) || isTotalLine(m_line))
+        return std::nullopt;
+    const QString upper = plainUpper(m_line);
+    const QStringList &contacts = contactWords();
+    if (std::any_of(contacts.begin(), contacts.end(), [&](const QString &word) { return upper.contains(word); }))
+        return std::nullopt;
+    if (auto row = learned(key))
+        return row;
+    if (auto row = byCode())
+        return row;
+    return byDescription(key);
+}
+
+QtyUnit LineMatcher::quantity(QStringView leaveOut) const
+{
+    if (m_context.tableQty && !m_context.tableQty->qty.isEmpty())
+        return *m_context.tableQty;
+    QtyUnit found = qtyUnit(m_line, leaveOut);
+    if (found.qty.isEmpty() && !m_context.qtyLine.isEmpty()) {
+        const QtyUnit paired = qtyUnit(m_context.qtyLine);
+        found.qty = paired.qty;
+        if (!paired.unit.isEmpty())
+            found.unit = paired.unit;
+    }
+    return found;
+}
+
+std::optional<Row> LineMatcher::learned(const QString &key) const
+{
+    std::optional<QString> code = m_store.learnedCode(m_customer, key);
+    if (!code)
+        code = m_store.learnedCode(QString(), key);
+    if (!code)
+        code = m_store.learnedByKey(m_customer, learnKey(m_line));
+    if (!code)
+        return std::nullopt;
+    const ItemPtr item = m_catalog.item(*code);
+    if (!item)
+        return std::nullopt; // no longer in the catalogue
+    return rowOf(m_line, *item, quantity(), 100, howLearned);
+}
+
+std::optional<Row> LineMatcher::byCode() const
+{
+    const QStringList lineTokens = tokens(m_line);
+    const QStringList lineWords = meaningful(m_line);
+    const QString orderNo = withoutSpaces(norm(m_context.orderNo));
+    for (const QString &token : lineTokens) {
+        const QString key = withoutSpaces(norm(token));
+        if (!orderNo.isEmpty() && key == orderNo)
+            continue;
+        const auto found = m_catalog.codeIndex().constFind(key);
+        if (found == m_catalog.codeIndex().cend() || found->isEmpty())
+            continue;
+        const Item &item = *found->first();
+        // A bare number is a code only with support from the rest of the line.
+        const bool taken = !isDigits(token) || !common(lineWords, meaningful(item.name)).isEmpty()
+                           || (runeLength(token) >= 4 && lineTokens.size() <= 3);
+        if (taken)
+            return rowOf(m_line, item, quantity(token), 100, howCode);
+    }
+    return std::nullopt;
+}
+
+std::optional<Row> LineMatcher::byDescription(const QString &key) const
+{
+    const QStringList lineWords = meaningful(m_line);
+    if (lineWords.isEmpty() || runeLength(key) > 200 || phonePattern().match(m_line).hasMatch())
+        return std::nullopt;
+    const QtyUnit amount = quantity();
+    if (amount.qty.isEmpty())
+        return std::nullopt;
+
+    std::optional<Row> row = fuzzy(m_line, lineWords, amount, m_context.hints);
+    if (!row && !m_context.hints.isEmpty())
+        row = fuzzy(m_line, lineWords, amount, {});
+    // Variants of the line are less certain than the line itself.
+    const auto asVariant = [&](std::optional<Row> found) {
+        if (found) {
+            found->src = m_line.toString();
+            found->score = std::min(found->score, 89);
+        }
+        return found;
+    };
+    if (!row && hasGreekLetter(m_line)) {
+        const QString latin = greekToLatin(m_line);
+        if (latin != m_line)
+            row = asVariant(fuzzy(latin, meaningful(latin), amount, m_context.hints));
+    }
+    if (row)
+        return row;
+    const std::optional<QString> fixed = vocabFix();
+    if (!fixed)
+        return std::nullopt;
+    return asVariant(fuzzy(*fixed, meaningful(*fixed), amount, m_context.hints));
+}
+
+std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineWords, const QtyUnit &amount,
+                                      const QSet<QString> &hints) const
+{
+    const QString d = description(text);
+    if (d.isEmpty())
+        return std::nullopt;
+    QStringList extra;
+    if (lineWords.size() <= 2) {
+        for (const QString &hint : hints) {
+            if (!lineWords.contains(hint))
+                extra.append(hint);
+        }
+        std::sort(extra.begin(), extra.end());
+    }
+    const ChoiceSet &choices = m_catalog.choices();
+    QList<Match> candidates =
+        extract(extra.isEmpty() ? d : d + u' ' + extra.join(u' '), choices, 15, 60);
+    if (!extra.isEmpty())
+        candidates += extract(d, choices, 10, 60);
+
+    const Patterns &p = patterns();
+    const bool promotional = p.promo.match(norm(text)).hasMatch();
+    const QString sortedD = sortedWords(d);
+
+    struct Best
+    {
+        std::tuple<qsizetype, qsizetype, int, double> rank;
+        int index = -1;
+        double score = 0;
+        QStringList common;
+        QStringList itemWords;
+    };
+    std::optional<Best> best;
+    QSet<int> seen;
+    for (const Match &candidate : std::as_const(candidates)) {
+        if (seen.contains(candidate.index))
+            continue;
+        seen.insert(candidate.index);
+        const double s = tokenSetRatio(d, candidate.choice);
+        const Item &item = *m_catalog.active().at(candidate.index);
+        const QStringList itemWords = meaningful(item.name);
+        const QStringList shared = common(lineWords, itemWords);
+        if (shared.size() < std::min<qsizetype>({2, lineWords.size(), itemWords.size()}))
+            continue;
+        const bool clash = p.promo.match(item.nname).hasMatch() && !promotional;
+        const qsizetype hinted = common(extra, itemWords).size();
+        const double sorted = ratio(sortedD, sortedWords(candidate.choice));
+        const auto rank = std::make_tuple(shared.size(), hinted, clash ? 0 : 1, (sorted + s) / 2);
+        if (!best || rank > best->rank)
+            best = Best{rank, candidate.index, s, shared, itemWords};
+    }
+    if (!best)
+        return std::nullopt;
+
+    QStringList inParentheses;
+    for (auto it = p.parenthesised.globalMatch(text); it.hasNext();)
+        inParentheses += meaningful(it.next().captured(1));
+    qsizetype unmatched = 0;
+    for (const QString &word : lineWords) {
+        if (!best->common.contains(word) && !inParentheses.contains(word))
+            ++unmatched;
+    }
+    const double shared = double(best->common.size());
+    const double coverage = shared / std::max(1.0, shared + double(unmatched));
+    double score = coverage == 1 ? best->score : std::min(best->score, 60 + 40 * coverage);
+    int result = int(std::trunc(score));
+    if (lineWords.size() == 1 || shared / std::max(1.0, double(best->itemWords.size())) < 0.5)
+        result = std::min(result, 89);
+    if (result < 72)
+        return std::nullopt;
+    return rowOf(text, *m_catalog.active().at(best->index), amount, result, howDescription);
+}
+
+std::optional<QString> LineMatcher::vocabFix() const
+{
+    const Vocabulary &vocab = m_catalog.vocab();
+    const QSet<QString> &stops = stopWords();
+    QStringList fixed = words(canon(m_line));
+    bool changed = false;
+    for (QString &word : fixed) {
+        if (word.size() < 4 || !patterns().alphaWord.match(word).hasMatch() || vocab.words.contains(word)
+            || stops.contains(word) || isQtyToken(word))
+            continue;
+        if (const auto closest = closestWord(word)) {
+            word = *closest;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    return fixed.join(u' ');
+}
+
+std::optional<QString> LineMatcher::closestWord(const QString &word) const
+{
+    const QStringList candidates = m_catalog.vocab().byFirst.value(word.front());
+    std::optional<QString> best;
+    std::pair<int, double> bestRank;
+    for (const QString &candidate : candidates) {
+        if (std::abs(candidate.size() - word.size()) > 3 || !sameWord(word, candidate))
+            continue;
+        const int prefix = candidate.startsWith(word) || word.startsWith(candidate) ? 1 : 0;
+        const double similarity = ratio(word, candidate);
+        if (!best || prefix > bestRank.first || (prefix == bestRank.first && similarity > bestRank.second)) {
+            best = candidate;
+            bestRank = {prefix, similarity};
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::optional<Row> matchLine(QStringView line, const Catalog &catalog, const Store &store, const QString &customer,
+                             const LineContext &context)
+{
+    return LineMatcher(line, catalog, store, customer, context).match();
+}
+
+QStringList meaningful(QStringView text)
+{
+    const QSet<QString> &stops = stopWords();
+    QStringList out;
+    for (const QString &word : words(canon(text))) {
+        if (runeLength(word) < 3 || isDigits(word) || digitsMl().match(word).hasMatch() || stops.contains(word)
+            || isQtyToken(word) || out.contains(word))
+            continue;
+        out.append(word);
+    }
+    return out;
+}
+
+bool isHeader(QStringView line)
+{
+    const QSet<QString> &headers = headerWords();
+    QSet<QString> found;
+    for (const QString &word : words(norm(line))) {
+        if (headers.contains(word))
+            found.insert(word);
+    }
+    return found.size() >= 2;
+}
+
+} // namespace order_intake

@@ -1,0 +1,226 @@
+#include "order_intake/engine/catalog.h"
+#include "order_intake/engine/format_error.h"
+#include "order_intake/engine/xlsx.h"
+
+#include <QTest>
+
+using namespace order_intake;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A sheet from a header and rows of cells in column order.
+Sheet sheetOf(const QStringList &columns, const QList<QStringList> &rows)
+{
+    Sheet sheet;
+    sheet.columns = columns;
+    for (const QStringList &cells : rows) {
+        QMap<QString, QString> row;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            row.insert(columns[i], cells.value(i));
+        sheet.rows.append(row);
+    }
+    return sheet;
+}
+
+QStringList codes(const QList<ItemPtr> &items)
+{
+    QStringList out;
+    for (const ItemPtr &item : items)
+        out.append(item->code);
+    return out;
+}
+
+} // namespace
+
+class CatalogTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void columns_data()
+    {
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("expected"); // empty: no column
+        const QStringList plain{u"ΚΩΔΙΚΟΣ"_s, u"ΠΕΡΙΓΡΑΦΗ"_s, u"ΠΡΟΜΗΘΕΥΤΗΣ"_s};
+        QTest::newRow("code by exact name") << plain << u"code"_s << u"ΚΩΔΙΚΟΣ"_s;
+        QTest::newRow("name by exact name") << plain << u"name"_s << u"ΠΕΡΙΓΡΑΦΗ"_s;
+        QTest::newRow("supplier by stem") << plain << u"supplier"_s << u"ΠΡΟΜΗΘΕΥΤΗΣ"_s;
+        QTest::newRow("supplier code is not the code")
+            << QStringList{u"Κωδικός Προμηθευτή"_s, u"Είδος"_s} << u"code"_s << QString();
+        QTest::newRow("inactive is not the active column")
+            << QStringList{u"Ανενεργό"_s, u"Ενεργό είδος"_s} << u"active"_s << u"Ενεργό είδος"_s;
+        QTest::newRow("abbreviation alone is no code") << QStringList{u"Κωδ."_s} << u"code"_s << QString();
+        QTest::newRow("abbreviation with item") << QStringList{u"Κωδ. Είδους"_s} << u"code"_s << u"Κωδ. Είδους"_s;
+        QTest::newRow("exact name wins over order")
+            << QStringList{u"Κωδικός Είδους ERP"_s, u"Code"_s} << u"code"_s << u"Code"_s;
+        QTest::newRow("unit columns") << QStringList{u"1η Μ.Μ."_s, u"2η Μ.Μ."_s} << u"unit2"_s << u"2η Μ.Μ."_s;
+        QTest::newRow("per box ratio") << QStringList{u"Σχέση 2ης"_s} << u"per_box"_s << u"Σχέση 2ης"_s;
+    }
+
+    void columns()
+    {
+        QFETCH(QStringList, headers);
+        QFETCH(QString, role);
+        QFETCH(QString, expected);
+        QCOMPARE(itemColumns(headers).value(role), expected);
+    }
+
+    void missingColumnsFail()
+    {
+        const Sheet sheet = sheetOf({u"Α"_s, u"Β"_s}, {});
+        try {
+            Catalog::fromSheet(sheet);
+            QFAIL("no error");
+        } catch (const FormatError &error) {
+            QVERIFY(error.message().startsWith(u"Δεν βρέθηκαν στήλες για κωδικό"_s));
+            QVERIFY(error.message().endsWith(u"Στήλες του αρχείου: Α, Β"_s));
+        }
+        QVERIFY_THROWS_EXCEPTION(FormatError, loadPerBox(sheet));
+    }
+
+    void buildsItems()
+    {
+        const Catalog catalog = Catalog::fromSheet(sheetOf(
+            {u"Κωδικός"_s, u"Περιγραφή"_s, u"Barcode"_s, u"Ενεργό"_s, u"Τεμ/Κιβώτιο"_s},
+            {
+                {u" 1001 "_s, u"ΝΕΡΟ 500ML ΚΙΒ 24 ΤΜΧ"_s, u"5201234567890"_s, u""_s, u""_s},
+                {u""_s, u"ΧΩΡΙΣ ΚΩΔΙΚΟ"_s},
+                {u"1002"_s, u""_s, u""_s, u"Όχι"_s, u"1"_s},
+                {u"1003"_s, u"ΜΠΥΡΑ 6x330ml"_s, u""_s, u"ναι"_s, u"2,5"_s},
+                {u"1001"_s, u"ΝΕΡΟ ΠΑΛΙΟ"_s, u""_s, u"0"_s},
+            }));
+        QCOMPARE(codes(catalog.items()), (QStringList{u"1001"_s, u"1002"_s, u"1003"_s, u"1001"_s}));
+        QCOMPARE(codes(catalog.active()), (QStringList{u"1001"_s, u"1003"_s}));
+        QCOMPARE(catalog.item(u"1001"_s)->name, u"ΝΕΡΟ ΠΑΛΙΟ"_s); // last row of a code wins
+        QCOMPARE(catalog.items()[0]->perBox, 24.0);                // from the name
+        QCOMPARE(catalog.items()[1]->perBox, 1.0);                 // a pieces column accepts 1
+        QCOMPARE(catalog.items()[2]->perBox, 2.5);
+        QCOMPARE(catalog.items()[1]->name, QString());
+
+        // The active duplicate comes first in the index; barcodes are codes too.
+        QCOMPARE(codes(catalog.codeIndex().value(u"1001"_s)), (QStringList{u"1001"_s, u"1001"_s}));
+        QVERIFY(catalog.codeIndex().value(u"1001"_s).first()->active);
+        QCOMPARE(codes(catalog.codeIndex().value(u"5201234567890"_s)), QStringList{u"1001"_s});
+        QCOMPARE(catalog.items()[0]->cname, u"ΝΕΡΟ 500ML ΚΙΒ 24 ΤΜΧ"_s);
+        QCOMPARE(catalog.items()[0]->hay, u"ΝΕΡΟ 500ML ΚΙΒ 24 ΤΜΧ ΝΕΡΟ 500ML ΚΙΒ 24 ΤΜΧ 1001   5201234567890"_s);
+    }
+
+    void ratioColumnNeedsMoreThanOne()
+    {
+        const Catalog catalog = Catalog::fromSheet(
+            sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Σχέση"_s}, {{u"A1"_s, u"ΤΥΡΙ"_s, u"1"_s}, {u"A2"_s, u"ΦΕΤΑ"_s, u"6"_s}}));
+        QCOMPARE(catalog.items()[0]->perBox, std::nullopt);
+        QCOMPARE(catalog.items()[1]->perBox, 6.0);
+    }
+
+    void codeIndexKeys()
+    {
+        const Catalog catalog = Catalog::fromSheet(sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Βοηθητικός Κωδικός"_s},
+                                                           {{u"A1"_s, u"Α"_s, u"ABC"_s}, {u"AB 12"_s, u"Β"_s, u""_s}}));
+        QVERIFY(!catalog.codeIndex().contains(u"A1"_s));  // shorter than 3
+        QVERIFY(!catalog.codeIndex().contains(u"ABC"_s)); // no digit
+        QVERIFY(catalog.codeIndex().contains(u"AB12"_s)); // spaces removed
+    }
+
+    void perBoxFromName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("expected"); // 0: none
+        QTest::newRow("box of pieces") << u"ΝΕΡΟ 500ML ΚΙΒ 24 ΤΜΧ"_s << 24;
+        QTest::newRow("latin, lower case") << u"water kib24tmx"_s << 24;
+        QTest::newRow("pack of sizes") << u"ΜΠΥΡΑ 6x330ml"_s << 6;
+        QTest::newRow("greek chi and kilos") << u"ΑΛΕΥΡΙ 12 Χ 1 kg"_s << 12;
+        QTest::newRow("one is not a pack") << u"ΝΕΡΟ 1x5LT"_s << 0;
+        QTest::newRow("three digits are no pack") << u"ΝΕΡΟ 100x5LT"_s << 0;
+        QTest::newRow("plain name") << u"ΦΕΤΑ"_s << 0;
+    }
+
+    void perBoxFromName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, expected);
+        QCOMPARE(order_intake::perBoxFromName(name), expected ? std::optional(expected) : std::nullopt);
+    }
+
+    void perBoxSheet()
+    {
+        const auto perBox = loadPerBox(sheetOf({u"Κωδικός"_s, u"Τεμ/Κιβώτιο"_s},
+                                               {{u"A"_s, u"12"_s}, {u"B"_s, u"0"_s}, {u"C"_s, u"x"_s},
+                                                {u""_s, u"5"_s}, {u"A"_s, u"6,5"_s}}));
+        QCOMPARE(perBox, (QHash<QString, double>{{u"A"_s, 6.5}}));
+
+        Catalog catalog = Catalog::fromSheet(sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s}, {{u"A"_s, u"ΦΕΤΑ"_s}}));
+        const Catalog before = catalog;
+        catalog.applyPerBox({{u"A"_s, 12}, {u"Z"_s, 3}});
+        QCOMPARE(catalog.item(u"A"_s)->perBox, 12.0);
+        QCOMPARE(before.item(u"A"_s)->perBox, std::nullopt); // a copy in use elsewhere is untouched
+    }
+
+    void boxesPieces_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<BoxesPieces>("expected");
+        QTest::newRow("boxes") << u"2,5"_s << u"ΚΙΒ"_s << u"P12"_s << BoxesPieces{2.5, 30};
+        QTest::newRow("pieces") << u"30"_s << u"ΤΕΜ"_s << u"P12"_s << BoxesPieces{2.5, 30};
+        QTest::newRow("hundredths") << u"7"_s << u"ΤΕΜ"_s << u"P3"_s << BoxesPieces{2.33, 7};
+        QTest::newRow("no pieces per box") << u"3"_s << u"ΚΙΒ"_s << u"NONE"_s << BoxesPieces{3, std::nullopt};
+        QTest::newRow("unknown code") << u"3"_s << u"ΤΕΜ"_s << u"???"_s << BoxesPieces{std::nullopt, 3};
+        QTest::newRow("no number") << u"λίγα"_s << u"ΚΙΒ"_s << u"P12"_s << BoxesPieces{};
+        QTest::newRow("no unit") << u"3"_s << u""_s << u"P12"_s << BoxesPieces{};
+    }
+
+    void boxesPieces()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, unit);
+        QFETCH(QString, code);
+        QFETCH(BoxesPieces, expected);
+        const Catalog catalog = Catalog::fromSheet(
+            sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Τεμ/Κιβώτιο"_s},
+                    {{u"P12"_s, u"Α"_s, u"12"_s}, {u"P3"_s, u"Β"_s, u"3"_s}, {u"NONE"_s, u"Γ"_s, u""_s}}));
+        QCOMPARE(catalog.boxesPieces(code, quantity, unit), expected);
+    }
+
+    void vocabulary()
+    {
+        const Catalog catalog = Catalog::fromSheet(sheetOf(
+            {u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s},
+            {{u"1"_s, u"Σιρόπι φράουλα 700ml"_s}, {u"2"_s, u"Σιρόπι μάνγκο"_s}, {u"3"_s, u"Λικέρ καρύδα"_s, u"όχι"_s}}));
+        QCOMPARE(catalog.vocab().words, (QSet<QString>{u"SYRUP"_s, u"STRAWBERRY"_s, u"MANGO"_s}));
+        QCOMPARE(catalog.vocab().byFirst.value(u'S'), (QStringList{u"STRAWBERRY"_s, u"SYRUP"_s}));
+    }
+
+    void search()
+    {
+        const Catalog catalog = Catalog::fromSheet(sheetOf(
+            {u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s},
+            {{u"S1"_s, u"Σιρόπι φράουλα 700ml"_s}, {u"S2"_s, u"Σιρόπι μάνγκο"_s}, {u"L1"_s, u"Λικέρ φράουλα"_s, u"όχι"_s},
+             {u"W1"_s, u"Νερό"_s}}));
+        QCOMPARE(codes(catalog.search(QString(), 2)), (QStringList{u"S1"_s, u"S2"_s}));
+        QCOMPARE(codes(catalog.search(u"σιρόπια"_s, 10)).first(), u"S1"_s);
+        QCOMPARE(codes(catalog.search(u"s1"_s, 10)).first(), u"S1"_s); // by code
+        QVERIFY(!codes(catalog.search(u"φράουλα"_s, 10)).contains(u"L1"_s));
+        QVERIFY(codes(catalog.search(u"φράουλα"_s, 10, false)).contains(u"L1"_s));
+        // A misspelt word still finds the item through the fuzzy top-up.
+        QCOMPARE(codes(catalog.search(u"σιρόπι μανγκκο"_s, 1)), QStringList{u"S2"_s});
+    }
+
+    void activeAlternative()
+    {
+        const Catalog catalog = Catalog::fromSheet(sheetOf(
+            {u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s},
+            {{u"OLD"_s, u"Σιρόπι φράουλα 700ml"_s, u"όχι"_s}, {u"NEW"_s, u"Σιρόπι φράουλα 1L"_s},
+             {u"X"_s, u"Νερό"_s, u"όχι"_s}}));
+        QCOMPARE(catalog.activeAlternative(u"OLD"_s)->code, u"NEW"_s);
+        QCOMPARE(catalog.activeAlternative(u"NEW"_s), nullptr); // already active
+        QCOMPARE(catalog.activeAlternative(u"X"_s), nullptr);   // nothing close
+        QCOMPARE(catalog.activeAlternative(u"NOPE"_s), nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(CatalogTest)
+#include "test_catalog.moc"

@@ -1,0 +1,217 @@
+#include "order_intake/engine/catalog.h"
+#include "order_intake/engine/matcher.h"
+#include "order_intake/engine/store.h"
+#include "order_intake/engine/text.h"
+#include "order_intake/engine/xlsx.h"
+
+#include <QTest>
+
+using namespace order_intake;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Catalog catalogOf(const QList<QStringList> &items)
+{
+    Sheet sheet{{u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s}, {}};
+    for (const QStringList &item : items)
+        sheet.rows.append({{u"Κωδικός"_s, item.value(0)}, {u"Περιγραφή"_s, item.value(1)}, {u"Ενεργό"_s, item.value(2)}});
+    return Catalog::fromSheet(sheet);
+}
+
+const Catalog &catalog()
+{
+    static const Catalog items = catalogOf({
+        {u"S100"_s, u"Σιρόπι φράουλα 700ml"_s},
+        {u"S101"_s, u"Σιρόπι καραμέλα 700ml"_s},
+        {u"S102"_s, u"Σιρόπι βανίλια 700ml"_s},
+        {u"L200"_s, u"BANANA LIQUEUR 700ML"_s},
+        {u"12345"_s, u"Νερό φυσικό 500ml"_s},
+        {u"400"_s, u"Σιρόπι μέντα 1L"_s},
+        {u"G300"_s, u"ΠΟΤΗΡΙ MONIN STRAWBERRY"_s},
+        {u"M300"_s, u"MONIN SYRUP STRAWBERRY"_s},
+        {u"OLD1"_s, u"Σιρόπι φράουλα παλιό"_s, u"όχι"_s},
+    });
+    return items;
+}
+
+} // namespace
+
+class MatcherTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rejectedLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("key of two runes") << u"Α2"_s;
+        QTest::newRow("quantity only") << u"5 κιβ."_s;
+        QTest::newRow("contact word") << u"Τηλ. σιρόπι φράουλα 2"_s;
+        QTest::newRow("header") << u"Κωδικός Περιγραφή Ποσότητα"_s;
+        QTest::newRow("total") << u"Σύνολο 5 κιβώτια"_s;
+        QTest::newRow("no quantity") << u"σιρόπι βανίλια"_s;
+        QTest::newRow("phone number") << u"σιρόπι βανίλια 2 κιβ 2101234567"_s;
+        QTest::newRow("nothing like it") << u"2 κιβ ντομάτες"_s;
+    }
+
+    void rejectedLines()
+    {
+        QFETCH(QString, line);
+        QCOMPARE(matchLine(line, catalog(), Store(), QString()), std::nullopt);
+    }
+
+    void learnedLines()
+    {
+        Store store;
+        store.learn(u"ΜΑΡΚΕΤ Α"_s, norm(u"το γνωστό μας κιβ"), u"S100"_s);
+        store.learn(u"ΜΑΡΚΕΤ Α"_s, norm(u"το παλιό μας"), u"GONE"_s);
+
+        // Found for another customer through the entries for everybody; no quantity needed.
+        const auto row = matchLine(u"Το γνωστό μας κιβ"_s, catalog(), store, u"ΜΑΡΚΕΤ Β"_s);
+        QVERIFY(row);
+        QCOMPARE(row->code, u"S100"_s);
+        QCOMPARE(row->score, 100);
+        QCOMPARE(row->how, howLearned);
+        QCOMPARE(row->qty, QString());
+        QCOMPARE(row->unit, u"ΚΙΒ"_s);
+
+        // A learned code that the catalogue no longer has falls through.
+        QCOMPARE(matchLine(u"το παλιό μας"_s, catalog(), store, u"ΜΑΡΚΕΤ Α"_s), std::nullopt);
+
+        // The customer's key words find a line written another way.
+        store.learn(u"ΜΑΡΚΕΤ Α"_s, norm(u"2 κιβ καραμέλες γλυκές"), u"S101"_s);
+        const auto byKey = matchLine(u"καραμέλες γλυκές 5 τεμ"_s, catalog(), store, u"ΜΑΡΚΕΤ Α"_s);
+        QVERIFY(byKey);
+        QCOMPARE(byKey->code, u"S101"_s);
+        QCOMPARE(byKey->qty, u"5"_s);
+        QCOMPARE(byKey->unit, u"ΤΕΜ"_s);
+        QCOMPARE(matchLine(u"καραμέλες γλυκές 5 τεμ"_s, catalog(), store, u"ΜΑΡΚΕΤ Β"_s), std::nullopt);
+    }
+
+    void codes_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("orderNo");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("code with letters") << u"s100 x 3"_s << QString() << u"S100"_s << u"3"_s << u"ΤΕΜ"_s;
+        QTest::newRow("digits in a short line") << u"2 κιβ 12345"_s << QString() << u"12345"_s << u"2"_s
+                                                << u"ΚΙΒ"_s;
+        QTest::newRow("digits sharing a word with the item") << u"2 κιβ. σιρόπι 400"_s << QString() << u"400"_s
+                                                             << u"2"_s << u"ΚΙΒ"_s;
+        QTest::newRow("order number is no code") << u"S100 2 κιβ"_s << u"s 100"_s << QString() << QString()
+                                                 << QString();
+    }
+
+    void codes()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, orderNo);
+        QFETCH(QString, code);
+        QFETCH(QString, qty);
+        QFETCH(QString, unit);
+        LineContext context;
+        context.orderNo = orderNo;
+        const auto row = matchLine(line, catalog(), Store(), QString(), context);
+        if (code.isEmpty()) {
+            QVERIFY(!row || row->how != howCode);
+            return;
+        }
+        QVERIFY(row);
+        QCOMPARE(row->how, howCode);
+        QCOMPARE(row->code, code);
+        QCOMPARE(row->score, 100);
+        QCOMPARE(row->qty, qty);
+        QCOMPARE(row->unit, unit);
+    }
+
+    void bareNumberNeedsSupport()
+    {
+        const Catalog withWater = catalogOf({{u"400"_s, u"Νερό φυσικό"_s}, {u"S1"_s, u"Σιρόπι φράουλα"_s}});
+        const auto row = matchLine(u"2 κιβ. σιρόπι φράουλα 400"_s, withWater, Store(), QString());
+        QVERIFY(row);
+        QCOMPARE(row->code, u"S1"_s);
+        QCOMPARE(row->how, howDescription);
+    }
+
+    void descriptions_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("minScore");
+        QTest::addColumn<int>("maxScore");
+        QTest::newRow("greek words") << u"2 κιβ σιρόπι φράουλα"_s << u"S100"_s << 90 << 100;
+        QTest::newRow("inactive item never") << u"3 σιρόπι φράουλα παλιό"_s << u"S100"_s << 72 << 100;
+        QTest::newRow("one meaningful word") << u"2 κιβ καραμέλα"_s << u"S101"_s << 72 << 89;
+        QTest::newRow("transliterated") << u"2 κιβ μπανάνα λικέρ"_s << u"L200"_s << 72 << 89;
+        QTest::newRow("promotional item loses") << u"2 κιβ monin strawberry"_s << u"M300"_s << 72 << 100;
+        QTest::newRow("unmatched words lower the score") << u"2 κιβ σιρόπι φράουλα μεγάλο ποιοτικό"_s
+                                                         << u"S100"_s << 72 << 80;
+        QTest::newRow("words in parentheses do not") << u"2 κιβ σιρόπι φράουλα (μεγάλο ποιοτικό)"_s << u"S100"_s
+                                                     << 81 << 100;
+    }
+
+    void descriptions()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, code);
+        QFETCH(int, minScore);
+        QFETCH(int, maxScore);
+        const auto row = matchLine(line, catalog(), Store(), QString());
+        QVERIFY(row);
+        QCOMPARE(row->code, code);
+        QCOMPARE(row->how, howDescription);
+        QCOMPARE(row->src, line);
+        QVERIFY2(row->score >= minScore && row->score <= maxScore, qPrintable(QString::number(row->score)));
+    }
+
+    void hintsCompleteShortLines()
+    {
+        LineContext context;
+        context.hints = {u"SYRUP"_s};
+        const auto row = matchLine(u"βανίλια 2"_s, catalog(), Store(), QString(), context);
+        QVERIFY(row);
+        QCOMPARE(row->code, u"S102"_s);
+        QCOMPARE(row->qty, u"2"_s);
+    }
+
+    void pairedAndTableQuantities()
+    {
+        LineContext paired;
+        paired.qtyLine = u"3 κιβ"_s;
+        auto row = matchLine(u"σιρόπι καραμέλα"_s, catalog(), Store(), QString(), paired);
+        QVERIFY(row);
+        QCOMPARE(row->qty, u"3"_s);
+        QCOMPARE(row->unit, u"ΚΙΒ"_s);
+
+        LineContext table;
+        table.tableQty = QtyUnit{u"4"_s, QString()};
+        row = matchLine(u"S101 | Σιρόπι καραμέλα | 7"_s, catalog(), Store(), QString(), table);
+        QVERIFY(row);
+        QCOMPARE(row->qty, u"4"_s);
+        QCOMPARE(row->unit, u"ΤΕΜ"_s);
+    }
+
+    void meaningfulWords()
+    {
+        QCOMPARE(meaningful(u"2 κιβ. σιρόπι σιρόπια 700ml και X12 φράουλα"),
+                 (QStringList{u"SYRUP"_s, u"STRAWBERRY"_s}));
+        QVERIFY(isHeader(u"Κωδικός | Ποσότητα"));
+        QVERIFY(!isHeader(u"Κωδικός κωδικός"));
+    }
+
+    void rowJson()
+    {
+        Row row;
+        row.src = u"a"_s;
+        row.score = 91;
+        const QJsonObject json = row.toJson();
+        QCOMPARE(json.keys(), (QStringList{u"code"_s, u"how"_s, u"name"_s, u"qty"_s, u"score"_s, u"src"_s, u"unit"_s}));
+        QCOMPARE(json.value(u"score"_s).toInt(), 91);
+    }
+};
+
+QTEST_GUILESS_MAIN(MatcherTest)
+#include "test_matcher.moc"
