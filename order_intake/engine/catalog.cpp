@@ -78,26 +78,22 @@ bool hasDigit(QStringView text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-Vocabulary vocabularyOf(const QList<ItemPtr> &active)
+// Words of four or more Latin or Greek capitals, from the distinct words of
+// the active items' canonical names in ascending order.
+Vocabulary vocabularyOf(const QStringList &sortedWords)
 {
     const auto capitalsOnly = [](const QString &word) {
         return std::all_of(word.begin(), word.end(), [](QChar c) {
             return (c >= u'A' && c <= u'Z') || (c >= QChar(0x0391) && c <= QChar(0x03A9));
         });
     };
-    QSet<QString> words;
-    for (const ItemPtr &item : active) {
-        for (const QString &word : order_intake::words(item->cname)) {
-            if (word.size() >= 4 && capitalsOnly(word))
-                words.insert(word);
+    Vocabulary vocab;
+    for (const QString &word : sortedWords) {
+        if (word.size() >= 4 && capitalsOnly(word)) {
+            vocab.words.insert(word);
+            vocab.byFirst[word.front()].append(word);
         }
     }
-    QStringList sorted(words.begin(), words.end());
-    std::sort(sorted.begin(), sorted.end());
-    Vocabulary vocab;
-    vocab.words = std::move(words);
-    for (const QString &word : sorted)
-        vocab.byFirst[word.front()].append(word);
     return vocab;
 }
 
@@ -136,6 +132,8 @@ Catalog::Catalog(QList<Item> rows)
 
     auto data = std::make_shared<Data>();
     data->items.reserve(prepared.size());
+    data->byCode.reserve(prepared.size());
+    data->codeIndex.reserve(prepared.size());
     QStringList activeNames;
     for (Prepared &p : prepared) {
         const ItemPtr item = std::make_shared<const Item>(std::move(p.item));
@@ -150,8 +148,8 @@ Catalog::Catalog(QList<Item> rows)
     }
     for (QList<ItemPtr> &list : data->codeIndex)
         std::stable_partition(list.begin(), list.end(), [](const ItemPtr &item) { return item->active; });
-    data->vocab = vocabularyOf(data->active);
     data->choices = ChoiceSet(activeNames);
+    data->vocab = vocabularyOf(data->choices.words());
     d = std::move(data);
 }
 
@@ -175,25 +173,37 @@ Catalog Catalog::fromSheet(const Sheet &sheet)
             threshold = 0;
     }
     static const QStringList inactiveWords = {u"ΟΧΙ"_s, u"NO"_s, u"FALSE"_s, u"0"_s};
+    const std::optional<QString> codeColumn = column(u"code"_s);
+    const std::optional<QString> nameColumn = column(u"name"_s);
+    const std::optional<QString> auxColumn = column(u"aux"_s);
+    const std::optional<QString> factoryColumn = column(u"factory"_s);
+    const std::optional<QString> barcodeColumn = column(u"barcode"_s);
+    const std::optional<QString> supplierColumn = column(u"supplier"_s);
+    const std::optional<QString> activeColumn = column(u"active"_s);
 
-    QList<Item> items;
-    items.reserve(sheet.rows.size());
-    for (const QMap<QString, QString> &row : sheet.rows) {
+    // Rows are read on all cores; rows without a code are dropped afterwards.
+    const QList<Item> rows = QtConcurrent::blockingMapped(sheet.rows, [&](const QMap<QString, QString> &row) {
         Item item;
-        item.code = cell(row, column(u"code"_s));
+        item.code = cell(row, codeColumn);
         if (item.code.isEmpty())
-            continue;
-        item.name = cell(row, column(u"name"_s));
-        item.aux = cell(row, column(u"aux"_s));
-        item.factory = cell(row, column(u"factory"_s));
-        item.barcode = cell(row, column(u"barcode"_s));
-        item.supplier = cell(row, column(u"supplier"_s));
+            return item;
+        item.name = cell(row, nameColumn);
+        item.aux = cell(row, auxColumn);
+        item.factory = cell(row, factoryColumn);
+        item.barcode = cell(row, barcodeColumn);
+        item.supplier = cell(row, supplierColumn);
         if (const auto count = toNum(cell(row, perBoxColumn)); count && *count > threshold)
             item.perBox = *count;
         else if (const auto fromName = perBoxFromName(item.name))
             item.perBox = *fromName;
-        item.active = !inactiveWords.contains(norm(cell(row, column(u"active"_s))));
-        items.append(std::move(item));
+        item.active = !inactiveWords.contains(norm(cell(row, activeColumn)));
+        return item;
+    });
+    QList<Item> items;
+    items.reserve(rows.size());
+    for (const Item &item : rows) {
+        if (!item.code.isEmpty())
+            items.append(item);
     }
     return Catalog(std::move(items));
 }

@@ -694,6 +694,15 @@ ChoiceSet::ChoiceSet(const QStringList &choices)
 }
 
 const QStringList &ChoiceSet::choices() const { return d->choices; }
+QStringList ChoiceSet::words() const
+{
+    QStringList out;
+    out.reserve(qsizetype(d->vocab.size()));
+    for (const QStringView word : d->vocab)
+        out.append(word.toString());
+    return out;
+}
+
 qsizetype ChoiceSet::size() const { return d->choices.size(); }
 bool ChoiceSet::isEmpty() const { return d->choices.isEmpty(); }
 

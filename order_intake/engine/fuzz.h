@@ -51,6 +51,8 @@ public:
     explicit ChoiceSet(const QStringList &choices);
 
     const QStringList &choices() const;
+    // The distinct words of all choices, in ascending code-unit order.
+    QStringList words() const;
     qsizetype size() const;
     bool isEmpty() const;
 
