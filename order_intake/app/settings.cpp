@@ -1,9 +1,9 @@
 #include "order_intake/app/settings.h"
 
+#include "platform/json/json_text.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonValue>
-#include <QLocale>
 
 #include <cmath>
 #include <limits>
@@ -124,43 +124,10 @@ constexpr Field<TextMap> mapFields[] = {
 
 constexpr auto fileCountsKey = "fileCounts"_L1;
 
-// A whole JSON number that fits in 64 bits (toInteger gives its default otherwise).
-std::optional<qint64> integerOf(const QJsonValue &value)
-{
-    const qint64 integer = value.toInteger(0);
-    if (value.toInteger(1) != integer)
-        return std::nullopt;
-    return integer;
-}
-
-// The text form of any JSON value: texts as they are, numbers in their shortest
-// form, true, false, null, and arrays and objects as compact JSON.
-QString textForm(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Double:
-        if (const auto integer = integerOf(value))
-            return QString::number(*integer);
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return u"null"_s;
-}
-
 // A number truncated towards zero; nothing for other values and numbers beyond 64 bits.
 std::optional<qint64> truncatedNumber(const QJsonValue &value)
 {
-    if (const auto integer = integerOf(value))
+    if (const auto integer = platform::jsonInteger(value))
         return integer;
     if (!value.isDouble())
         return std::nullopt;
@@ -208,7 +175,7 @@ Settings Settings::fromJson(const QJsonObject &json)
     }
     settings.language = settings.language == u"en"_s ? u"en"_s : u"el"_s;
     for (const auto &field : integerFields) {
-        const auto integer = integerOf(json.value(field.key));
+        const auto integer = platform::jsonInteger(json.value(field.key));
         if (integer && *integer >= std::numeric_limits<int>::min() && *integer <= std::numeric_limits<int>::max())
             settings.*field.member = static_cast<int>(*integer);
     }
@@ -223,7 +190,7 @@ Settings Settings::fromJson(const QJsonObject &json)
             continue;
         QStringList &list = settings.*field.member;
         for (const QJsonValue element : value.toArray())
-            list.append(textForm(element));
+            list.append(platform::jsonTextForm(element));
     }
     for (const auto &field : mapFields) {
         const QJsonValue value = json.value(field.key);
@@ -232,7 +199,7 @@ Settings Settings::fromJson(const QJsonObject &json)
         const QJsonObject object = value.toObject();
         TextMap &map = settings.*field.member;
         for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            map.insert(it.key(), textForm(it.value()));
+            map.insert(it.key(), platform::jsonTextForm(it.value()));
     }
     const QJsonValue counts = json.value(fileCountsKey);
     if (counts.isObject()) {

@@ -2,14 +2,12 @@
 
 #include "order_intake/engine/quantities.h"
 #include "order_intake/engine/text.h"
+#include "platform/json/json_text.h"
 #include "platform/regex/ecma_regex.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonValue>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -38,29 +36,10 @@ QString domainOf(const QString &address)
     return address.sliced(address.lastIndexOf(u'@') + 1);
 }
 
-// A JSON value as text: strings as they are, numbers without a needless ".0".
+// A stored value as text; a missing or null value is the empty text.
 QString textOf(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (std::trunc(number) == number && std::fabs(number) < 9.2e18)
-            return QString::number(static_cast<qint64>(number));
-        return QString::number(number, 'g', 17);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
+    return value.isNull() || value.isUndefined() ? QString() : platform::jsonTextForm(value);
 }
 
 QSet<QString> sharedDomainsOf(const QStringList &shared)

@@ -2,27 +2,23 @@
 #include "order_intake/engine/catalog.h"
 #include "order_intake/engine/store.h"
 #include "order_intake/engine/xlsx.h"
+#include "tests/support/sheet_of.h"
 
 #include <QTest>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
+using test_support::sheetOf;
 
 namespace {
 
 const Catalog &catalog()
 {
-    static const Catalog items = [] {
-        Sheet sheet{{u"Κωδικός"_s, u"Περιγραφή"_s}, {}};
-        const QList<QStringList> rows = {
-            {u"S100"_s, u"Σιρόπι φράουλα 700ml"_s}, {u"S101"_s, u"Σιρόπι καραμέλα 700ml"_s},
-            {u"S102"_s, u"Σιρόπι βανίλια 700ml"_s}, {u"L200"_s, u"Λικέρ καρύδα 700ml"_s},
-            {u"W300"_s, u"Νερό φυσικό 500ml"_s},
-        };
-        for (const QStringList &row : rows)
-            sheet.rows.append({{u"Κωδικός"_s, row[0]}, {u"Περιγραφή"_s, row[1]}});
-        return Catalog::fromSheet(sheet);
-    }();
+    static const Catalog items = Catalog::fromSheet(sheetOf(
+        {u"Κωδικός"_s, u"Περιγραφή"_s},
+        {{u"S100"_s, u"Σιρόπι φράουλα 700ml"_s}, {u"S101"_s, u"Σιρόπι καραμέλα 700ml"_s},
+         {u"S102"_s, u"Σιρόπι βανίλια 700ml"_s}, {u"L200"_s, u"Λικέρ καρύδα 700ml"_s},
+         {u"W300"_s, u"Νερό φυσικό 500ml"_s}}));
     return items;
 }
 

@@ -1,27 +1,16 @@
 #include "order_intake/engine/catalog.h"
 #include "order_intake/engine/format_error.h"
 #include "order_intake/engine/xlsx.h"
+#include "tests/support/sheet_of.h"
 
 #include <QTest>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
+using test_support::sheetOf;
 
 namespace {
 
-// A sheet from a header and rows of cells in column order.
-Sheet sheetOf(const QStringList &columns, const QList<QStringList> &rows)
-{
-    Sheet sheet;
-    sheet.columns = columns;
-    for (const QStringList &cells : rows) {
-        QMap<QString, QString> row;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            row.insert(columns[i], cells.value(i));
-        sheet.rows.append(row);
-    }
-    return sheet;
-}
 
 QStringList codes(const QList<ItemPtr> &items)
 {

@@ -2,11 +2,13 @@
 #include "order_intake/engine/customers.h"
 #include "order_intake/engine/store.h"
 #include "order_intake/engine/xlsx.h"
+#include "tests/support/sheet_of.h"
 
 #include <QTest>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
+using test_support::sheetOf;
 
 namespace {
 
@@ -15,19 +17,11 @@ Customers customerList(bool withMail = true)
     QStringList columns{u"Κωδικός"_s, u"Επωνυμία"_s, u"ΑΦΜ"_s};
     if (withMail)
         columns.append(u"Email"_s);
-    Sheet sheet{columns, {}};
-    const QList<QStringList> rows = {
-        {u"1024"_s, u"Μάρκετ Αλφα"_s, u"094012345"_s, u"orders@alfa.gr"_s},
-        {u"2048"_s, u"Καφέ Μπλε Ουρανός"_s, u"998877665"_s, u""_s},
-        {u"4096"_s, u"Delta Foods"_s, u""_s, u""_s},
-    };
-    for (const QStringList &row : rows) {
-        QMap<QString, QString> cells;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            cells.insert(columns[i], row[i]);
-        sheet.rows.append(cells);
-    }
-    return Customers::fromSheet(sheet);
+    return Customers::fromSheet(sheetOf(columns, {
+                                            {u"1024"_s, u"Μάρκετ Αλφα"_s, u"094012345"_s, u"orders@alfa.gr"_s},
+                                            {u"2048"_s, u"Καφέ Μπλε Ουρανός"_s, u"998877665"_s},
+                                            {u"4096"_s, u"Delta Foods"_s},
+                                        }));
 }
 
 } // namespace
@@ -114,9 +108,8 @@ private Q_SLOTS:
 
     void shortCandidatesSkipped()
     {
-        Sheet sheet{{u"Κωδικός"_s, u"Επωνυμία"_s}, {}};
-        sheet.rows.append({{u"Κωδικός"_s, u"2"_s}, {u"Επωνυμία"_s, u"Α Β Γ Δ"_s}});
-        const Customers customers = Customers::fromSheet(sheet);
+        const Customers customers =
+            Customers::fromSheet(sheetOf({u"Κωδικός"_s, u"Επωνυμία"_s}, {{u"2"_s, u"Α Β Γ Δ"_s}}));
         QCOMPARE(findCustomer({u"a@x.gr"_s, QString(), u"Α.Β.Γ."_s}, QString(), &customers, Store()), CustomerGuess{});
         QCOMPARE(findCustomer({u"a@x.gr"_s, QString(), u"Α.Β.Γ.Δ."_s}, QString(), &customers, Store()).customer->code,
                  u"2"_s);

@@ -1,28 +1,18 @@
 #include "order_intake/engine/customers.h"
 #include "order_intake/engine/format_error.h"
 #include "order_intake/engine/xlsx.h"
+#include "tests/support/sheet_of.h"
 
 #include <QTest>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
+using test_support::sheetOf;
 
 class CustomersTest : public QObject
 {
     Q_OBJECT
 
-private:
-    static Sheet sheetOf(const QStringList &columns, const QList<QStringList> &rows)
-    {
-        Sheet sheet{columns, {}};
-        for (const QStringList &cells : rows) {
-            QMap<QString, QString> row;
-            for (qsizetype i = 0; i < columns.size(); ++i)
-                row.insert(columns[i], cells.value(i));
-            sheet.rows.append(row);
-        }
-        return sheet;
-    }
 
 private Q_SLOTS:
     void equality()

@@ -3,20 +3,19 @@
 #include "order_intake/engine/store.h"
 #include "order_intake/engine/text.h"
 #include "order_intake/engine/xlsx.h"
+#include "tests/support/sheet_of.h"
 
 #include <QTest>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
+using test_support::sheetOf;
 
 namespace {
 
 Catalog catalogOf(const QList<QStringList> &items)
 {
-    Sheet sheet{{u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s}, {}};
-    for (const QStringList &item : items)
-        sheet.rows.append({{u"Κωδικός"_s, item.value(0)}, {u"Περιγραφή"_s, item.value(1)}, {u"Ενεργό"_s, item.value(2)}});
-    return Catalog::fromSheet(sheet);
+    return Catalog::fromSheet(sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s}, items));
 }
 
 const Catalog &catalog()
