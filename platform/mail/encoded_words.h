@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace platform {
+
+// Decodes the RFC 2047 encoded words of a raw header value. White space
+// between two encoded words is dropped; adjacent words in one character set
+// are decoded together, so a character split between them comes out whole.
+// Words that do not decode stay as they are; other bytes are read as UTF-8
+// (Latin-1 when they are not UTF-8).
+QString decodeEncodedWords(QByteArrayView raw);
+
+// An unstructured header value (Subject) ready to write: short printable
+// ASCII as it is, anything else as UTF-8 "B" encoded words folded onto
+// continuation lines. Line breaks in the text become spaces.
+QByteArray encodeUnstructuredHeader(const QString &text);
+
+} // namespace platform

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/mail/imap_data.h"
+#include "platform/mail/mail_server.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <coroutine>
+#include <deque>
+#include <memory>
+
+namespace platform {
+
+class MailSocket;
+class ImapCommand;
+
+// An asynchronous IMAP4rev1 client (RFC 3501) for one connection at a time.
+// Arguments are taken by value: a command may wait for its turn after the
+// caller's temporaries are gone.
+// Commands run one after the other: a command started while another one runs
+// waits for its turn. Every wait for the server ends after the command
+// time-out without progress.
+//
+// Failures: MailConnectionError (connection failed, dropped, timed out, not
+// secured; the connection is closed), ImapSyntaxError (unreadable answer; the
+// connection is closed), ImapCommandError (NO or BAD; the connection stays).
+class ImapClient
+{
+public:
+    explicit ImapClient(std::chrono::milliseconds commandTimeout = std::chrono::seconds(30));
+    ~ImapClient();
+    ImapClient(const ImapClient &) = delete;
+    ImapClient &operator=(const ImapClient &) = delete;
+
+    // Connects, reads the greeting and, for StartTls, upgrades the connection
+    // before anything else is sent. Replaces a previous connection.
+    QCoro::Task<> connectToServer(MailServer server);
+    // LOGIN; the password travels as a quoted string or, when it cannot, as a literal.
+    QCoro::Task<> login(QString user, QString password);
+    // Connected and logged in, as far as the client knows.
+    bool isLoggedIn() const;
+
+    QCoro::Task<QList<ImapMailbox>> list(QString reference, QString pattern);
+    // Opens the mailbox read-only; reading then never changes flags.
+    QCoro::Task<ImapMailboxState> examine(ImapMailbox mailbox);
+    QCoro::Task<ImapMailboxState> select(ImapMailbox mailbox);
+    // UID SEARCH with criteria written by the caller ("SINCE 05-Jan-2025").
+    QCoro::Task<QList<qint64>> uidSearch(QByteArray criteria);
+    // UID FETCH of the given UIDs with the items as written ("(UID ENVELOPE)",
+    // "BODY.PEEK[]"); one entry per message the server returned with a UID.
+    QCoro::Task<QList<ImapMessage>> uidFetch(QList<qint64> uids, QByteArray items);
+    // UID STORE, e.g. action "+FLAGS" with flags {"\\Seen"}.
+    QCoro::Task<> uidStore(QList<qint64> uids, QByteArray action, QList<QByteArray> flags);
+    // LOGOUT; the connection is closed afterwards, also when LOGOUT fails.
+    QCoro::Task<> logout();
+
+private:
+    enum class State { Disconnected, NotAuthenticated, Authenticated, Selected };
+    class Turn;
+    struct TurnAwaiter;
+    struct Reply
+    {
+        QList<ImapResponse> untagged;
+        ImapResponse done; // the tagged OK
+    };
+
+    QCoro::Task<Turn> nextTurn();
+    void endTurn();
+    QCoro::Task<Reply> run(ImapCommand command);
+    QCoro::Task<ImapResponse> readResponse();
+    QCoro::Task<ImapMailboxState> open(QByteArray verb, ImapMailbox mailbox);
+    MailSocket &socket();
+
+    std::chrono::milliseconds m_timeout;
+    std::unique_ptr<MailSocket> m_socket;
+    State m_state = State::Disconnected;
+    int m_nextTag = 1;
+    bool m_busy = false;
+    std::deque<std::coroutine_handle<>> m_waiting;
+    QObject m_context; // resumes waiting commands from the event loop while the client lives
+};
+
+} // namespace platform

@@ -1,0 +1,217 @@
+#include "platform/mail/mail_socket.h"
+
+#include "platform/mail/mail_error.h"
+
+#include <QSslSocket>
+#include <QTimer>
+
+#include <coroutine>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace platform {
+
+// Wakes the one coroutine that waits for the socket at the next sign of life
+// (data, written bytes, a state change, an error) or at its time-out. The
+// coroutine resumes from the event loop, never inside a socket signal.
+class SocketActivity : public QObject
+{
+public:
+    struct Wait
+    {
+        SocketActivity *activity;
+        std::chrono::milliseconds timeout;
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter)
+        {
+            activity->m_waiter = waiter;
+            activity->m_timedOut = false;
+            activity->m_timer.start(timeout);
+        }
+        // False when the time-out ended the wait.
+        bool await_resume() const noexcept { return !activity->m_timedOut; }
+    };
+
+    SocketActivity()
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { wake(true); });
+    }
+
+    Wait wait(std::chrono::milliseconds timeout) { return {this, timeout}; }
+    void poke() { wake(false); }
+
+private:
+    void wake(bool timedOut)
+    {
+        if (!m_waiter)
+            return;
+        const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
+        m_timer.stop();
+        m_timedOut = timedOut;
+        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+
+    QTimer m_timer;
+    std::coroutine_handle<> m_waiter;
+    bool m_timedOut = false;
+};
+
+MailSocket::MailSocket(std::chrono::milliseconds timeout)
+    : m_timeout(timeout)
+    , m_socket(std::make_unique<QSslSocket>())
+    , m_activity(std::make_unique<SocketActivity>())
+{
+    QSslSocket *socket = m_socket.get();
+    SocketActivity *activity = m_activity.get();
+    const auto poke = [activity] { activity->poke(); };
+    QObject::connect(socket, &QSslSocket::readyRead, activity, poke);
+    QObject::connect(socket, &QSslSocket::bytesWritten, activity, poke);
+    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, activity, poke);
+    QObject::connect(socket, &QSslSocket::stateChanged, activity, poke);
+    QObject::connect(socket, &QSslSocket::errorOccurred, activity, poke);
+    QObject::connect(socket, &QSslSocket::encrypted, activity, poke);
+    QObject::connect(socket, &QSslSocket::sslErrors, activity, [this](const QList<QSslError> &errors) {
+        m_sslErrors = errors;
+        m_activity->poke();
+    });
+}
+
+MailSocket::~MailSocket() = default;
+
+QCoro::Task<> MailSocket::connectToServer(MailServer server)
+{
+    m_server = std::move(server);
+    if (!QSslSocket::supportsSsl())
+        throw MailConnectionError(u"Η ασφαλής σύνδεση (TLS) δεν είναι διαθέσιμη σε αυτόν τον υπολογιστή."_s);
+    m_socket->setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const bool implicitTls = m_server.security == MailSecurity::ImplicitTls;
+    if (implicitTls)
+        m_socket->connectToHostEncrypted(m_server.host, m_server.port);
+    else
+        m_socket->connectToHost(m_server.host, m_server.port);
+    for (;;) {
+        if (implicitTls ? m_socket->isEncrypted() : m_socket->state() == QAbstractSocket::ConnectedState)
+            co_return;
+        if (m_socket->state() == QAbstractSocket::UnconnectedState)
+            fail(failureText());
+        co_await waitForProgress();
+    }
+}
+
+QCoro::Task<> MailSocket::startTls()
+{
+    m_buffer += m_socket->readAll();
+    if (!m_buffer.isEmpty())
+        fail(u"Ο διακομιστής email "_s % m_server.host
+             % u" έστειλε μη κρυπτογραφημένα δεδομένα κατά την έναρξη της ασφαλούς σύνδεσης."_s);
+    m_socket->startClientEncryption();
+    for (;;) {
+        if (m_socket->isEncrypted())
+            co_return;
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            fail(failureText());
+        co_await waitForProgress();
+    }
+}
+
+QCoro::Task<QByteArray> MailSocket::readLine()
+{
+    for (;;) {
+        m_buffer += m_socket->readAll();
+        const qsizetype end = m_buffer.indexOf('\n');
+        if (end >= 0) {
+            QByteArray line = m_buffer.first(end + 1);
+            m_buffer.remove(0, end + 1);
+            co_return line;
+        }
+        if (m_buffer.size() > maxLineLength)
+            fail(u"Ο διακομιστής email "_s % m_server.host % u" έστειλε απάντηση που δεν αναγνωρίζεται."_s);
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            fail(failureText());
+        co_await waitForProgress();
+    }
+}
+
+QCoro::Task<QByteArray> MailSocket::read(qsizetype size)
+{
+    for (;;) {
+        m_buffer += m_socket->readAll();
+        if (m_buffer.size() >= size) {
+            QByteArray bytes = m_buffer.first(size);
+            m_buffer.remove(0, size);
+            co_return bytes;
+        }
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            fail(failureText());
+        co_await waitForProgress();
+    }
+}
+
+void MailSocket::write(const QByteArray &bytes)
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        fail(failureText());
+    m_socket->write(bytes);
+}
+
+bool MailSocket::isConnected() const
+{
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool MailSocket::isEncrypted() const
+{
+    return m_socket->isEncrypted();
+}
+
+void MailSocket::close()
+{
+    m_socket->abort();
+    m_buffer.clear();
+}
+
+QCoro::Task<> MailSocket::waitForProgress()
+{
+    // An lvalue: GCC 12 loses a temporary awaiter across the suspension.
+    SocketActivity::Wait wait = m_activity->wait(m_timeout);
+    const bool progressed = co_await wait;
+    if (!progressed)
+        fail(u"Ο διακομιστής email "_s % m_server.host % u" δεν απάντησε εγκαίρως."_s);
+}
+
+void MailSocket::fail(const QString &message)
+{
+    close();
+    throw MailConnectionError(message);
+}
+
+QString MailSocket::failureText() const
+{
+    const QString &host = m_server.host;
+    if (!m_sslErrors.isEmpty())
+        return u"Η ασφαλής σύνδεση με τον διακομιστή "_s % host
+               % u" απέτυχε: το πιστοποιητικό του δεν είναι έγκυρο ("_s % m_sslErrors.first().errorString()
+               % u")."_s;
+    switch (m_socket->error()) {
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return u"Η ασφαλής σύνδεση (TLS) με τον διακομιστή "_s % host % u" απέτυχε."_s;
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::SocketAccessError:
+    case QAbstractSocket::SocketResourceError:
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return u"Δεν έγινε σύνδεση με τον διακομιστή email "_s % host % u":"_s
+               % QString::number(m_server.port) % u"."_s;
+    default:
+        return u"Η σύνδεση με τον διακομιστή email "_s % host % u" διακόπηκε."_s;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/mail/mail_server.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSslError>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+
+class QSslSocket;
+
+namespace platform {
+
+class SocketActivity;
+
+// A line-oriented client connection to a mail server over TLS, shared by the
+// IMAP and SMTP clients. Every wait ends after `timeout` without any progress
+// (nothing read, nothing written); failures throw MailConnectionError and
+// close the connection.
+class MailSocket
+{
+public:
+    static constexpr qsizetype maxLineLength = 1024 * 1024;
+
+    explicit MailSocket(std::chrono::milliseconds timeout);
+    ~MailSocket();
+    MailSocket(const MailSocket &) = delete;
+    MailSocket &operator=(const MailSocket &) = delete;
+
+    // Connects; with ImplicitTls returns once the handshake is done and the
+    // certificate chain and host name are verified.
+    QCoro::Task<> connectToServer(MailServer server);
+    // Upgrades a clear connection to TLS after the server agreed to it.
+    // Clear text the server sent after its agreement is refused.
+    QCoro::Task<> startTls();
+
+    // One line including its line feed.
+    QCoro::Task<QByteArray> readLine();
+    // Exactly `size` bytes.
+    QCoro::Task<QByteArray> read(qsizetype size);
+    void write(const QByteArray &bytes);
+
+    bool isConnected() const;
+    bool isEncrypted() const;
+    // Drops the connection at once.
+    void close();
+
+private:
+    QCoro::Task<> waitForProgress();
+    [[noreturn]] void fail(const QString &message);
+    QString failureText() const;
+
+    std::chrono::milliseconds m_timeout;
+    MailServer m_server;
+    std::unique_ptr<QSslSocket> m_socket;
+    std::unique_ptr<SocketActivity> m_activity;
+    QList<QSslError> m_sslErrors;
+    QByteArray m_buffer;
+};
+
+} // namespace platform

@@ -1,0 +1,236 @@
+// The IMAP client against a scripted stand-in server, for what a real server
+// will not do on demand: exact NO and BAD answers, silence, refused or
+// tampered STARTTLS, literals in both directions, answers that break the grammar.
+#include "platform/mail/imap_client.h"
+#include "platform/mail/mail_error.h"
+#include "tests/support/coro_wait.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/test_pki.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace platform;
+using namespace Qt::StringLiterals;
+using test_support::ScriptedServer;
+using test_support::syncAwait;
+
+using Script = QList<ScriptedServer::Step>;
+Q_DECLARE_METATYPE(Script)
+
+namespace {
+
+const QByteArray greeting = "* OK [CAPABILITY IMAP4rev1 STARTTLS] stand-in ready\r\n";
+
+ImapMailbox mailboxNamed(const QByteArray &encodedName)
+{
+    ImapMailbox mailbox;
+    mailbox.encodedName = encodedName;
+    return mailbox;
+}
+
+bool anyLineContains(const QList<QByteArray> &lines, const QByteArray &text)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const QByteArray &line) { return line.contains(text); });
+}
+
+} // namespace
+
+class TestImapProtocol : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<test_support::TestPki> m_pki;
+    test_support::TlsFiles m_tls;
+
+    MailServer at(const ScriptedServer &server, MailSecurity security = MailSecurity::ImplicitTls) const
+    {
+        return {u"localhost"_s, server.port(), security};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        m_pki = std::make_unique<test_support::TestPki>(m_folder.path());
+        m_tls = m_pki->issue(u"localhost"_s, {u"DNS:localhost"_s});
+        m_pki->trustForProcess();
+    }
+
+    void commandErrorsKeepTheConnection()
+    {
+        ScriptedServer server({ScriptedServer::send(greeting),
+                               ScriptedServer::expect(R"(^\S+ LOGIN "alice" "secret"$)"),
+                               ScriptedServer::send("{tag} OK Logged in\r\n"),
+                               ScriptedServer::expect(R"(^\S+ EXAMINE "Orders"$)"),
+                               ScriptedServer::send("{tag} NO [NONEXISTENT] Unknown Mailbox: Παραγγελίες\r\n"),
+                               ScriptedServer::expect(R"(^\S+ UID SEARCH SINCE 05-Jan-2025$)"),
+                               ScriptedServer::send("{tag} BAD Error in IMAP command: Invalid arguments\r\n"),
+                               ScriptedServer::expect(R"(^\S+ UID SEARCH ALL$)"),
+                               ScriptedServer::send("* SEARCH 4 9\r\n{tag} OK Search completed\r\n")},
+                              m_tls, true);
+        ImapClient client;
+        syncAwait(client.connectToServer(at(server)));
+        syncAwait(client.login(u"alice"_s, u"secret"_s));
+        try {
+            syncAwait(client.examine(mailboxNamed("Orders")));
+            QFAIL("NO was taken for OK");
+        } catch (const ImapCommandError &error) {
+            QCOMPARE(error.status(), "NO");
+            QCOMPARE(error.code(), "NONEXISTENT");
+            QCOMPARE(error.message(), u"Ο διακομιστής email απέρριψε την εντολή EXAMINE: Unknown Mailbox: Παραγγελίες"_s);
+        }
+        QVERIFY(client.isLoggedIn());
+        try {
+            syncAwait(client.uidSearch("SINCE 05-Jan-2025"));
+            QFAIL("BAD was taken for OK");
+        } catch (const ImapCommandError &error) {
+            QCOMPARE(error.status(), "BAD");
+        }
+        QCOMPARE(syncAwait(client.uidSearch("ALL")), (QList<qint64>{4, 9}));
+        QVERIFY(server.mismatches().isEmpty());
+    }
+
+    void silenceEndsInATimeOut_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("no greeting") << Script{} << u"secret"_s;
+        QTest::newRow("no answer to LOGIN")
+            << Script{ScriptedServer::send(greeting), ScriptedServer::expect("LOGIN")} << u"secret"_s;
+        QTest::newRow("literal never invited")
+            << Script{ScriptedServer::send(greeting), ScriptedServer::expect(R"(LOGIN "alice" \{14\}$)")}
+            << u"κωδικός"_s;
+        QTest::newRow("answer cut inside a literal")
+            << Script{ScriptedServer::send(greeting), ScriptedServer::expect("LOGIN"),
+                      ScriptedServer::send("* OK [ALERT] {100}\r\nonly a part")}
+            << u"secret"_s;
+    }
+
+    void silenceEndsInATimeOut()
+    {
+        QFETCH(Script, script);
+        QFETCH(QString, password);
+        ScriptedServer server(script, m_tls, true);
+        ImapClient client(std::chrono::milliseconds(300));
+        try {
+            syncAwait(client.connectToServer(at(server)));
+            syncAwait(client.login(u"alice"_s, password));
+            QFAIL("a silent server was taken for an answer");
+        } catch (const MailConnectionError &error) {
+            QCOMPARE(error.message(), u"Ο διακομιστής email localhost δεν απάντησε εγκαίρως."_s);
+        }
+        QVERIFY(!client.isLoggedIn());
+    }
+
+    void insecureStartsAreRefused_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QString>("message");
+        const QString noStartTls = u"Ο διακομιστής email localhost δεν υποστηρίζει ασφαλή σύνδεση (STARTTLS)."_s;
+        QTest::newRow("STARTTLS refused")
+            << Script{ScriptedServer::send(greeting), ScriptedServer::expect("STARTTLS"),
+                      ScriptedServer::send("{tag} BAD Unknown command\r\n"), ScriptedServer::expect(".")}
+            << noStartTls;
+        QTest::newRow("PREAUTH in the clear")
+            << Script{ScriptedServer::send("* PREAUTH welcome back\r\n"), ScriptedServer::expect(".")} << noStartTls;
+        QTest::newRow("clear text injected after STARTTLS")
+            << Script{ScriptedServer::send(greeting), ScriptedServer::expect("STARTTLS"),
+                      ScriptedServer::send("{tag} OK Begin TLS\r\n* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] injected\r\n"),
+                      ScriptedServer::startTls(), ScriptedServer::expect(".")}
+            << u"Ο διακομιστής email localhost έστειλε μη κρυπτογραφημένα δεδομένα κατά την έναρξη της ασφαλούς σύνδεσης."_s;
+        QTest::newRow("greeting is BYE")
+            << Script{ScriptedServer::send("* BYE too many connections\r\n"), ScriptedServer::expect(".")}
+            << u"Ο διακομιστής email localhost δεν δέχεται σύνδεση: too many connections"_s;
+    }
+
+    void insecureStartsAreRefused()
+    {
+        QFETCH(Script, script);
+        QFETCH(QString, message);
+        ScriptedServer server(script, m_tls, false);
+        ImapClient client;
+        try {
+            syncAwait(client.connectToServer(at(server, MailSecurity::StartTls)));
+            QFAIL("an insecure start was accepted");
+        } catch (const MailConnectionError &error) {
+            QCOMPARE(error.message(), message);
+        }
+        QVERIFY_THROWS_EXCEPTION(MailConnectionError, syncAwait(client.login(u"alice"_s, u"secret"_s)));
+        QVERIFY(!client.isLoggedIn());
+        QVERIFY(!anyLineContains(server.received(), "LOGIN"));
+        QVERIFY(!anyLineContains(server.received(), "secret"));
+    }
+
+    void literalsTravelBothWays()
+    {
+        const QByteArray body = "Subject: =?UTF-8?B?zqM=?=\r\n\r\n10 \xce\x9a\xce\x99\xce\x92 (\"x\")\r\n.\r\n";
+        ScriptedServer server(
+            {ScriptedServer::send(greeting), ScriptedServer::expect(R"(^\S+ STARTTLS$)"),
+             ScriptedServer::send("{tag} OK Begin TLS negotiation now\r\n"), ScriptedServer::startTls(),
+             ScriptedServer::expect(R"(^\S+ LOGIN "alice" \{14\}$)"), ScriptedServer::send("+ OK\r\n"),
+             ScriptedServer::expect("^κωδικός$"), ScriptedServer::send("{tag} OK Logged in\r\n"),
+             ScriptedServer::expect(R"(^\S+ LIST "" "\*"$)"),
+             ScriptedServer::send("* LIST (\\HasNoChildren) \"/\" {5}\r\nA B\"C\r\n"
+                                  "* LIST (\\Noselect) \"/\" \"&A5EDwQPHA7UDrwO,-\"\r\n{tag} OK\r\n"),
+             ScriptedServer::expect(R"(^\S+ UID FETCH 7 BODY\.PEEK\[\]$)"),
+             ScriptedServer::send("* 1 FETCH (UID 7 BODY[] {" + QByteArray::number(body.size()) + "}\r\n" + body
+                                  + ")\r\n* 1 FETCH (FLAGS (\\Recent))\r\n* 2 EXISTS\r\n{tag} OK Fetch completed\r\n")},
+            m_tls, false);
+        ImapClient client;
+        syncAwait(client.connectToServer(at(server, MailSecurity::StartTls)));
+        syncAwait(client.login(u"alice"_s, u"κωδικός"_s));
+        const QList<ImapMailbox> mailboxes = syncAwait(client.list(QString(), u"*"_s));
+        QCOMPARE(mailboxes.size(), 2);
+        QCOMPARE(mailboxes[0].path, u"A B\"C"_s);
+        QCOMPARE(mailboxes[1].path, u"Αρχείο"_s);
+        QVERIFY(!mailboxes[1].isSelectable());
+        const QList<ImapMessage> messages = syncAwait(client.uidFetch({7}, "BODY.PEEK[]"));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].uid, 7);
+        QCOMPARE(messages[0].body, body);
+        QCOMPARE(messages[0].flags, QList<QByteArray>{"\\Recent"});
+        QVERIFY(server.mismatches().isEmpty());
+    }
+
+    void brokenAnswersCloseTheConnection_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("syntax");
+        QTest::newRow("not IMAP") << QByteArray("{tag} MAYBE later\r\n") << true;
+        QTest::newRow("another tag") << QByteArray("Z999 OK done\r\n") << true;
+        QTest::newRow("unclosed list") << QByteArray("* 1 FETCH (UID 3\r\n{tag} OK\r\n") << true;
+        QTest::newRow("literal too large") << QByteArray("* 1 FETCH (BODY[] {99999999999}\r\n") << true;
+        QTest::newRow("BYE and close") << QByteArray("* BYE server shutting down\r\n") << false;
+    }
+
+    void brokenAnswersCloseTheConnection()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, syntax);
+        ScriptedServer server({ScriptedServer::send(greeting), ScriptedServer::expect("LOGIN"),
+                               ScriptedServer::send("{tag} OK\r\n"), ScriptedServer::expect("UID SEARCH"),
+                               ScriptedServer::send(answer), ScriptedServer::close()},
+                              m_tls, true);
+        ImapClient client;
+        syncAwait(client.connectToServer(at(server)));
+        syncAwait(client.login(u"alice"_s, u"secret"_s));
+        try {
+            syncAwait(client.uidSearch("ALL"));
+            QFAIL("a broken answer was accepted");
+        } catch (const ImapSyntaxError &) {
+            QVERIFY(syntax);
+        } catch (const MailConnectionError &error) {
+            QVERIFY(!syntax);
+            QCOMPARE(error.message(), u"Ο διακομιστής email έκλεισε τη σύνδεση: server shutting down"_s);
+        }
+        QVERIFY(!client.isLoggedIn());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImapProtocol)
+#include "test_imap_protocol.moc"
