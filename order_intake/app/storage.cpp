@@ -103,26 +103,37 @@ QCoro::Task<> Storage::writeJson(QString key, QJsonObject value)
 
 QCoro::Task<std::optional<QString>> Storage::secret(QString key) const
 {
-    const QString scoped = scopedKey(key);
     try {
-        co_return co_await m_secrets->read(scoped);
+        co_return co_await secretOrThrow(key);
     } catch (const std::exception &e) {
-        qCWarning(lcStorage) << "secure store: reading" << scoped << "failed:" << e.what();
+        qCWarning(lcStorage) << "secure store: reading" << scopedKey(key) << "failed:" << e.what();
     }
     co_return std::nullopt;
 }
 
 QCoro::Task<> Storage::setSecret(QString key, std::optional<QString> value)
 {
-    const QString scoped = scopedKey(key);
     try {
-        if (value)
-            co_await m_secrets->write(scoped, *value);
-        else
-            co_await m_secrets->remove(scoped);
+        co_await setSecretOrThrow(key, value);
     } catch (const std::exception &e) {
-        qCWarning(lcStorage) << "secure store: writing" << scoped << "failed:" << e.what();
+        qCWarning(lcStorage) << "secure store: writing" << scopedKey(key) << "failed:" << e.what();
     }
+}
+
+QCoro::Task<std::optional<QString>> Storage::secretOrThrow(QString key) const
+{
+    const QString scoped = scopedKey(key);
+    std::optional<QString> value = co_await m_secrets->read(scoped);
+    co_return value;
+}
+
+QCoro::Task<> Storage::setSecretOrThrow(QString key, std::optional<QString> value)
+{
+    const QString scoped = scopedKey(key);
+    if (value)
+        co_await m_secrets->write(scoped, *value);
+    else
+        co_await m_secrets->remove(scoped);
 }
 
 QCoro::Task<std::optional<QByteArray>> Storage::readFile(ErpFile file) const

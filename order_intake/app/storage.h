@@ -65,6 +65,10 @@ public:
     QCoro::Task<std::optional<QString>> secret(QString key) const;
     // Nothing deletes the secret.
     QCoro::Task<> setSecret(QString key, std::optional<QString> value);
+    // The same, for callers that must not go on after a failure (backups):
+    // a failing secure store throws SecretStoreError.
+    QCoro::Task<std::optional<QString>> secretOrThrow(QString key) const;
+    QCoro::Task<> setSecretOrThrow(QString key, std::optional<QString> value);
 
     // Files give nothing and writes are dropped without a data folder; nothing as
     // bytes deletes the file. Other failures throw io_files::FileError.

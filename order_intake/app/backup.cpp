@@ -1,0 +1,481 @@
+#include "order_intake/app/backup.h"
+
+#include "order_intake/app/settings.h"
+#include "order_intake/app/update.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QList>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace order_intake {
+
+namespace {
+
+constexpr QByteArrayView magic("TLDATA1");
+constexpr qsizetype saltLength = 16;
+constexpr qsizetype nonceLength = 12;
+constexpr qsizetype tagLength = 16;
+constexpr qsizetype headerLength = magic.size() + saltLength + nonceLength;
+constexpr qsizetype smallestFile = headerLength + tagLength;
+constexpr int keyIterations = 200000;
+constexpr int keyLength = 32;
+// zlib's window bits for a gzip wrapper instead of a zlib one.
+constexpr int gzipWindowBits = 15 + 16;
+// No backup content comes near this; a file that inflates beyond it is refused.
+constexpr qsizetype maxContentLength = 512 * 1024 * 1024;
+// The largest piece handed to zlib or OpenSSL at once (their lengths are 32-bit).
+constexpr qsizetype maxChunk = 1 << 30;
+
+const std::array<QString, 9> documentNames = {
+    u"settings"_s, u"learned"_s, u"senders"_s, u"sent"_s, u"read"_s,
+    u"per_box"_s, u"not_items"_s, u"ocr_fixes"_s, u"company"_s,
+};
+
+const std::array<QString, 9> secretNames = {
+    u"company_settings"_s, u"imap_password"_s, u"imap2_password"_s, u"ms_refresh"_s, u"pylon_password"_s,
+    u"relay_key"_s, u"ai_key_claude"_s, u"ai_key_gemini"_s, u"ai_key_openai"_s,
+};
+
+const std::array<QString, 5> dataFileNames = {
+    erpFileName(ErpFile::items), erpFileName(ErpFile::boxes), erpFileName(ErpFile::customers),
+    u"logo.png"_s, u"stats.json"_s,
+};
+
+BackupError notBackup()
+{
+    return BackupError(u"Το αρχείο δεν είναι αντίγραφο ασφαλείας του Tallibo (.tldata)."_s);
+}
+
+// A wrong password, an altered file and a damaged content look alike.
+BackupError altered()
+{
+    return BackupError(u"Λάθος κωδικός (ή το αρχείο έχει αλλοιωθεί)."_s);
+}
+
+BackupError cryptoFailed()
+{
+    return BackupError(u"Η κρυπτογράφηση απέτυχε."_s);
+}
+
+const unsigned char *bytesOf(QByteArrayView data)
+{
+    return reinterpret_cast<const unsigned char *>(data.data());
+}
+
+QString two(int number)
+{
+    return QString::number(number).rightJustified(2, u'0');
+}
+
+QByteArray randomBytes(qsizetype count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), int(count)) != 1)
+        throw cryptoFailed();
+    return bytes;
+}
+
+// The AES key of a password and a salt, wiped when it goes.
+class BackupKey
+{
+public:
+    BackupKey(const QString &password, QByteArrayView salt)
+    {
+        QByteArray utf8 = password.toUtf8();
+        const int derived = PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), bytesOf(salt), int(salt.size()),
+                                              keyIterations, EVP_sha256(), keyLength, m_bytes.data());
+        OPENSSL_cleanse(utf8.data(), size_t(utf8.size()));
+        if (derived != 1)
+            throw cryptoFailed();
+    }
+    ~BackupKey() { OPENSSL_cleanse(m_bytes.data(), m_bytes.size()); }
+    BackupKey(const BackupKey &) = delete;
+    BackupKey &operator=(const BackupKey &) = delete;
+
+    const unsigned char *data() const { return m_bytes.data(); }
+
+private:
+    std::array<unsigned char, keyLength> m_bytes{};
+};
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+// AES-256-GCM under the key and nonce, the magic as additional data; 1 encrypts, 0 decrypts.
+CipherContext gcm(const BackupKey &key, QByteArrayView nonce, int encrypt)
+{
+    CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    int ignored = 0;
+    if (!context
+        || EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt) != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1
+        || EVP_CipherInit_ex(context.get(), nullptr, nullptr, key.data(), bytesOf(nonce), encrypt) != 1
+        || EVP_CipherUpdate(context.get(), nullptr, &ignored, bytesOf(magic), int(magic.size())) != 1)
+        throw cryptoFailed();
+    return context;
+}
+
+// The input run through the cipher; GCM gives one output byte per input byte.
+QByteArray cipherUpdate(EVP_CIPHER_CTX *context, QByteArrayView input)
+{
+    QByteArray output(input.size(), Qt::Uninitialized);
+    auto *out = reinterpret_cast<unsigned char *>(output.data());
+    qsizetype written = 0;
+    for (qsizetype done = 0; done < input.size();) {
+        const qsizetype chunk = std::min(input.size() - done, maxChunk);
+        int length = 0;
+        if (EVP_CipherUpdate(context, out + written, &length, bytesOf(input) + done, int(chunk)) != 1)
+            throw cryptoFailed();
+        done += chunk;
+        written += length;
+    }
+    output.truncate(written);
+    return output;
+}
+
+// Ciphertext followed by the tag.
+QByteArray seal(const BackupKey &key, QByteArrayView nonce, QByteArrayView plaintext)
+{
+    const CipherContext context = gcm(key, nonce, 1);
+    QByteArray sealed = cipherUpdate(context.get(), plaintext);
+    std::array<unsigned char, tagLength> tag{};
+    int length = 0;
+    if (EVP_CipherFinal_ex(context.get(), tag.data(), &length) != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(tag.size()), tag.data()) != 1)
+        throw cryptoFailed();
+    sealed.append(reinterpret_cast<const char *>(tag.data()), tag.size());
+    return sealed;
+}
+
+QByteArray unseal(const BackupKey &key, QByteArrayView nonce, QByteArrayView ciphertext, QByteArrayView tag)
+{
+    const CipherContext context = gcm(key, nonce, 0);
+    QByteArray plaintext = cipherUpdate(context.get(), ciphertext);
+    std::array<unsigned char, tagLength> expected{};
+    std::copy_n(bytesOf(tag), expected.size(), expected.begin());
+    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(expected.size()), expected.data()) != 1)
+        throw cryptoFailed();
+    int length = 0;
+    if (EVP_CipherFinal_ex(context.get(), nullptr, &length) != 1)
+        throw altered();
+    return plaintext;
+}
+
+QByteArray gzip(QByteArrayView data)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw cryptoFailed();
+    const auto end = qScopeGuard([&stream] { deflateEnd(&stream); });
+    QByteArray compressed;
+    std::array<char, 64 * 1024> buffer;
+    qsizetype offset = 0;
+    int flush = Z_NO_FLUSH;
+    while (flush != Z_FINISH) {
+        const qsizetype chunk = std::min(data.size() - offset, maxChunk);
+        stream.next_in = const_cast<Bytef *>(bytesOf(data) + offset);
+        stream.avail_in = uInt(chunk);
+        offset += chunk;
+        flush = offset == data.size() ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, flush);
+            compressed.append(buffer.data(), qsizetype(buffer.size() - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    return compressed;
+}
+
+QByteArray gunzip(QByteArrayView data)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, gzipWindowBits) != Z_OK)
+        throw cryptoFailed();
+    const auto end = qScopeGuard([&stream] { inflateEnd(&stream); });
+    QByteArray inflated;
+    std::array<char, 64 * 1024> buffer;
+    qsizetype offset = 0;
+    for (;;) {
+        if (stream.avail_in == 0 && offset < data.size()) {
+            const qsizetype chunk = std::min(data.size() - offset, maxChunk);
+            stream.next_in = const_cast<Bytef *>(bytesOf(data) + offset);
+            stream.avail_in = uInt(chunk);
+            offset += chunk;
+        }
+        stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+        stream.avail_out = uInt(buffer.size());
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        inflated.append(buffer.data(), qsizetype(buffer.size() - stream.avail_out));
+        if (inflated.size() > maxContentLength)
+            throw altered();
+        if (status == Z_STREAM_END)
+            return inflated;
+        // Z_BUF_ERROR here means the input ended inside the stream.
+        if (status != Z_OK)
+            throw altered();
+    }
+}
+
+// The compact JSON text of a value.
+QByteArray jsonText(const QJsonValue &value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.sliced(1, array.size() - 2);
+}
+
+using Member = std::pair<QString, QByteArray>; // a key and its value's JSON text
+
+// The JSON text of an object whose members keep the given order (QJsonObject sorts its keys).
+QByteArray objectText(const QList<Member> &members)
+{
+    QByteArray text = "{";
+    for (const auto &[key, value] : members) {
+        if (text.size() > 1)
+            text += ',';
+        text += jsonText(key) + ':' + value;
+    }
+    text += '}';
+    return text;
+}
+
+// What work on the thread pool gave: its result, or its failure to rethrow where it is awaited.
+template<typename Result>
+struct Outcome
+{
+    std::optional<Result> value;
+    std::exception_ptr failure;
+
+    Result take()
+    {
+        if (failure)
+            std::rethrow_exception(failure);
+        return *std::move(value);
+    }
+};
+
+// The work on the thread pool. (A plain function: g++ 12 destroys a lambda
+// passed by value to a coroutine twice.)
+template<typename Work>
+QFuture<Outcome<std::invoke_result_t<Work>>> offThread(Work work)
+{
+    return QtConcurrent::run([work = std::move(work)] {
+        Outcome<std::invoke_result_t<Work>> outcome;
+        try {
+            outcome.value = work();
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    });
+}
+
+// The JSON text of the content object, its keys in the order of the format.
+QByteArray contentText(const QList<Member> &documents, const QList<Member> &secrets, const QList<Member> &files)
+{
+    return objectText({
+        {u"v"_s, jsonText(1)},
+        {u"app"_s, jsonText(QString(appVersion))},
+        {u"date"_s, jsonText(QDateTime::currentDateTime().toString(Qt::ISODateWithMs))},
+        {u"json"_s, objectText(documents)},
+        {u"secrets"_s, objectText(secrets)},
+        {u"files"_s, objectText(files)},
+    });
+}
+
+// The data files in the folder, as base64 text.
+QList<Member> dataFiles(const std::optional<QString> &dataDir)
+{
+    QList<Member> files;
+    if (!dataDir)
+        return files;
+    for (const QString &name : dataFileNames) {
+        if (const auto bytes = io_files::read(*dataDir + u'/' + name))
+            files.append(Member(name, jsonText(QString::fromLatin1(bytes->toBase64()))));
+    }
+    return files;
+}
+
+void writeDataFiles(const std::optional<QString> &dataDir, const QHash<QString, QByteArray> &files)
+{
+    if (!dataDir)
+        return;
+    for (const QString &name : dataFileNames) {
+        const auto file = files.constFind(name);
+        io_files::write(*dataDir + u'/' + name,
+                        file == files.cend() ? std::nullopt : std::optional<QByteArray>(*file));
+    }
+}
+
+// Everything a restore writes, read and checked in full before the first write.
+struct RestorePlan
+{
+    QList<std::pair<QString, QJsonObject>> documents;
+    QList<std::pair<QString, std::optional<QString>>> secrets; // nothing deletes the secret
+    QHash<QString, QByteArray> files;                          // the data files the backup holds
+    QString date;
+};
+
+// A section of the content; a missing one is empty, one of another type is damage.
+QJsonObject section(const QJsonObject &content, const QString &key)
+{
+    const QJsonValue value = content.value(key);
+    if (value.isUndefined())
+        return {};
+    if (!value.isObject())
+        throw altered();
+    return value.toObject();
+}
+
+QString backupDate(const QJsonValue &value)
+{
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return {};
+    const QDate date = time.date();
+    return two(date.day()) + u'/' + two(date.month()) + u'/' + QString::number(date.year());
+}
+
+// Keys other than the backed-up names are ignored.
+RestorePlan restorePlan(const QJsonObject &content)
+{
+    RestorePlan plan;
+    const QJsonObject documents = section(content, u"json"_s);
+    for (const QString &name : documentNames) {
+        if (!documents.contains(name))
+            continue;
+        const QJsonValue document = documents.value(name);
+        if (!document.isObject())
+            throw altered();
+        plan.documents.append({name, document.toObject()});
+    }
+    const QJsonObject secrets = section(content, u"secrets"_s);
+    for (const QString &name : secretNames) {
+        if (!secrets.contains(name))
+            continue;
+        const QJsonValue secret = secrets.value(name);
+        if (secret.isNull())
+            plan.secrets.append({name, std::nullopt});
+        else if (secret.isString())
+            plan.secrets.append({name, secret.toString()});
+        else
+            throw altered();
+    }
+    const QJsonObject files = section(content, u"files"_s);
+    for (const QString &name : dataFileNames) {
+        if (!files.contains(name))
+            continue;
+        const QJsonValue file = files.value(name);
+        if (!file.isString())
+            throw altered();
+        auto decoded = QByteArray::fromBase64Encoding(file.toString().toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            throw altered();
+        plan.files.insert(name, *std::move(decoded));
+    }
+    plan.date = backupDate(content.value(u"date"_s));
+    return plan;
+}
+
+} // namespace
+
+QByteArray encryptBackup(const QByteArray &contentJson, const QString &password)
+{
+    const QByteArray salt = randomBytes(saltLength);
+    const QByteArray nonce = randomBytes(nonceLength);
+    const BackupKey key(password, salt);
+    QByteArray file;
+    file.append(magic).append(salt).append(nonce).append(seal(key, nonce, gzip(contentJson)));
+    return file;
+}
+
+QJsonObject decryptBackup(const QByteArray &bytes, const QString &password)
+{
+    const QByteArrayView file(bytes);
+    if (file.size() < smallestFile || !file.startsWith(magic))
+        throw notBackup();
+    const QByteArrayView salt = file.sliced(magic.size(), saltLength);
+    const QByteArrayView nonce = file.sliced(magic.size() + saltLength, nonceLength);
+    const QByteArrayView ciphertext = file.sliced(headerLength, file.size() - smallestFile);
+    const QByteArrayView tag = file.last(tagLength);
+    const QByteArray json = gunzip(unseal(BackupKey(password, salt), nonce, ciphertext, tag));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw altered();
+    return document.object();
+}
+
+QString backupFileName(const QDateTime &time)
+{
+    const QDate day = time.date();
+    return u"Tallibo-αντίγραφο-"_s + two(day.day()) + u'-' + two(day.month()) + u'-' + QString::number(day.year())
+        + u".tldata"_s;
+}
+
+QCoro::Task<QByteArray> makeBackup(const Storage &storage, QString password)
+{
+    QList<Member> documents;
+    for (const QString &name : documentNames) {
+        const QJsonObject document = co_await storage.readJson(name);
+        documents.append(Member(name, jsonText(document)));
+    }
+    // A secret that cannot be read must not be saved as "none": restoring the
+    // backup would delete it.
+    QList<Member> secrets;
+    for (const QString &name : secretNames) {
+        std::optional<QString> secret;
+        try {
+            secret = co_await storage.secretOrThrow(name);
+        } catch (const SecretStoreError &) {
+            throw BackupError(u"Η ασφαλής αποθήκη κωδικών του συστήματος δεν απαντά· το αντίγραφο ασφαλείας δεν έγινε."_s);
+        }
+        const QJsonValue value = secret ? QJsonValue(*secret) : QJsonValue(QJsonValue::Null);
+        secrets.append(Member(name, jsonText(value)));
+    }
+    const QByteArray content = contentText(documents, secrets, dataFiles(storage.dataDir()));
+    auto encrypting = offThread([content, password] { return encryptBackup(content, password); });
+    Outcome<QByteArray> encrypted = co_await encrypting;
+    co_return encrypted.take();
+}
+
+QCoro::Task<QString> restoreBackup(Storage &storage, QByteArray bytes, QString password)
+{
+    auto reading = offThread([bytes, password] { return restorePlan(decryptBackup(bytes, password)); });
+    Outcome<RestorePlan> read = co_await reading;
+    const RestorePlan plan = read.take();
+    for (const auto &document : plan.documents)
+        co_await storage.writeJson(document.first, document.second);
+    for (const auto &secret : plan.secrets) {
+        try {
+            co_await storage.setSecretOrThrow(secret.first, secret.second);
+        } catch (const SecretStoreError &) {
+            throw BackupError(u"Η ασφαλής αποθήκη κωδικών του συστήματος δεν απαντά· η επαναφορά δεν ολοκληρώθηκε."_s);
+        }
+    }
+    writeDataFiles(storage.dataDir(), plan.files);
+    co_return plan.date;
+}
+
+} // namespace order_intake
