@@ -1,0 +1,260 @@
+#include "order_intake/app/state.h"
+
+#include "order_intake/app/desktop_services.h"
+#include "order_intake/app/i18n.h"
+#include "order_intake/app/local_server_starter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include <array>
+#include <exception>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace order_intake {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcState, "tessaro.order_intake.state")
+
+const QString settingsDocument = u"settings"_s;
+const QString companySettingsSecret = u"company_settings"_s;
+const QString deviceSecret = u"device_code"_s;
+const QString deviceDocument = u"device"_s;
+
+QString compactJson(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject objectOf(const std::optional<QString> &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.value_or(u"{}"_s).toUtf8());
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+// 32 hexadecimal digits from the system's secure random source.
+QString newDeviceId()
+{
+    std::array<quint32, 4> words;
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    QString id;
+    for (const quint32 word : words)
+        id += QString::number(word, 16).rightJustified(8, u'0');
+    return id;
+}
+
+} // namespace
+
+AppState::AppState(AccountProvider accountProvider, QString storageNamespace, Services services, QObject *parent)
+    : QObject(parent)
+    , storage(std::move(storageNamespace), std::move(services.secrets), std::move(services.folders))
+    , source(std::make_shared<NoMailSource>())
+    , m_accountProvider(std::move(accountProvider))
+    , m_desktop(services.desktop ? std::move(services.desktop) : std::make_shared<DesktopServices>())
+    , m_hooks(std::move(services.hooks))
+{
+}
+
+QCoro::Task<> AppState::init()
+{
+    const QPointer<AppState> alive(this);
+    co_await storage.init();
+    if (!alive)
+        co_return;
+    co_await importOlderDesktopVersion();
+    if (!alive)
+        co_return;
+    co_await loadLocal();
+    if (!alive)
+        co_return;
+    OrderI18n::use(settings.language);
+    setLocalServerStarter([desktopServices = m_desktop] { return desktopServices->startOllama(); });
+    co_await identifyDevice();
+    if (!alive)
+        co_return;
+    co_await refreshAccount();
+    if (!alive)
+        co_return;
+    if (m_hooks.importPendingConfig) {
+        co_await m_hooks.importPendingConfig(*this);
+        if (!alive)
+            co_return;
+    }
+    co_await reloadChangedFiles();
+    if (!alive)
+        co_return;
+    co_await loadCatalog();
+    if (!alive)
+        co_return;
+    co_await connect();
+}
+
+QCoro::Task<> AppState::importOlderDesktopVersion()
+{
+    // Only a stand-alone installation that never saved settings and never finished an import.
+    if (!storage.storageNamespace().isEmpty() || !m_hooks.importDesktop)
+        co_return;
+    const QPointer<AppState> alive(this);
+    const QJsonObject saved = co_await storage.readJson(settingsDocument);
+    if (!alive)
+        co_return;
+    const QJsonObject migrated = co_await storage.readJson(u"migrated"_s);
+    if (!alive || !saved.isEmpty() || !migrated.isEmpty())
+        co_return;
+    try {
+        co_await m_hooks.importDesktop(*this);
+    } catch (const std::exception &failure) {
+        qCWarning(lcState) << "import of the older desktop version failed:" << failure.what();
+    }
+}
+
+QCoro::Task<> AppState::loadLocal()
+{
+    const QPointer<AppState> alive(this);
+    const std::optional<QString> companyText = co_await storage.secret(companySettingsSecret);
+    if (!alive)
+        co_return;
+    QJsonObject document = co_await storage.readJson(settingsDocument);
+    if (!alive)
+        co_return;
+    const QJsonObject learned = co_await storage.readJson(u"learned"_s);
+    if (!alive)
+        co_return;
+    const QJsonObject senders = co_await storage.readJson(u"senders"_s);
+    if (!alive)
+        co_return;
+    const QJsonObject sentDocument = co_await storage.readJson(u"sent"_s);
+    if (!alive)
+        co_return;
+    const QJsonObject readDocument = co_await storage.readJson(u"read"_s);
+    if (!alive)
+        co_return;
+    std::optional<QByteArray> storedLogo = co_await storage.readLogo();
+    if (!alive)
+        co_return;
+
+    companySettings = objectOf(companyText);
+    m_companySettingsJson = companySettings.isEmpty() ? QString() : compactJson(companySettings);
+    for (auto it = companySettings.constBegin(); it != companySettings.constEnd(); ++it)
+        document.insert(it.key(), it.value());
+    settings = Settings::fromJson(document);
+    store = Store::fromDocuments(learned, senders, settings.sharedDomains);
+    sent = RecentIds::fromDocument(sentDocument);
+    read = RecentIds::fromDocument(readDocument);
+    logo = std::move(storedLogo);
+}
+
+QCoro::Task<> AppState::identifyDevice()
+{
+    const std::optional<QString> machineCode = m_desktop->desktopMachineCode();
+    desktop = machineCode && !machineCode->isEmpty();
+    if (desktop) {
+        deviceId = *machineCode;
+        co_return;
+    }
+    const QPointer<AppState> alive(this);
+    const std::optional<QString> secret = co_await storage.secret(deviceSecret);
+    if (!alive)
+        co_return;
+    QString id = secret.value_or(QString());
+    if (id.isEmpty()) {
+        const QJsonObject device = co_await storage.readJson(deviceDocument);
+        if (!alive)
+            co_return;
+        id = device.value(u"code"_s).toString();
+    }
+    if (!id.isEmpty()) {
+        deviceId = id;
+        co_return;
+    }
+    // Kept twice: the secure store may be unavailable, and the document then still holds it.
+    deviceId = newDeviceId();
+    co_await storage.setSecret(deviceSecret, deviceId);
+    if (!alive)
+        co_return;
+    QJsonObject device;
+    device.insert(u"code"_s, deviceId);
+    co_await storage.writeJson(deviceDocument, device);
+}
+
+QCoro::Task<> AppState::refreshAccount()
+{
+    const QPointer<AppState> alive(this);
+    std::optional<AccountSession> current;
+    if (m_accountProvider)
+        current = co_await m_accountProvider();
+    if (!alive)
+        co_return;
+    session = current;
+    if (session && m_hooks.syncCompanyConfig) {
+        try {
+            co_await m_hooks.syncCompanyConfig(*this, *session);
+        } catch (const std::exception &failure) {
+            qCWarning(lcState) << "company configuration sync failed:" << failure.what();
+        }
+        if (!alive)
+            co_return;
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppState::writeSettings()
+{
+    QJsonObject document = settings.toJson();
+    // A company-managed key follows the user's change in the company map, not in the document.
+    const QStringList managed = companySettings.keys();
+    for (const QString &key : managed) {
+        if (document.contains(key))
+            companySettings.insert(key, document.take(key));
+    }
+    const QString companyText = companySettings.isEmpty() ? QString() : compactJson(companySettings);
+    const QPointer<AppState> alive(this);
+    co_await storage.writeJson(settingsDocument, document);
+    if (!alive || companyText == m_companySettingsJson)
+        co_return;
+    m_companySettingsJson = companyText;
+    // (g++ 12 destroys temporaries of a conditional inside co_await twice: build the value first.)
+    std::optional<QString> secret;
+    if (!companyText.isEmpty())
+        secret = companyText;
+    co_await storage.setSecret(companySettingsSecret, secret);
+}
+
+QCoro::Task<> AppState::saveSettings(bool reconnect)
+{
+    OrderI18n::use(settings.language);
+    if (m_hooks.setOcr)
+        m_hooks.setOcr(*this);
+    store.setShared(settings.sharedDomains);
+    const QPointer<AppState> alive(this);
+    co_await writeSettings();
+    if (!alive)
+        co_return;
+    Q_EMIT changed();
+    if (reconnect)
+        co_await connect();
+}
+
+QCoro::Task<> AppState::setLanguage(QString language)
+{
+    settings.language = OrderI18n::normalise(language);
+    co_await saveSettings();
+}
+
+QString AppState::outDir() const
+{
+    return settings.outDir.isEmpty() ? m_desktop->defaultExportDir() : settings.outDir;
+}
+
+void AppState::touch()
+{
+    Q_EMIT changed();
+}
+
+} // namespace order_intake

@@ -1,0 +1,73 @@
+#include "order_intake/main.h"
+
+#include "order_intake/app/i18n.h"
+
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace order_intake {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTallibo, "tessaro.order_intake.main")
+
+QCoro::Task<> start(AppState &state)
+{
+    try {
+        co_await state.init();
+    } catch (const platform::AppError &failure) {
+        qCCritical(lcTallibo) << "start-up failed:" << failure.message();
+    } catch (const std::exception &failure) {
+        qCCritical(lcTallibo) << "start-up failed:" << failure.what();
+    }
+}
+
+} // namespace
+
+ThemeMode themeModeFor(const QString &theme, bool desktop)
+{
+    if (theme == u"dark")
+        return ThemeMode::dark;
+    if (theme == u"light" || desktop)
+        return ThemeMode::light;
+    return ThemeMode::system;
+}
+
+Tallibo::Tallibo(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_homeSlot(new QWidget(this))
+{
+    setWindowTitle(u"Tallibo"_s);
+    m_homeSlot->setObjectName(u"homeSlot"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_homeSlot);
+    QObject::connect(&m_state, &AppState::changed, this, &Tallibo::rebuild);
+    rebuild();
+}
+
+void Tallibo::rebuild()
+{
+    const Settings &settings = m_state.settings;
+    OrderI18n::use(settings.language);
+    m_themeMode = themeModeFor(settings.theme, m_state.desktop);
+    setLocale(QLocale(settings.language == u"en" ? QLocale::English : QLocale::Greek));
+}
+
+std::unique_ptr<Tallibo> startStandalone(AppState::Services services)
+{
+    auto *state = new AppState(AccountProvider(), QString(), std::move(services));
+    auto view = std::make_unique<Tallibo>(*state);
+    state->setParent(view.get());
+    start(*state);
+    return view;
+}
+
+} // namespace order_intake

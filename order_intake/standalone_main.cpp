@@ -1,0 +1,41 @@
+#include "order_intake/main.h"
+
+#ifdef Q_OS_UNIX
+#include "platform/posix/quit_on_signal.h"
+#endif
+
+#include <QApplication>
+
+#include <exception>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<> closeQuietly(std::shared_ptr<order_intake::MailSource> source)
+{
+    try {
+        co_await source->close();
+    } catch (const std::exception &) {
+        // The application ends either way.
+    }
+}
+
+} // namespace
+
+// Tallibo on its own, outside the suite: a stand-alone installation.
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName(u"Tallibo"_s);
+#ifdef Q_OS_UNIX
+    platform::quitOnTerminationSignals();
+#endif
+    const std::unique_ptr<order_intake::Tallibo> view = order_intake::startStandalone();
+    view->resize(1280, 720);
+    view->show();
+    const int code = QApplication::exec();
+    QCoro::waitFor(closeQuietly(view->state().source));
+    return code;
+}
