@@ -2,6 +2,7 @@
 
 #include "order_intake/app/i18n.h"
 
+#include <QGuiApplication>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QVBoxLayout>
@@ -58,7 +59,22 @@ void Tallibo::rebuild()
     const Settings &settings = m_state.settings;
     OrderI18n::use(settings.language);
     m_themeMode = themeModeFor(settings.theme, m_state.desktop);
+    Brightness brightness = m_themeMode == ThemeMode::dark ? Brightness::dark : Brightness::light;
+    if (m_themeMode == ThemeMode::system && QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5)
+        brightness = Brightness::dark;
+    applyTheme(brightness, m_state.desktop);
     setLocale(QLocale(settings.language == u"en" ? QLocale::English : QLocale::Greek));
+}
+
+void Tallibo::applyTheme(Brightness brightness, bool dense)
+{
+    if (m_dense == dense && m_brightness == brightness)
+        return;
+    const AppTheme theme = appTheme(brightness, dense);
+    setPalette(theme.palette);
+    setStyleSheet(theme.styleSheet);
+    m_brightness = brightness;
+    m_dense = dense;
 }
 
 std::unique_ptr<Tallibo> startStandalone(AppState::Services services)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "order_intake/app/state.h"
+#include "order_intake/ui/theme.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace order_intake {
 
@@ -26,15 +28,20 @@ public:
 
     AppState &state() const { return m_state; }
     ThemeMode themeMode() const { return m_themeMode; }
+    // The brightness the view is drawn in (the system's when the mode says so).
+    Brightness brightness() const { return m_brightness; }
     // Where the home screen goes; empty until there is one.
     QWidget *homeSlot() const { return m_homeSlot; }
 
 private:
     void rebuild();
+    void applyTheme(Brightness brightness, bool dense);
 
     AppState &m_state;
     QWidget *m_homeSlot;
     ThemeMode m_themeMode = ThemeMode::system;
+    Brightness m_brightness = Brightness::light;
+    std::optional<bool> m_dense; // the look applied, none before the first
 };
 
 // The order-intake application on its own: the root view over a new AppState

@@ -73,6 +73,8 @@ private Q_SLOTS:
         state.settings.theme = u"dark"_s;
         syncAwait(state.setLanguage(u"en"_s));
         QCOMPARE(view.themeMode(), ThemeMode::dark);
+        QCOMPARE(view.brightness(), Brightness::dark);
+        QVERIFY(view.palette().color(QPalette::Window).lightnessF() < 0.2);
         QCOMPARE(view.locale().language(), QLocale::English);
 
         // Whoever changed the global language, the view sets it back from the settings.
