@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/errors/app_error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <utility>
+
+// One HTTP request of a mail source's web service, with its time-out.
+namespace order_intake {
+
+// No answer arrived: no network, a time-out, a refused or unusable address.
+class NoAnswerError : public platform::AppError
+{
+public:
+    using AppError::AppError;
+};
+
+using QueryItems = QList<std::pair<QString, QString>>;
+using HeaderItems = QList<std::pair<QByteArray, QByteArray>>;
+
+struct WebRequest
+{
+    QByteArray method = "GET";
+    QUrl url;
+    HeaderItems headers;
+    QByteArray body;
+    std::chrono::milliseconds timeout{30'000};
+    QString noAnswer; // the message of the NoAnswerError
+};
+
+struct WebAnswer
+{
+    int status = 0;
+    QByteArray body;
+};
+
+// Whether a request may go to the address: https, or plain http to the
+// loopback interface.
+bool isSafeAddress(const QUrl &url);
+
+// The items as a query text, every name and value percent-encoded ("$" in
+// names excepted).
+QString encodedQuery(const QueryItems &items);
+
+// Sends the request and returns the answer whatever its status; redirects are
+// followed only within the same origin. Answers above 64 MiB are refused.
+// Throws NoAnswerError (with request.noAnswer) when no answer arrives.
+QCoro::Task<WebAnswer> exchange(WebRequest request);
+
+} // namespace order_intake

@@ -1,0 +1,187 @@
+#include "tests/support/http_stand_in.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace test_support {
+namespace {
+
+QByteArray reasonOf(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 202: return "Accepted";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+// One client connection: reads requests one after the other and answers
+// each through the server's routes.
+class HttpStandIn::Connection
+{
+public:
+    Connection(HttpStandIn &server, QTcpSocket *socket)
+        : m_server(server)
+        , m_socket(socket)
+    {
+        QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket, [this] { readRequests(); });
+    }
+
+    ~Connection() { delete m_socket; }
+
+private:
+    void readRequests()
+    {
+        m_buffer += m_socket->readAll();
+        while (!m_waiting) {
+            const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            Request request;
+            const QList<QByteArray> headLines = m_buffer.left(headEnd).split('\n');
+            const QList<QByteArray> requestLine = headLines.first().trimmed().split(' ');
+            if (requestLine.size() < 2) {
+                m_socket->disconnectFromHost();
+                return;
+            }
+            request.method = requestLine[0];
+            request.target = requestLine[1];
+            const qsizetype queryStart = request.target.indexOf('?');
+            request.path = queryStart < 0 ? request.target : request.target.left(queryStart);
+            if (queryStart >= 0)
+                request.query.setQuery(QString::fromUtf8(request.target.mid(queryStart + 1)));
+            for (qsizetype i = 1; i < headLines.size(); ++i) {
+                const QByteArray line = headLines[i].trimmed();
+                const qsizetype colon = line.indexOf(':');
+                if (colon > 0)
+                    request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+            }
+            const qsizetype length = request.header("content-length").toLongLong();
+            if (m_buffer.size() < headEnd + 4 + length)
+                return;
+            request.body = m_buffer.mid(headEnd + 4, length);
+            m_buffer.remove(0, headEnd + 4 + length);
+            respond(m_server.answer(request));
+        }
+    }
+
+    void respond(const Reply &reply)
+    {
+        if (reply.silent) {
+            m_waiting = true;
+            return;
+        }
+        QByteArray message = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
+        if (!reply.contentType.isEmpty())
+            message += "Content-Type: " + reply.contentType + "\r\n";
+        message += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
+        if (reply.delayMs <= 0) {
+            m_socket->write(message);
+            return;
+        }
+        m_waiting = true;
+        QPointer<QTcpSocket> socket = m_socket;
+        QTimer::singleShot(reply.delayMs, m_socket, [this, socket, message] {
+            if (!socket)
+                return;
+            socket->write(message);
+            m_waiting = false;
+            readRequests();
+        });
+    }
+
+    HttpStandIn &m_server;
+    QTcpSocket *m_socket;
+    QByteArray m_buffer;
+    bool m_waiting = false;
+};
+
+HttpStandIn::Reply HttpStandIn::Reply::json(const QJsonDocument &document, int status)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = document.toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+HttpStandIn::Reply HttpStandIn::Reply::text(int status, const QByteArray &body)
+{
+    Reply reply;
+    reply.status = status;
+    reply.contentType = "text/plain; charset=utf-8";
+    reply.body = body;
+    return reply;
+}
+
+HttpStandIn::Reply HttpStandIn::Reply::silence()
+{
+    Reply reply;
+    reply.silent = true;
+    return reply;
+}
+
+HttpStandIn::HttpStandIn()
+{
+    if (!listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("the HTTP stand-in cannot listen on 127.0.0.1");
+}
+
+HttpStandIn::~HttpStandIn()
+{
+    close();
+    m_connections.clear();
+}
+
+void HttpStandIn::on(const QByteArray &method, const QByteArray &path, Handler handler)
+{
+    m_routes.push_back({method, path, std::move(handler)});
+}
+
+void HttpStandIn::on(const QByteArray &method, const QByteArray &path, const Reply &reply)
+{
+    on(method, path, [reply](const Request &) { return reply; });
+}
+
+QUrl HttpStandIn::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:") + QString::number(serverPort()) + path);
+}
+
+QList<HttpStandIn::Request> HttpStandIn::requestsTo(const QByteArray &method, const QByteArray &path) const
+{
+    QList<Request> matching;
+    for (const Request &request : m_requests) {
+        if (request.method == method && request.path == path)
+            matching.append(request);
+    }
+    return matching;
+}
+
+void HttpStandIn::incomingConnection(qintptr descriptor)
+{
+    auto *socket = new QTcpSocket;
+    socket->setSocketDescriptor(descriptor);
+    m_connections.push_back(std::make_unique<Connection>(*this, socket));
+}
+
+HttpStandIn::Reply HttpStandIn::answer(const Request &request)
+{
+    m_requests.append(request);
+    for (const Route &route : m_routes) {
+        if (route.method == request.method && route.path == request.path)
+            return route.handler(request);
+    }
+    return Reply::text(404, {});
+}
+
+} // namespace test_support

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonDocument>
+#include <QList>
+#include <QTcpServer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace test_support {
+
+// A stand-in HTTP/1.1 server on 127.0.0.1 (a free port) that answers routes
+// by method and path with canned answers, keeps a log of every request, and
+// can delay an answer or never give it (for time-outs). Connections are kept
+// alive; unrouted requests get 404.
+class HttpStandIn : public QTcpServer
+{
+public:
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target;                   // as sent: path and query, percent-encoded
+        QByteArray path;                     // the target without its query, percent-encoded
+        QUrlQuery query;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+
+        QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        QByteArray contentType = "application/json";
+        QByteArray body;
+        int delayMs = 0;     // answer after this delay
+        bool silent = false; // never answer
+
+        static Reply json(const QJsonDocument &document, int status = 200);
+        static Reply text(int status, const QByteArray &body);
+        static Reply silence();
+    };
+
+    using Handler = std::function<Reply(const Request &)>;
+
+    HttpStandIn();
+    ~HttpStandIn() override;
+
+    // Every request with this method and path gets the handler's answer.
+    void on(const QByteArray &method, const QByteArray &path, Handler handler);
+    // Every request with this method and path gets the same answer.
+    void on(const QByteArray &method, const QByteArray &path, const Reply &reply);
+
+    // "http://127.0.0.1:<port>" followed by the path.
+    QUrl url(const QString &path = {}) const;
+    const QList<Request> &requests() const { return m_requests; }
+    // The logged requests with this method and path.
+    QList<Request> requestsTo(const QByteArray &method, const QByteArray &path) const;
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    class Connection;
+    struct Route
+    {
+        QByteArray method;
+        QByteArray path;
+        Handler handler;
+    };
+
+    Reply answer(const Request &request);
+
+    std::vector<Route> m_routes;
+    QList<Request> m_requests;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+};
+
+} // namespace test_support
