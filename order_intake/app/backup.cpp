@@ -2,16 +2,15 @@
 
 #include "order_intake/app/settings.h"
 #include "order_intake/app/update.h"
+#include "platform/concurrency/off_thread.h"
 
 #include <QCoro/QCoroFuture>
-#include <QFuture>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QList>
 #include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -259,37 +258,6 @@ QByteArray objectText(const QList<Member> &members)
     return text;
 }
 
-// What work on the thread pool gave: its result, or its failure to rethrow where it is awaited.
-template<typename Result>
-struct Outcome
-{
-    std::optional<Result> value;
-    std::exception_ptr failure;
-
-    Result take()
-    {
-        if (failure)
-            std::rethrow_exception(failure);
-        return *std::move(value);
-    }
-};
-
-// The work on the thread pool. (A plain function: g++ 12 destroys a lambda
-// passed by value to a coroutine twice.)
-template<typename Work>
-QFuture<Outcome<std::invoke_result_t<Work>>> offThread(Work work)
-{
-    return QtConcurrent::run([work = std::move(work)] {
-        Outcome<std::invoke_result_t<Work>> outcome;
-        try {
-            outcome.value = work();
-        } catch (...) {
-            outcome.failure = std::current_exception();
-        }
-        return outcome;
-    });
-}
-
 // The JSON text of the content object, its keys in the order of the format.
 QByteArray contentText(const QList<Member> &documents, const QList<Member> &secrets, const QList<Member> &files)
 {
@@ -455,15 +423,15 @@ QCoro::Task<QByteArray> makeBackup(const Storage &storage, QString password)
         secrets.append(Member(name, jsonText(value)));
     }
     const QByteArray content = contentText(documents, secrets, dataFiles(storage.dataDir()));
-    auto encrypting = offThread([content, password] { return encryptBackup(content, password); });
-    Outcome<QByteArray> encrypted = co_await encrypting;
+    auto encrypting = platform::offThread([content, password] { return encryptBackup(content, password); });
+    platform::Outcome<QByteArray> encrypted = co_await encrypting;
     co_return encrypted.take();
 }
 
 QCoro::Task<QString> restoreBackup(Storage &storage, QByteArray bytes, QString password)
 {
-    auto reading = offThread([bytes, password] { return restorePlan(decryptBackup(bytes, password)); });
-    Outcome<RestorePlan> read = co_await reading;
+    auto reading = platform::offThread([bytes, password] { return restorePlan(decryptBackup(bytes, password)); });
+    platform::Outcome<RestorePlan> read = co_await reading;
     const RestorePlan plan = read.take();
     for (const auto &document : plan.documents)
         co_await storage.writeJson(document.first, document.second);

@@ -1,0 +1,195 @@
+#include "order_intake/engine/format_error.h"
+#include "order_intake/mail/pdf_text.h"
+#include "tests/support/coro_wait.h"
+#include "tests/support/pdf_builder.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTest>
+
+#include <functional>
+
+using namespace order_intake;
+using namespace test_support;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A Greek order table written by Qt's own PDF writer: a header and rows of
+// code, description and quantity in three columns, drawn bottom row first.
+QByteArray greekTablePdf()
+{
+    const QList<QStringList> rows = {
+        {u"Κωδικός"_s, u"Περιγραφή"_s, u"Ποσότητα"_s},
+        {u"1001"_s, u"Γάλα φρέσκο 1L"_s, u"12 ΤΕΜ"_s},
+        {u"2002"_s, u"Τυρί φέτα"_s, u"3 ΚΙΒ"_s},
+    };
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(10);
+    painter.setFont(font);
+    const double columns[] = {50, 120, 300};
+    for (qsizetype r = rows.size() - 1; r >= 0; --r) {
+        for (int c = 0; c < 3; ++c)
+            painter.drawText(QPointF(columns[c], 100 + 16 * r), rows[r][c]);
+    }
+    painter.end();
+    return pdf;
+}
+
+QByteArray pages(int count, const QByteArray &content = pdfText(50, 700, "page"))
+{
+    return handMadePdf(QList<PdfPage>(count, PdfPage{content}));
+}
+
+} // namespace
+
+class PdfTextTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void greekTableGivesOneLinePerRow()
+    {
+        const QStringList lines = syncAwait(pdfLines(greekTablePdf()));
+        QCOMPARE(lines, (QStringList{u"Κωδικός Περιγραφή Ποσότητα"_s, u"1001 Γάλα φρέσκο 1L 12 ΤΕΜ"_s,
+                                     u"2002 Τυρί φέτα 3 ΚΙΒ"_s}));
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<QList<PdfPage>>("pages");
+        QTest::addColumn<QStringList>("lines");
+        // Helvetica's A is 6.67 points wide at 10 points; B is drawn first so
+        // that PDFium sees two pieces.
+        QTest::newRow("2 points apart join")
+            << QList<PdfPage>{{pdfText(58.67, 700, "B") + pdfText(50, 700, "A")}} << QStringList{u"AB"_s};
+        QTest::newRow("4 points apart get a space")
+            << QList<PdfPage>{{pdfText(60.67, 700, "B") + pdfText(50, 700, "A")}} << QStringList{u"A B"_s};
+        QTest::newRow("2 points higher stays on the line")
+            << QList<PdfPage>{{pdfText(56.67, 702, "2") + pdfText(50, 700, "X")}} << QStringList{u"X2"_s};
+        QTest::newRow("5 points higher is a line of its own")
+            << QList<PdfPage>{{pdfText(56.67, 705, "5") + pdfText(50, 700, "X")}} << QStringList{u"5"_s, u"X"_s};
+        QTest::newRow("runs of spaces become one, leading ones none")
+            << QList<PdfPage>{{pdfText(50, 700, "Hello    world") + pdfText(50, 680, "    lead")}}
+            << QStringList{u"Hello world"_s, u"lead"_s};
+        QTest::newRow("a kerning gap stands for a space")
+            << QList<PdfPage>{{"BT /F1 10 Tf 50 700 Td [(A) -2000 (B)] TJ ET"}} << QStringList{u"A B"_s};
+        QTest::newRow("top to bottom whatever the drawing order")
+            << QList<PdfPage>{{pdfText(50, 600, "third") + pdfText(50, 800, "first") + pdfText(50, 700, "second")}}
+            << QStringList{u"first"_s, u"second"_s, u"third"_s};
+        QTest::newRow("cells of a row by their left edge")
+            << QList<PdfPage>{{pdfText(300, 700, "12") + pdfText(50, 700, "1001") + pdfText(120, 700, "Milk")}}
+            << QStringList{u"1001 Milk 12"_s};
+        QTest::newRow("pages in order")
+            << QList<PdfPage>{{pdfText(50, 700, "one")}, {pdfText(50, 800, "two")}}
+            << QStringList{u"one"_s, u"two"_s};
+        QTest::newRow("a page without text gives nothing")
+            << QList<PdfPage>{{"0 0 m 100 100 l S"}, {pdfText(50, 700, "after")}} << QStringList{u"after"_s};
+    }
+
+    void lines()
+    {
+        QFETCH(QList<PdfPage>, pages);
+        QFETCH(QStringList, lines);
+        QCOMPARE(syncAwait(pdfLines(handMadePdf(pages))), lines);
+    }
+
+    void tolerancesAreArguments()
+    {
+        const QByteArray pdf = handMadePdf({{pdfText(60.67, 700, "B") + pdfText(50, 700, "A") + pdfText(50, 695, "C")}});
+        // C lies 5 points lower and starts where A does: A comes first, as drawn.
+        QCOMPARE(syncAwait(pdfLines(pdf, 6, 5)), QStringList{u"ACB"_s});
+    }
+
+    void pagePictures_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::newRow("A4 portrait") << pages(1) << QList<QSize>{{1131, 1600}};
+        QTest::newRow("A4 landscape") << handMadePdf({{pdfText(50, 500, "wide"), 841.89, 595.28}})
+                                      << QList<QSize>{{1600, 1131}};
+        QTest::newRow("ten pages give five") << pages(10) << QList<QSize>(5, QSize(1131, 1600));
+    }
+
+    void pagePictures()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(QList<QSize>, sizes);
+        const QList<QByteArray> images = syncAwait(pdfImages(pdf));
+        QCOMPARE(images.size(), sizes.size());
+        for (qsizetype i = 0; i < images.size(); ++i) {
+            QVERIFY(images[i].startsWith("\xFF\xD8"));
+            const QImage image = QImage::fromData(images[i], "JPEG");
+            QCOMPARE(image.size(), sizes[i]);
+            // Blank paper is white, not the transparent black of a bare rendering.
+            QVERIFY(qGray(image.pixel(5, 5)) > 250);
+        }
+    }
+
+    void textIsDrawnOnThePicture()
+    {
+        const QImage image = QImage::fromData(syncAwait(pdfImages(greekTablePdf())).value(0), "JPEG");
+        int darkest = 255;
+        for (int y = 150; y < 260; ++y) {
+            for (int x = 130; x < 300; ++x)
+                darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        }
+        QVERIFY(darkest < 100);
+    }
+
+    void unreadablePdfs_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not a PDF") << QByteArray("hello, this is not a PDF");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut after its header") << pages(1).left(40);
+        QTest::newRow("locked by a password") << handMadePdf({{pdfText(50, 700, "secret")}}, true);
+    }
+
+    void unreadablePdfs()
+    {
+        QFETCH(QByteArray, bytes);
+        const std::function<void()> reads[] = {[&] { syncAwait(pdfLines(bytes)); },
+                                               [&] { syncAwait(pdfImages(bytes)); }};
+        for (const auto &read : reads) {
+            try {
+                read();
+                QFAIL("the PDF was read");
+            } catch (const FormatError &error) {
+                QCOMPARE(error.message(), u"το PDF δεν ανοίγει"_s);
+            }
+        }
+    }
+
+    void longDocumentsAreReadInPart()
+    {
+        QCOMPARE(syncAwait(pdfLines(pages(500))), QStringList(pdfLinePages, u"page"_s));
+        QCOMPARE(syncAwait(pdfImages(pages(500))).size(), 5);
+
+        // Words drawn one by one are looked up one by one.
+        QByteArray crowded;
+        for (int row = 0; row < 40; ++row) {
+            for (int column = 0; column < 30; ++column)
+                crowded += pdfText(20 + 18 * column, 800 - 19 * row, "w");
+        }
+        const QStringList lines = syncAwait(pdfLines(handMadePdf({{crowded}, {pdfText(50, 700, "beyond")}})));
+        const qsizetype words = lines.join(u' ').count(u'w');
+        QVERIFY(words > 500 && words < 1200);
+        QVERIFY(!lines.contains(u"beyond"_s));
+    }
+};
+
+QTEST_MAIN(PdfTextTest)
+#include "test_pdf_text.moc"
