@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/errors/app_error.h"
+
 #include <QCoro/QCoroTask>
+#include <QString>
 
 #include <exception>
 #include <optional>
@@ -32,6 +35,18 @@ T syncAwait(QCoro::Task<T> task)
         std::rethrow_exception(failure);
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
+}
+
+// The message of the error the task ends with, or "(no failure)".
+template<typename T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        syncAwait(std::move(task));
+    } catch (const platform::AppError &error) {
+        return error.message();
+    }
+    return QStringLiteral("(no failure)");
 }
 
 } // namespace test_support

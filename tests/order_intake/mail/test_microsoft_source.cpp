@@ -18,6 +18,7 @@
 using namespace order_intake;
 using namespace Qt::StringLiterals;
 using test_support::HttpStandIn;
+using test_support::failureOf;
 using test_support::syncAwait;
 
 namespace {
@@ -27,16 +28,6 @@ const QByteArray inboxPath = "/v1.0/me/mailFolders/inbox/messages";
 const QString expired = u"Η σύνδεση με τη Microsoft έληξε. Ρυθμίσεις → «Σύνδεση με Microsoft»."_s;
 const QString noAnswer = u"Δεν υπάρχει σύνδεση με τη Microsoft (internet;)."_s;
 
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        syncAwait(std::move(task));
-    } catch (const platform::AppError &error) {
-        return error.message();
-    }
-    return u"(no failure)"_s;
-}
 
 QString formValue(const QByteArray &form, const QString &name)
 {

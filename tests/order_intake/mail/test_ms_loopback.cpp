@@ -15,6 +15,7 @@
 using namespace order_intake;
 using namespace Qt::StringLiterals;
 using test_support::HttpStandIn;
+using test_support::failureOf;
 using test_support::syncAwait;
 
 namespace {
@@ -28,16 +29,6 @@ HttpStandIn::Reply tokens(const QJsonObject &members, int status = 200)
     return HttpStandIn::Reply::json(QJsonDocument(members), status);
 }
 
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        syncAwait(std::move(task));
-    } catch (const platform::AppError &error) {
-        return error.message();
-    }
-    return u"(no failure)"_s;
-}
 
 bool portIsClosed(quint16 port)
 {

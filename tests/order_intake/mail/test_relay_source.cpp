@@ -14,6 +14,7 @@
 using namespace order_intake;
 using namespace Qt::StringLiterals;
 using test_support::HttpStandIn;
+using test_support::failureOf;
 using test_support::syncAwait;
 
 namespace {
@@ -30,16 +31,6 @@ HttpStandIn::Reply pollAnswer(const QJsonArray &messages)
     return HttpStandIn::Reply::json(QJsonDocument(QJsonObject{{u"messages"_s, messages}}));
 }
 
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        syncAwait(std::move(task));
-    } catch (const platform::AppError &error) {
-        return error.message();
-    }
-    return u"(no failure)"_s;
-}
 
 } // namespace
 
