@@ -1,6 +1,8 @@
 #pragma once
 
 #include "order_intake/app/account_session.h"
+#include "order_intake/app/ocr_fix.h"
+#include "order_intake/app/order.h"
 #include "order_intake/app/recent_ids.h"
 #include "order_intake/app/secret_store.h"
 #include "order_intake/app/settings.h"
@@ -17,6 +19,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -89,13 +92,75 @@ public:
     // ERP files and catalogue (state_catalog.cpp).
 
     // Builds the catalogue and the customer list from the stored workbooks.
-    // Never fails: a failure goes to error.
+    // Never fails: a failure goes to error and stays there until a load succeeds.
     QCoro::Task<> loadCatalog();
+    // Reads an ERP workbook of the kind, keeps its copy, remembers its name and
+    // entry count, and reloads the catalogue; a new items workbook drops the
+    // boxes one. Returns the summary for the user ("120 είδη, 80 με τεμάχια ανά
+    // κιβώτιο"). A workbook that cannot be read fails before anything is stored.
+    QCoro::Task<QString> importFile(ErpFile kind, QString fileName, QByteArray bytes);
+    // importFile of the file at the path, remembered with its modification time
+    // so that a later change is re-imported at start-up.
+    QCoro::Task<QString> importFileAt(ErpFile kind, QString path);
+    // Forgets the kind's workbook and reloads the catalogue.
+    QCoro::Task<> removeFile(ErpFile kind);
+    // Prepares and keeps the company logo; nothing removes it. Fails with
+    // FormatError on bytes that are no picture.
+    QCoro::Task<> setLogo(std::optional<QByteArray> bytes);
 
     // Mail (state_mail.cpp).
 
     // Closes the current mail source and connects the one of the settings.
     QCoro::Task<> connect();
+    // The item from mailCache, else read from the source and cached. A failed
+    // read is not cached. Scans cannot be read in this build: throws
+    // UnsupportedOperationError for a "scan:" id.
+    QCoro::Task<MailRead> readMail(QString id);
+    // Adds the id to read and writes it; tells the source when the settings ask for it.
+    QCoro::Task<> markOpened(QString id);
+    // A stored local item.
+    static bool isScan(const QString &id);
+    // A repeated order or one transferred from the prospecting application.
+    static bool isRepeat(const QString &id);
+
+    // Opening and analysing an order (state_order.cpp). Without a catalogue
+    // open, reanalyze and fillTotals throw platform::AppError and change nothing.
+
+    // Reads the item, marks it opened, guesses its customer, order number and
+    // delivery date, and matches its lines.
+    QCoro::Task<std::shared_ptr<Order>> open(MailHeader header);
+    // Matches the order's lines again on a worker and replaces its rows; a
+    // repeat order keeps its rows. When analyses of one order overlap, only the
+    // one started last replaces them.
+    QCoro::Task<> reanalyze(std::shared_ptr<Order> order);
+    // Boxes, pieces and pieces per box of the row, from the catalogue.
+    void fillTotals(Row &row) const;
+    // The VAT number of the order's customer from the customer list; "" when unknown.
+    QString afmOf(const Order &order) const;
+    std::optional<double> perBoxOf(const QString &code) const;
+    // The catalogue has the row's item and it is not active.
+    bool isInactive(const Row &row) const;
+
+    // Learning from corrections (state_learning.cpp). Each writes its
+    // document at once (a failed write throws) and notifies.
+
+    // Remembers the row's code for its line text, for the order's customer and
+    // for everybody; on a photographed order also how the line was misread.
+    QCoro::Task<> learn(Order order, Row row);
+    // Remembers the order's customer for its sender address, when the clerk
+    // confirmed it (customerSure): an address alone does not prove who wrote.
+    // True when later mail from the address will get this customer.
+    QCoro::Task<bool> confirmCustomer(Order order);
+    // Normalised texts marked as not items.
+    QCoro::Task<QSet<QString>> notItems() const;
+    QCoro::Task<bool> isNotItem(QString text) const;
+    QCoro::Task<> setNotItem(QString text, bool notItem);
+    // A text that looks like an order line and is not marked as not an item.
+    QCoro::Task<bool> looksMissing(QString text) const;
+    // Stores the pieces per box of an item code (above 0) and applies it to the catalogue.
+    QCoro::Task<> setPerBox(QString code, int perBox);
+    // Reading fixes of photographed orders, oldest first.
+    QCoro::Task<QList<OcrFix>> ocrFixes() const;
 
     // Persistence and settings.
     Storage storage;
@@ -115,6 +180,7 @@ public:
     QList<MailHeader> mails;
     QList<MailHeader> scans;
     QHash<QString, MailRead> mailCache; // read since the last connect
+    std::shared_ptr<Order> openOrder;   // open in the review screen
     RecentIds sent;                     // sent or exported
     RecentIds read;                     // opened
     std::optional<QDateTime> lastRefresh;
@@ -148,11 +214,17 @@ private:
     QCoro::Task<> writeSettings();
     // Re-imports the ERP workbooks whose source files changed since their import.
     QCoro::Task<> reloadChangedFiles();
+    // Normalised texts marked as not items, oldest first.
+    QCoro::Task<QStringList> notItemList() const;
+    QCoro::Task<> rememberOcrFix(Order order, Row row);
 
     AccountProvider m_accountProvider;
     std::shared_ptr<DesktopServices> m_desktop;
     Hooks m_hooks;
     QString m_companySettingsJson; // companySettings as last written; empty for none
+    // The failure of the last catalogue load, until one succeeds; a refresh
+    // that clears error shows it again.
+    std::optional<QString> m_catalogError;
 };
 
 } // namespace order_intake

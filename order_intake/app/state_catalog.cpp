@@ -1,11 +1,14 @@
 #include "order_intake/app/state.h"
 
+#include "order_intake/app/images.h"
+#include "order_intake/app/io_files.h"
 #include "order_intake/engine/xlsx.h"
 
 #include <QJsonValue>
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +18,58 @@ namespace order_intake {
 namespace {
 
 Q_LOGGING_CATEGORY(lcCatalog, "tessaro.order_intake.catalog")
+
+// fileCounts keeps a source's modification time under its kind's name with this ending.
+QString timeKey(const QString &name)
+{
+    return name + u"_time"_s;
+}
+
+// The last segment of a path split at "\" or "/".
+QString lastSegment(const QString &path)
+{
+    return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+}
+
+// The file's modification time in milliseconds since the epoch (0 when the
+// system gives none), or nothing when the file does not exist.
+std::optional<qint64> modifiedMs(const QString &path)
+{
+    const std::optional<QDateTime> time = io_files::modified(path);
+    if (!time)
+        return std::nullopt;
+    return time->isValid() ? time->toMSecsSinceEpoch() : 0;
+}
+
+struct Counted
+{
+    qint64 count = 0; // entries of the workbook
+    QString summary;  // what the user is told after the import
+};
+
+// Builds the kind's structure from the sheet to count it; fails like the build.
+Counted countEntries(ErpFile kind, const Sheet &sheet)
+{
+    switch (kind) {
+    case ErpFile::items: {
+        const QList<ItemPtr> &items = Catalog::fromSheet(sheet).items();
+        const auto withBox = std::count_if(items.cbegin(), items.cend(),
+                                           [](const ItemPtr &item) { return item->perBox.has_value(); });
+        return {items.size(), QString::number(items.size()) + u" είδη, "_s + QString::number(withBox)
+                                  + u" με τεμάχια ανά κιβώτιο"_s};
+    }
+    case ErpFile::boxes: {
+        const qsizetype codes = loadPerBox(sheet).size();
+        return {codes, QString::number(codes) + u" είδη"_s};
+    }
+    case ErpFile::customers: {
+        const qsizetype count = Customers::fromSheet(sheet).list().size();
+        return {count, QString::number(count) + u" πελάτες"_s};
+    }
+    }
+    Q_UNREACHABLE();
+    return {};
+}
 
 // The document "per_box": item code -> pieces per box set by hand.
 QHash<QString, double> handSetPerBox(const QJsonObject &document)
@@ -29,6 +84,104 @@ QHash<QString, double> handSetPerBox(const QJsonObject &document)
 }
 
 } // namespace
+
+QCoro::Task<QString> AppState::importFile(ErpFile kind, QString fileName, QByteArray bytes)
+{
+    const Counted counted = countEntries(kind, readXlsx(bytes));
+    const QPointer<AppState> alive(this);
+    co_await storage.writeFile(kind, bytes);
+    if (!alive)
+        co_return counted.summary;
+    settings.fileNames.insert(erpName(kind), fileName);
+    settings.fileCounts.insert(erpName(kind), counted.count);
+    // A new item list makes the pieces-per-box list of the old one meaningless.
+    if (kind == ErpFile::items) {
+        const std::optional<QByteArray> none;
+        co_await storage.writeFile(ErpFile::boxes, none);
+        if (!alive)
+            co_return counted.summary;
+        settings.fileNames.remove(erpName(ErpFile::boxes));
+        settings.fileCounts.remove(erpName(ErpFile::boxes));
+    }
+    co_await saveSettings();
+    if (!alive)
+        co_return counted.summary;
+    co_await loadCatalog();
+    co_return counted.summary;
+}
+
+QCoro::Task<QString> AppState::importFileAt(ErpFile kind, QString path)
+{
+    // The time before the bytes: a change while they are read is found at the next start.
+    const std::optional<qint64> time = modifiedMs(path);
+    const std::optional<QByteArray> bytes = io_files::read(path);
+    if (!bytes)
+        throw io_files::FileError(u"Δεν βρέθηκε το αρχείο "_s + path);
+    const QString fileName = lastSegment(path);
+    const QPointer<AppState> alive(this);
+    const QString summary = co_await importFile(kind, fileName, *bytes);
+    if (!alive)
+        co_return summary;
+    settings.filePaths.insert(erpName(kind), path);
+    if (kind == ErpFile::items)
+        settings.filePaths.remove(erpName(ErpFile::boxes));
+    settings.fileCounts.insert(timeKey(erpName(kind)), time.value_or(0));
+    co_await saveSettings();
+    co_return summary;
+}
+
+QCoro::Task<> AppState::reloadChangedFiles()
+{
+    bool anyChanged = false;
+    for (auto it = settings.filePaths.cbegin(); it != settings.filePaths.cend(); ++it) {
+        const std::optional<qint64> time = modifiedMs(it.value());
+        const auto known = settings.fileCounts.constFind(timeKey(it.key()));
+        if (time && (known == settings.fileCounts.cend() || *known != *time))
+            anyChanged = true;
+    }
+    if (!anyChanged)
+        co_return;
+
+    // Every source again, items first: their import drops the stored boxes list.
+    const QPointer<AppState> alive(this);
+    for (const ErpFile kind : erpFiles) {
+        const QString path = settings.filePaths.value(erpName(kind));
+        if (path.isEmpty())
+            continue;
+        try {
+            const std::optional<qint64> time = modifiedMs(path);
+            const std::optional<QByteArray> bytes = io_files::read(path);
+            if (!bytes)
+                continue;
+            const QString fileName = lastSegment(path);
+            co_await importFile(kind, fileName, *bytes);
+            if (alive)
+                settings.fileCounts.insert(timeKey(erpName(kind)), time.value_or(0));
+        } catch (const std::exception &failure) {
+            // Its time stays: the next start tries again.
+            qCWarning(lcCatalog) << "re-import of" << erpName(kind) << "failed:" << failure.what();
+        }
+        if (!alive)
+            co_return;
+    }
+    co_await writeSettings();
+}
+
+QCoro::Task<> AppState::removeFile(ErpFile kind)
+{
+    settings.filePaths.remove(erpName(kind));
+    const std::optional<QByteArray> none;
+    const QPointer<AppState> alive(this);
+    co_await storage.writeFile(kind, none);
+    if (!alive)
+        co_return;
+    settings.fileNames.remove(erpName(kind));
+    settings.fileCounts.remove(erpName(kind));
+    co_await saveSettings();
+    if (!alive)
+        co_return;
+    co_await loadCatalog();
+}
 
 QCoro::Task<> AppState::loadCatalog()
 {
@@ -67,18 +220,32 @@ QCoro::Task<> AppState::loadCatalog()
     }
     if (!alive)
         co_return;
-    if (!failure.isEmpty())
-        error = u"Ο κατάλογος δεν διαβάστηκε: "_s + failure;
+    if (failure.isEmpty()) {
+        // The catalogue's own failure ends here; a mail failure stays.
+        if (error == m_catalogError)
+            error.reset();
+        m_catalogError.reset();
+    } else {
+        m_catalogError = u"Ο κατάλογος δεν διαβάστηκε: "_s + failure;
+        error = m_catalogError;
+    }
     Q_EMIT changed();
 }
 
-// Re-importing changed source workbooks comes with the import of ERP files;
-// until then the stored copies stay as they are.
-QCoro::Task<> AppState::reloadChangedFiles()
+QCoro::Task<> AppState::setLogo(std::optional<QByteArray> bytes)
 {
-    if (!settings.filePaths.isEmpty())
-        qCWarning(lcCatalog) << "changed ERP source files are not re-imported in this build";
-    co_return;
+    std::optional<QByteArray> prepared;
+    const QPointer<AppState> alive(this);
+    if (bytes) {
+        prepared = co_await images::prepareLogo(*bytes);
+        if (!alive)
+            co_return;
+    }
+    co_await storage.writeLogo(prepared);
+    if (!alive)
+        co_return;
+    logo = prepared;
+    Q_EMIT changed();
 }
 
 } // namespace order_intake

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+
+// Pictures prepared before they are stored or sent. Each call decodes, changes
+// and encodes a copy of the bytes on a worker thread; the caller awaits the
+// result. Any format the image library recognises by content is read, upright
+// after its orientation tag; pictures of more than 100 million pixels are
+// refused before they are decoded.
+namespace order_intake::images {
+
+// An order photo upright, its longer side at most 2000 pixels, without
+// metadata, as JPEG of quality 88. Fails with FormatError "Η εικόνα δεν
+// διαβάζεται." when the bytes are no picture.
+QCoro::Task<QByteArray> shrinkToJpeg(QByteArray bytes);
+
+// The company logo upright, its longer side at most 800 pixels, as PNG. Fails
+// like shrinkToJpeg.
+QCoro::Task<QByteArray> prepareLogo(QByteArray bytes);
+
+// A page picture for the local vision model: upright, grey, its longer side at
+// most 1600 pixels, contrast-stretched and sharpened, as JPEG of quality 88.
+// Bytes that are no picture come back unchanged.
+QCoro::Task<QByteArray> clean(QByteArray bytes);
+
+} // namespace order_intake::images
