@@ -2,14 +2,16 @@
 // active flag and pieces per box, texts as shared strings, the way an ERP
 // exports it. Besides the time, the counters give the workbook's unpacked size
 // and the peak heap that one read adds (glibc only). The last benchmark is the
-// floor: QXmlStreamReader alone walking the sheet and shared-string parts.
+// floor: expat alone walking the sheet and shared-string parts, one after the
+// other (the reader walks them at the same time).
 #include "order_intake/engine/xlsx.h"
 #include "tests/support/xlsx_builder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QStringList>
-#include <QXmlStreamReader>
+
+#include <expat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -186,9 +188,9 @@ void BM_xmlTokensOnly(benchmark::State &state)
                                   workbook.parts.value(u"xl/worksheets/sheet1.xml"_s)};
     for (auto _ : state) {
         for (const QByteArray &part : parts) {
-            QXmlStreamReader xml(part);
-            while (!xml.atEnd())
-                xml.readNext();
+            const XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+            benchmark::DoNotOptimize(XML_Parse(parser, part.constData(), int(part.size()), XML_TRUE));
+            XML_ParserFree(parser);
         }
     }
 }

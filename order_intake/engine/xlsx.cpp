@@ -3,20 +3,31 @@
 #include "order_intake/engine/format_error.h"
 #include "platform/regex/ecma_regex.h"
 
-#include <QBuffer>
 #include <QDate>
+#include <QFuture>
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 #include <QVarLengthArray>
-#include <QXmlStreamReader>
+#include <QtConcurrent/QtConcurrentRun>
 
+// The library is built with DTD support; its header shows the entity bounds only then.
+#define XML_DTD
+#include <expat.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <map>
 #include <memory>
+#include <new>
+#include <numeric>
 #include <optional>
+#include <string>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -41,10 +52,25 @@ constexpr QLatin1StringView firstSheetPath = "xl/worksheets/sheet1.xml"_L1;
     throw FormatError(message);
 }
 
+QString tooBigMessage()
+{
+    return u"Το αρχείο Excel είναι πολύ μεγάλο για ανάγνωση."_s;
+}
+
 [[noreturn]] void failTooBig()
 {
-    fail(u"Το αρχείο Excel είναι πολύ μεγάλο για ανάγνωση."_s);
+    fail(tooBigMessage());
 }
+
+// A part that unpacks past its bound.
+class PartTooBig : public FormatError
+{
+public:
+    PartTooBig()
+        : FormatError(tooBigMessage())
+    {
+    }
+};
 
 [[noreturn]] void failBeyondLimits()
 {
@@ -56,8 +82,7 @@ constexpr QLatin1StringView firstSheetPath = "xl/worksheets/sheet1.xml"_L1;
     fail(u"Το αρχείο Excel είναι κατεστραμμένο: "_s + what + u" «"_s + part + u"»."_s);
 }
 
-// A ZIP archive in memory whose entries are read with a bound on their unpacked
-// size, each and in all.
+// A ZIP archive in memory whose entries are read with a bound on their unpacked size.
 class ZipArchive
 {
 public:
@@ -79,18 +104,18 @@ public:
 
     bool contains(const QString &path) const { return index(path) >= 0; }
 
-    // The entry's bytes, or nothing when the archive has no entry of exactly that path.
-    std::optional<QByteArray> read(const QString &path)
+    // The entry's bytes, or nothing when the archive has no entry of exactly that
+    // path. Throws PartTooBig when they pass the limit.
+    std::optional<QByteArray> read(const QString &path, qint64 limit)
     {
         const zip_int64_t entry = index(path);
         if (entry < 0)
             return std::nullopt;
-        const qint64 limit = std::min(maxPartBytes, maxReadBytes - m_bytesRead);
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(m_zip.get(), zip_uint64_t(entry), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
             && stat.size > zip_uint64_t(limit))
-            failTooBig();
+            throw PartTooBig();
         const std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(m_zip.get(), zip_uint64_t(entry), 0));
         if (!file)
             failDamaged(path, u"δεν διαβάζεται το"_s);
@@ -105,10 +130,9 @@ public:
             if (count == 0)
                 break;
             if (content.size() + count > limit)
-                failTooBig();
+                throw PartTooBig();
             content.append(chunk, qsizetype(count));
         }
-        m_bytesRead += content.size();
         return content;
     }
 
@@ -129,11 +153,10 @@ private:
 
     QByteArray m_bytes; // the archive reads from this buffer
     std::unique_ptr<zip_t, ArchiveCloser> m_zip;
-    qint64 m_bytesRead = 0;
 };
 
-// Where the XML reader starts in a part: after a byte-order mark and the XML
-// declaration, so that a declared encoding cannot switch decoding away from UTF-8.
+// Where parsing starts in a part: after a byte-order mark and the XML
+// declaration, which is skipped unread (parts are UTF-8 whatever it declares).
 qsizetype contentStart(QByteArrayView bytes)
 {
     qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
@@ -146,58 +169,191 @@ qsizetype contentStart(QByteArrayView bytes)
     return start;
 }
 
-// Parses one part: the handler reads what it needs, the rest is read to find
-// malformed XML anywhere in the part. Bytes are decoded as UTF-8, malformed
-// sequences replaced; the reader decodes in small chunks as it goes.
-template <typename Handler>
-void parseXml(const QString &path, const QByteArray &bytes, Handler &&handler)
+// Text that expat passes on. Unlike QString::fromUtf8, which drops a leading
+// U+FEFF, this keeps every character.
+QString decode(std::string_view utf8)
 {
-    QBuffer device;
-    device.setData(QByteArrayView(bytes).isValidUtf8() ? bytes : QString::fromUtf8(bytes).toUtf8());
-    device.open(QIODevice::ReadOnly);
-    device.seek(contentStart(device.data()));
-    QXmlStreamReader xml(&device);
-    handler(xml);
-    while (!xml.atEnd())
-        xml.readNext();
-    if (xml.hasError())
-        failDamaged(path, u"λάθος XML (γραμμή "_s + QString::number(xml.lineNumber()) + u") στο"_s);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8));
 }
 
-std::optional<qint64> integerAttribute(const QXmlStreamAttributes &attributes, QLatin1StringView name)
+// The text as QString::toLongLong reads it; plain digits are read without decoding.
+std::optional<qint64> toInteger(std::string_view utf8)
 {
-    if (!attributes.hasAttribute(name))
-        return std::nullopt;
+    qint64 number = 0;
+    const char *end = utf8.data() + utf8.size();
+    const std::from_chars_result result = std::from_chars(utf8.data(), end, number);
+    if (result.ec == std::errc() && result.ptr == end)
+        return number;
     bool ok = false;
-    const qint64 value = attributes.value(name).toLongLong(&ok);
-    return ok ? std::optional(value) : std::nullopt;
+    number = decode(utf8).toLongLong(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+// Expat gives a name in a namespace as the namespace, this character and the
+// local name; no XML 1.0 document can hold the character itself.
+constexpr char namespaceSeparator = '\x01';
+
+std::string_view localName(std::string_view name)
+{
+    const size_t separator = name.rfind(namespaceSeparator);
+    return separator == std::string_view::npos ? name : name.substr(separator + 1);
+}
+
+// An element's attributes as expat gives them: names and values in turn, then null.
+class Attributes
+{
+public:
+    explicit Attributes(const XML_Char **pairs)
+        : m_pairs(pairs)
+    {
+    }
+
+    // The value of the attribute of that name written without prefix.
+    std::optional<std::string_view> value(const char *name) const
+    {
+        return find([&](const XML_Char *attribute) { return std::strcmp(attribute, name) == 0; });
+    }
+
+    // The value of the first attribute of that local name, whatever its prefix.
+    std::optional<std::string_view> valueByLocalName(std::string_view name) const
+    {
+        return find([&](const XML_Char *attribute) { return localName(attribute) == name; });
+    }
+
+    QString text(const char *name) const { return decode(value(name).value_or(std::string_view())); }
+
+    std::optional<qint64> integer(const char *name) const
+    {
+        const std::optional<std::string_view> text = value(name);
+        return text ? toInteger(*text) : std::nullopt;
+    }
+
+private:
+    template <typename Match>
+    std::optional<std::string_view> find(Match match) const
+    {
+        for (const XML_Char **pair = m_pairs; *pair; pair += 2) {
+            if (match(pair[0]))
+                return pair[1];
+        }
+        return std::nullopt;
+    }
+
+    const XML_Char **m_pairs;
+};
+
+// Expat calls back into a handler; what the handler throws stops the parser
+// and is thrown again once expat has returned.
+template <typename Handler>
+struct ParseState
+{
+    Handler &handler;
+    XML_Parser parser;
+    std::exception_ptr failure;
+
+    template <typename Call>
+    static void dispatch(void *data, Call call)
+    {
+        auto *state = static_cast<ParseState *>(data);
+        if (state->failure)
+            return; // expat may still deliver what it had at hand
+        try {
+            call(state->handler);
+        } catch (...) {
+            state->failure = std::current_exception();
+            XML_StopParser(state->parser, XML_FALSE);
+        }
+    }
+};
+
+struct ParserFree
+{
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+// Parses one part with expat, streaming its elements to the handler:
+// start(local name, attributes) and, when it has them, end() and text(UTF-8).
+// Bytes are decoded as UTF-8, malformed sequences replaced. Entities may add at
+// most as much text as the part holds once 8 MiB are reached.
+template <typename Handler>
+void parseXml(const QString &path, const QByteArray &bytes, Handler &handler)
+{
+    const QByteArray utf8 = QByteArrayView(bytes).isValidUtf8() ? bytes : QString::fromUtf8(bytes).toUtf8();
+    const QByteArrayView content = QByteArrayView(utf8).sliced(contentStart(utf8));
+    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS("UTF-8", namespaceSeparator));
+    if (!parser)
+        throw std::bad_alloc();
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser.get(), 8 << 20);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser.get(), 2.0f);
+    using State = ParseState<Handler>;
+    State state{handler, parser.get(), {}};
+    XML_SetUserData(parser.get(), &state);
+    XML_SetStartElementHandler(parser.get(), [](void *data, const XML_Char *name, const XML_Char **attributes) {
+        State::dispatch(data, [&](Handler &h) { h.start(localName(name), Attributes(attributes)); });
+    });
+    if constexpr (requires { handler.end(); }) {
+        XML_SetEndElementHandler(parser.get(), [](void *data, const XML_Char *) {
+            State::dispatch(data, [](Handler &h) { h.end(); });
+        });
+    }
+    if constexpr (requires { handler.text(std::string_view()); }) {
+        XML_SetCharacterDataHandler(parser.get(), [](void *data, const XML_Char *text, int length) {
+            State::dispatch(data, [&](Handler &h) { h.text(std::string_view(text, length)); });
+        });
+    }
+    // A part holds at most 128 MiB, three times that once malformed bytes are replaced.
+    if (XML_Parse(parser.get(), content.data(), int(content.size()), XML_TRUE) == XML_STATUS_OK)
+        return;
+    if (state.failure)
+        std::rethrow_exception(state.failure);
+    const QString line = QString::number(XML_GetCurrentLineNumber(parser.get()));
+    failDamaged(path, u"λάθος XML (γραμμή "_s + line + u") στο"_s);
 }
 
 // The text of a rich-text element (a shared string or an inline string): its
-// text runs, without phonetic guides. Reads up to the element's end.
-QString richText(QXmlStreamReader &xml)
+// text runs, without phonetic guides. Give it the element's start and
+// everything inside it up to its end.
+class RichText
 {
-    QString text;
-    QVarLengthArray<bool, 8> phonetic; // per open element inside: whether it is a phonetic guide
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (xml.name() == "t"_L1 && (phonetic.isEmpty() || !phonetic.last()))
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            else
-                phonetic.append(xml.name() == "rPh"_L1);
-            break;
-        case QXmlStreamReader::EndElement:
-            if (phonetic.isEmpty())
-                return text;
-            phonetic.removeLast();
-            break;
-        default:
-            break;
-        }
+public:
+    bool isOpen() const { return !m_phonetic.isEmpty(); }
+
+    void start(std::string_view name)
+    {
+        if (isOpen() && m_textDepth == 0 && name == "t" && !m_phonetic.last())
+            m_textDepth = m_phonetic.size() + 1;
+        m_phonetic.append(name == "rPh");
     }
-    return text;
-}
+
+    // Whether the rich-text element itself ended.
+    bool end()
+    {
+        if (m_textDepth == m_phonetic.size())
+            m_textDepth = 0;
+        m_phonetic.removeLast();
+        return !isOpen();
+    }
+
+    void text(std::string_view text)
+    {
+        if (m_textDepth > 0)
+            m_text.append(text);
+    }
+
+    QString take()
+    {
+        const QString text = decode(m_text);
+        m_text.clear();
+        return text;
+    }
+
+private:
+    QVarLengthArray<bool, 8> m_phonetic; // per open element: whether it is a phonetic guide
+    qsizetype m_textDepth = 0;           // of the text run being read (the rich-text element is 1), or 0
+    std::string m_text;
+};
 
 // Number formats 14-22, 27, 30, 36, 45-47, 50 and 57 are the built-in date and time formats.
 bool isDateFormat(qint64 formatId, const QHash<qint64, QString> &customFormats)
@@ -319,12 +475,12 @@ QString dateText(const QString &value, bool date1904)
 
 // Column position of a cell reference such as "AB12" (A is 0), from its leading
 // capitals; nothing when it has none. Positions past the last column are capped.
-std::optional<qint64> columnPosition(QStringView reference)
+std::optional<qint64> columnPosition(std::string_view reference)
 {
     qint64 number = 0;
-    qsizetype letters = 0;
-    for (; letters < reference.size() && reference[letters] >= u'A' && reference[letters] <= u'Z'; ++letters)
-        number = std::min(number * 26 + (reference[letters].unicode() - u'A' + 1), maxColumns + 1);
+    size_t letters = 0;
+    for (; letters < reference.size() && reference[letters] >= 'A' && reference[letters] <= 'Z'; ++letters)
+        number = std::min(number * 26 + (reference[letters] - 'A' + 1), maxColumns + 1);
     if (letters == 0)
         return std::nullopt;
     return number - 1;
@@ -332,33 +488,348 @@ std::optional<qint64> columnPosition(QStringView reference)
 
 enum class CellType { SharedString, InlineString, Text, Boolean, IsoDate, Number };
 
-CellType cellType(QStringView type)
+CellType cellType(std::string_view type)
 {
-    if (type == "s"_L1)
+    if (type == "s")
         return CellType::SharedString;
-    if (type == "inlineStr"_L1)
+    if (type == "inlineStr")
         return CellType::InlineString;
-    if (type == "str"_L1 || type == "e"_L1)
+    if (type == "str" || type == "e")
         return CellType::Text;
-    if (type == "b"_L1)
+    if (type == "b")
         return CellType::Boolean;
-    if (type == "d"_L1)
+    if (type == "d")
         return CellType::IsoDate;
     return CellType::Number;
 }
 
-// One opened workbook: its shared strings, date styles, date system and sheets.
+bool isBlank(const QStringList &row)
+{
+    return std::all_of(row.cbegin(), row.cend(), [](const QString &cell) { return cell.isEmpty(); });
+}
+
+// Rows and cells of all grids of one read count against one bound.
+class CellBudget
+{
+public:
+    void spend(qint64 cells)
+    {
+        m_cells += cells;
+        if (m_cells > maxCells)
+            failTooBig();
+    }
+
+private:
+    qint64 m_cells = 0;
+};
+
+// What turns a numeric cell into a date.
+struct DateFormats
+{
+    QList<bool> styles; // per cell style: whether its number format is a date or time
+    bool date1904 = false;
+};
+
+// The shared strings, one per "si" element, read on another thread while the
+// rest of the workbook is read.
+class SharedStrings
+{
+public:
+    struct Part
+    {
+        QStringList strings;
+        qint64 size = 0;            // unpacked
+        std::exception_ptr failure; // what stopped the reading
+    };
+
+    explicit SharedStrings(const QByteArray &workbook)
+        : m_part(QtConcurrent::run(readCaught, workbook))
+    {
+    }
+
+    // Waits for the part; throws what failed its reading, as often as asked.
+    Part get() const
+    {
+        Part part = m_part.result();
+        if (part.failure)
+            std::rethrow_exception(part.failure);
+        return part;
+    }
+
+private:
+    // A failure travels in the part: a future rethrows its exception only once.
+    static Part readCaught(const QByteArray &workbook)
+    {
+        try {
+            return read(workbook);
+        } catch (...) {
+            return {{}, 0, std::current_exception()};
+        }
+    }
+
+    static Part read(const QByteArray &workbook)
+    {
+        struct Reader
+        {
+            QStringList strings;
+            RichText string;
+
+            void start(std::string_view name, const Attributes &)
+            {
+                if (!string.isOpen()) {
+                    if (name != "si")
+                        return;
+                    if (strings.size() >= maxCells)
+                        failTooBig();
+                }
+                string.start(name);
+            }
+            void end()
+            {
+                if (string.isOpen() && string.end())
+                    strings.append(string.take());
+            }
+            void text(std::string_view text) { string.text(text); }
+        } reader;
+        // An archive handle of its own: libzip's are for one thread at a time.
+        const std::optional<QByteArray> part = ZipArchive(workbook).read(sharedStringsPath, maxPartBytes);
+        if (!part)
+            return {};
+        parseXml(sharedStringsPath, *part, reader);
+        return {reader.strings, part->size(), {}};
+    }
+
+    QFuture<Part> m_part;
+};
+
+// A worksheet's rows of cell texts. The shared strings may still be being
+// read: cells that show one get it when the sheet is read.
+class SheetReader
+{
+public:
+    SheetReader(const QString &path, const DateFormats &dates, CellBudget &budget)
+        : m_path(path)
+        , m_dates(dates)
+        , m_budget(budget)
+    {
+    }
+
+    void start(std::string_view name, const Attributes &attributes)
+    {
+        ++m_depth;
+        if (m_valueDepth > 0)
+            return; // only the value's text counts
+        if (m_inlineText.isOpen()) {
+            m_inlineText.start(name);
+        } else if (m_cellDepth > 0) {
+            if (m_depth == m_cellDepth + 1)
+                startCellPart(name);
+        } else if (m_rowDepth > 0) {
+            if (m_depth == m_rowDepth + 1 && name == "c")
+                startCell(attributes);
+        } else if (name == "row") {
+            startRow(attributes);
+        }
+    }
+
+    void end()
+    {
+        if (m_depth == m_valueDepth)
+            m_valueDepth = 0;
+        else if (m_inlineText.isOpen())
+            m_inlineText.end();
+        else if (m_depth == m_cellDepth)
+            endCell();
+        else if (m_depth == m_rowDepth)
+            endRow();
+        --m_depth;
+    }
+
+    void text(std::string_view text)
+    {
+        if (m_valueDepth > 0)
+            m_value.append(text);
+        else
+            m_inlineText.text(text);
+    }
+
+    // Throws when a cell read so far shows a shared string past the given count.
+    void checkStringIndexes(qsizetype stringCount) const
+    {
+        if (m_maxStringIndex >= stringCount)
+            failMissingString();
+    }
+
+    // The grid with the shared strings in place, without trailing blank rows.
+    Grid finish(const QStringList &strings)
+    {
+        checkStringIndexes(strings.size());
+        for (const SharedStringCell &cell : std::as_const(m_sharedStringCells))
+            m_grid[cell.row][cell.column] = strings.at(cell.index);
+        while (!m_grid.isEmpty() && isBlank(m_grid.last()))
+            m_grid.removeLast();
+        return std::move(m_grid);
+    }
+
+private:
+    struct SharedStringCell
+    {
+        qsizetype row;
+        qsizetype column;
+        qsizetype index;
+    };
+
+    [[noreturn]] void failMissingString() const { failDamaged(m_path, u"κελί με κείμενο που λείπει στο"_s); }
+
+    void startRow(const Attributes &attributes)
+    {
+        const qint64 number = attributes.integer("r").value_or(m_lastRow + 1);
+        const qint64 skipped = std::max<qint64>(number - m_lastRow - 1, 0);
+        if (number > maxRows || m_grid.size() + skipped >= maxRows)
+            failBeyondLimits();
+        m_budget.spend(skipped + 1);
+        m_grid.insert(m_grid.size(), qsizetype(skipped), QStringList());
+        m_lastRow = number;
+        m_rowDepth = m_depth;
+        m_position = -1;
+        m_cells.reserve(m_width);
+    }
+
+    void endRow()
+    {
+        m_width = m_cells.size();
+        m_grid.append(std::exchange(m_cells, {}));
+        m_rowDepth = 0;
+    }
+
+    void startCell(const Attributes &attributes)
+    {
+        m_position = columnPosition(attributes.value("r").value_or(std::string_view())).value_or(m_position + 1);
+        if (m_position >= maxColumns)
+            failBeyondLimits();
+        m_type = cellType(attributes.value("t").value_or(std::string_view()));
+        m_style = attributes.integer("s").value_or(-1);
+        m_hasValue = false;
+        m_value.clear();
+        m_inlineSeen = false;
+        m_cellDepth = m_depth;
+    }
+
+    // The cell's first "v" child, and the first "is" child of an inline string.
+    void startCellPart(std::string_view name)
+    {
+        if (!m_hasValue && name == "v") {
+            m_hasValue = true;
+            m_valueDepth = m_depth;
+        } else if (m_type == CellType::InlineString && !m_inlineSeen && name == "is") {
+            m_inlineSeen = true;
+            m_inlineText.start(name);
+        }
+    }
+
+    void endCell()
+    {
+        m_cellDepth = 0;
+        if (m_type != CellType::SharedString || !m_hasValue) {
+            place(cellText());
+            return;
+        }
+        const std::optional<qint64> index = toInteger(m_value);
+        if (!index || *index < 0)
+            failMissingString();
+        m_maxStringIndex = std::max(m_maxStringIndex, *index);
+        place(QString());
+        m_sharedStringCells.append({m_grid.size(), qsizetype(m_position), qsizetype(*index)});
+    }
+
+    // Puts the text at the cell's position; a later cell there replaces an earlier one.
+    void place(QString text)
+    {
+        if (m_position >= m_cells.size()) {
+            m_budget.spend(m_position + 1 - m_cells.size());
+            m_cells.resize(qsizetype(m_position));
+            m_cells.append(std::move(text));
+            return;
+        }
+        m_cells[m_position] = std::move(text);
+        for (qsizetype i = m_sharedStringCells.size() - 1; i >= 0 && m_sharedStringCells[i].row == m_grid.size(); --i) {
+            if (m_sharedStringCells[i].column == m_position) {
+                m_sharedStringCells.remove(i);
+                break;
+            }
+        }
+    }
+
+    QString cellText()
+    {
+        QString value = decode(m_value); // empty without a value
+        switch (m_type) {
+        case CellType::SharedString: // without a value
+            return QString();
+        case CellType::InlineString:
+            return m_inlineSeen ? m_inlineText.take() : QString();
+        case CellType::Text:
+            return value;
+        case CellType::Boolean:
+            return value == "1"_L1 ? u"True"_s : u"False"_s;
+        case CellType::IsoDate:
+            if (value.contains(u'T'))
+                value.replace(value.indexOf(u'T'), 1, u' ');
+            return value;
+        case CellType::Number:
+            break;
+        }
+        if (value.isEmpty())
+            return QString();
+        if (m_style >= 0 && m_style < m_dates.styles.size() && m_dates.styles.at(qsizetype(m_style)))
+            return dateText(value, m_dates.date1904);
+        return numberText(value);
+    }
+
+    const QString &m_path;
+    const DateFormats &m_dates;
+    CellBudget &m_budget;
+
+    Grid m_grid;
+    QList<SharedStringCell> m_sharedStringCells; // filled in when the strings are read
+    qint64 m_maxStringIndex = -1;
+    qint64 m_lastRow = 0;
+    qsizetype m_width = 0; // of the last row
+
+    int m_depth = 0;      // of the element being read
+    int m_rowDepth = 0;   // of the row being read, 0 outside rows
+    int m_cellDepth = 0;  // of the cell being read, 0 outside cells
+    int m_valueDepth = 0; // of the cell's value while inside it
+
+    QStringList m_cells; // of the row being read
+    qint64 m_position = -1;
+    CellType m_type = CellType::Number;
+    qint64 m_style = -1;
+    bool m_hasValue = false;
+    std::string m_value;
+    bool m_inlineSeen = false;
+    RichText m_inlineText;
+};
+
+// One opened workbook: its shared strings, date formats and sheets.
 class Book
 {
 public:
     explicit Book(const QByteArray &bytes)
         : m_archive(bytes)
+        , m_strings(bytes)
     {
-        readSharedStrings();
-        readStyles();
-        readWorkbook();
+        try {
+            readStyles();
+            readWorkbook();
+        } catch (...) {
+            m_strings.get(); // the strings are read first: their failure comes first
+            throw;
+        }
         if (m_sheets.isEmpty() && m_archive.contains(firstSheetPath))
             m_sheets.append(firstSheetPath);
+        if (m_sheets.isEmpty())
+            m_strings.get(); // likewise before the lack of sheets
     }
 
     // Archive paths of the worksheets, in workbook order.
@@ -367,215 +838,130 @@ public:
     // The sheet's rows of cell texts; empty when the archive lacks the part.
     Grid grid(const QString &path)
     {
-        Grid grid;
-        const std::optional<QByteArray> part = m_archive.read(path);
-        if (!part)
-            return grid;
-        parseXml(path, *part, [&](QXmlStreamReader &xml) {
-            qint64 lastRow = 0;
-            qsizetype width = 0;
-            while (!xml.atEnd()) {
-                if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != "row"_L1)
-                    continue;
-                const qint64 number = integerAttribute(xml.attributes(), "r"_L1).value_or(lastRow + 1);
-                const qint64 skipped = std::max<qint64>(number - lastRow - 1, 0);
-                if (number > maxRows || grid.size() + skipped >= maxRows)
-                    failBeyondLimits();
-                spend(skipped + 1);
-                grid.insert(grid.size(), qsizetype(skipped), QStringList());
-                grid.append(row(path, xml, width));
-                width = grid.last().size();
-                lastRow = number;
-            }
-        });
-        while (!grid.isEmpty() && isBlank(grid.last()))
-            grid.removeLast();
-        return grid;
-    }
-
-    static bool isBlank(const QStringList &row)
-    {
-        return std::all_of(row.cbegin(), row.cend(), [](const QString &cell) { return cell.isEmpty(); });
+        SheetReader sheet(path, m_dates, m_budget);
+        try {
+            if (const std::optional<QByteArray> part = read(path))
+                parseXml(path, *part, sheet);
+        } catch (...) {
+            // Failures of the strings and of the cells before come first.
+            sheet.checkStringIndexes(m_strings.get().strings.size());
+            throw;
+        }
+        return sheet.finish(m_strings.get().strings);
     }
 
 private:
-    // Rows and cells of all grids of this read count against one bound.
-    void spend(qint64 cells)
+    // Reads a part after the shared strings. Their size counts toward the bound
+    // on all parts read but is known only once they are read: until then it
+    // counts as the most a part may hold, and a part too big for what that
+    // leaves is read again once it is known.
+    std::optional<QByteArray> read(const QString &path)
     {
-        m_cells += cells;
-        if (m_cells > maxCells)
-            failTooBig();
-    }
-
-    void readSharedStrings()
-    {
-        const std::optional<QByteArray> part = m_archive.read(sharedStringsPath);
-        if (!part)
-            return;
-        parseXml(sharedStringsPath, *part, [&](QXmlStreamReader &xml) {
-            while (!xml.atEnd()) {
-                if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != "si"_L1)
-                    continue;
-                if (m_strings.size() >= maxCells)
-                    failTooBig();
-                m_strings.append(richText(xml));
-            }
-        });
+        const qint64 before = m_bytesRead + m_stringsSize.value_or(maxPartBytes);
+        std::optional<QByteArray> part;
+        try {
+            part = m_archive.read(path, std::clamp<qint64>(maxReadBytes - before, 0, maxPartBytes));
+        } catch (const PartTooBig &) {
+            if (m_stringsSize)
+                throw;
+            m_stringsSize = m_strings.get().size; // throws their failure, which comes first
+            return read(path);
+        }
+        if (part)
+            m_bytesRead += part->size();
+        return part;
     }
 
     void readStyles()
     {
-        const std::optional<QByteArray> part = m_archive.read(stylesPath);
+        const std::optional<QByteArray> part = read(stylesPath);
         if (!part)
             return;
-        QHash<qint64, QString> customFormats;
-        QList<qint64> styleFormats; // number format of each cell style
-        parseXml(stylesPath, *part, [&](QXmlStreamReader &xml) {
+        struct Reader
+        {
+            QHash<qint64, QString> customFormats;
+            QList<qint64> styleFormats; // number format of each cell style
             int depth = 0;
             int cellXfsDepth = 0; // depth of the first cellXfs while inside it
             bool cellXfsSeen = false;
-            while (!xml.atEnd()) {
-                const QXmlStreamReader::TokenType token = xml.readNext();
-                if (token == QXmlStreamReader::EndElement) {
-                    if (depth == cellXfsDepth)
-                        cellXfsDepth = 0;
-                    --depth;
-                }
-                if (token != QXmlStreamReader::StartElement)
-                    continue;
+
+            void start(std::string_view name, const Attributes &attributes)
+            {
                 ++depth;
-                const QXmlStreamAttributes attributes = xml.attributes();
-                if (xml.name() == "numFmt"_L1) {
-                    customFormats.insert(integerAttribute(attributes, "numFmtId"_L1).value_or(-1),
-                                         attributes.value("formatCode"_L1).toString());
-                } else if (xml.name() == "cellXfs"_L1 && !cellXfsSeen) {
+                if (name == "numFmt") {
+                    customFormats.insert(attributes.integer("numFmtId").value_or(-1), attributes.text("formatCode"));
+                } else if (name == "cellXfs" && !cellXfsSeen) {
                     cellXfsSeen = true;
                     cellXfsDepth = depth;
-                } else if (xml.name() == "xf"_L1 && cellXfsDepth > 0 && depth == cellXfsDepth + 1) {
-                    styleFormats.append(integerAttribute(attributes, "numFmtId"_L1).value_or(0));
+                } else if (name == "xf" && cellXfsDepth > 0 && depth == cellXfsDepth + 1) {
+                    styleFormats.append(attributes.integer("numFmtId").value_or(0));
                 }
             }
-        });
-        m_dateStyles.reserve(styleFormats.size());
-        for (const qint64 format : std::as_const(styleFormats))
-            m_dateStyles.append(isDateFormat(format, customFormats));
+            void end()
+            {
+                if (depth == cellXfsDepth)
+                    cellXfsDepth = 0;
+                --depth;
+            }
+        } reader;
+        parseXml(stylesPath, *part, reader);
+        m_dates.styles.reserve(reader.styleFormats.size());
+        for (const qint64 format : std::as_const(reader.styleFormats))
+            m_dates.styles.append(isDateFormat(format, reader.customFormats));
     }
 
     void readWorkbook()
     {
         if (!m_archive.contains(workbookPath) || !m_archive.contains(relationshipsPath))
             return;
-        QHash<QString, QString> targets;
-        parseXml(relationshipsPath, *m_archive.read(relationshipsPath), [&](QXmlStreamReader &xml) {
-            while (!xml.atEnd()) {
-                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == "Relationship"_L1) {
-                    const QXmlStreamAttributes attributes = xml.attributes();
-                    targets.insert(attributes.value("Id"_L1).toString(), attributes.value("Target"_L1).toString());
-                }
+        struct Relationships
+        {
+            QHash<QString, QString> targets;
+
+            void start(std::string_view name, const Attributes &attributes)
+            {
+                if (name == "Relationship")
+                    targets.insert(attributes.text("Id"), attributes.text("Target"));
             }
-        });
-        parseXml(workbookPath, *m_archive.read(workbookPath), [&](QXmlStreamReader &xml) {
+        } relationships;
+        parseXml(relationshipsPath, *read(relationshipsPath), relationships);
+        struct Workbook
+        {
+            QHash<QString, QString> targets; // of the relationships
             bool workbookPrSeen = false;
-            while (!xml.atEnd()) {
-                if (xml.readNext() != QXmlStreamReader::StartElement)
-                    continue;
-                const QXmlStreamAttributes attributes = xml.attributes();
-                if (xml.name() == "workbookPr"_L1 && !workbookPrSeen) {
+            bool date1904 = false;
+            QStringList sheets;
+
+            void start(std::string_view name, const Attributes &attributes)
+            {
+                if (name == "workbookPr" && !workbookPrSeen) {
                     workbookPrSeen = true;
-                    const QStringView date1904 = attributes.value("date1904"_L1);
-                    m_date1904 = date1904 == "1"_L1 || date1904 == "true"_L1;
-                } else if (xml.name() == "sheet"_L1) {
-                    const auto id = std::find_if(attributes.cbegin(), attributes.cend(),
-                                                 [](const QXmlStreamAttribute &a) { return a.name() == "id"_L1; });
-                    if (id == attributes.cend())
-                        continue;
-                    const auto target = targets.constFind(id->value().toString());
+                    const std::string_view value = attributes.value("date1904").value_or(std::string_view());
+                    date1904 = value == "1" || value == "true";
+                } else if (name == "sheet") {
+                    const std::optional<std::string_view> id = attributes.valueByLocalName("id");
+                    if (!id)
+                        return;
+                    const auto target = targets.constFind(decode(*id));
                     if (target == targets.cend())
-                        continue;
-                    m_sheets.append(target->startsWith(u'/') ? target->sliced(1) : u"xl/"_s + *target);
+                        return;
+                    sheets.append(target->startsWith(u'/') ? target->sliced(1) : u"xl/"_s + *target);
                 }
             }
-        });
-    }
-
-    // The cells of the current row element, by column position; reads up to its end.
-    QStringList row(const QString &path, QXmlStreamReader &xml, qsizetype expectedWidth)
-    {
-        QStringList cells;
-        cells.reserve(expectedWidth);
-        qint64 position = -1;
-        while (xml.readNextStartElement()) {
-            if (xml.name() != "c"_L1) {
-                xml.skipCurrentElement();
-                continue;
-            }
-            const QXmlStreamAttributes attributes = xml.attributes();
-            position = columnPosition(attributes.value("r"_L1)).value_or(position + 1);
-            if (position >= maxColumns)
-                failBeyondLimits();
-            QString text = cellText(path, xml, attributes);
-            if (position < cells.size()) {
-                cells[position] = std::move(text);
-            } else {
-                spend(position + 1 - cells.size());
-                cells.resize(qsizetype(position));
-                cells.append(std::move(text));
-            }
-        }
-        return cells;
-    }
-
-    // The text of the current cell element; reads up to its end.
-    QString cellText(const QString &path, QXmlStreamReader &xml, const QXmlStreamAttributes &attributes)
-    {
-        const CellType type = cellType(attributes.value("t"_L1));
-        const qint64 style = integerAttribute(attributes, "s"_L1).value_or(-1);
-        std::optional<QString> value;
-        std::optional<QString> inlineText;
-        while (xml.readNextStartElement()) {
-            if (!value && xml.name() == "v"_L1)
-                value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            else if (!inlineText && xml.name() == "is"_L1)
-                inlineText = richText(xml);
-            else
-                xml.skipCurrentElement();
-        }
-        switch (type) {
-        case CellType::SharedString: {
-            if (!value)
-                return QString();
-            bool ok = false;
-            const qint64 index = value->toLongLong(&ok);
-            if (!ok || index < 0 || index >= m_strings.size())
-                failDamaged(path, u"κελί με κείμενο που λείπει στο"_s);
-            return m_strings.at(qsizetype(index));
-        }
-        case CellType::InlineString:
-            return inlineText.value_or(QString());
-        case CellType::Text:
-            return value.value_or(QString());
-        case CellType::Boolean:
-            return value && *value == "1"_L1 ? u"True"_s : u"False"_s;
-        case CellType::IsoDate:
-            if (value && value->contains(u'T'))
-                value->replace(value->indexOf(u'T'), 1, u' ');
-            return value.value_or(QString());
-        case CellType::Number:
-            break;
-        }
-        if (!value || value->isEmpty())
-            return QString();
-        if (style >= 0 && style < m_dateStyles.size() && m_dateStyles.at(qsizetype(style)))
-            return dateText(*value, m_date1904);
-        return numberText(*value);
+        } workbook;
+        workbook.targets = relationships.targets;
+        parseXml(workbookPath, *read(workbookPath), workbook);
+        m_dates.date1904 = workbook.date1904;
+        m_sheets = workbook.sheets;
     }
 
     ZipArchive m_archive;
-    QStringList m_strings;
-    QList<bool> m_dateStyles; // per cell style: whether its number format is a date or time
-    bool m_date1904 = false;
+    SharedStrings m_strings;
+    std::optional<qint64> m_stringsSize; // once known
+    qint64 m_bytesRead = 0;              // of the parts after the strings
+    DateFormats m_dates;
     QStringList m_sheets;
-    qint64 m_cells = 0;
+    CellBudget m_budget;
 };
 
 // Column names from the header row: its texts, "Unnamed: N" for empty ones, and
@@ -607,7 +993,7 @@ Sheet readXlsx(const QByteArray &bytes)
     if (book.sheets().isEmpty())
         fail(u"Το αρχείο Excel δεν έχει φύλλο."_s);
     Grid grid = book.grid(book.sheets().first());
-    grid.removeIf(&Book::isBlank);
+    grid.removeIf(isBlank);
     Sheet sheet;
     if (grid.isEmpty())
         return sheet;
@@ -617,13 +1003,18 @@ Sheet readXlsx(const QByteArray &bytes)
     if (qint64(grid.size()) * width > maxCells)
         failTooBig();
     sheet.columns = columnNames(grid.first(), width);
+    // Rows are built in the maps' key order, each key placed after the last.
+    QList<qsizetype> byName(width); // column positions in that order
+    std::iota(byName.begin(), byName.end(), 0);
+    std::sort(byName.begin(), byName.end(),
+              [&](qsizetype a, qsizetype b) { return sheet.columns.at(a) < sheet.columns.at(b); });
     sheet.rows.reserve(grid.size() - 1);
     for (qsizetype i = 1; i < grid.size(); ++i) {
-        const QStringList &cells = grid.at(i);
-        QMap<QString, QString> row;
-        for (qsizetype j = 0; j < width; ++j)
-            row.insert(sheet.columns.at(j), j < cells.size() ? cells.at(j) : QString());
-        sheet.rows.append(std::move(row));
+        QStringList &cells = grid[i];
+        std::map<QString, QString> row;
+        for (const qsizetype j : std::as_const(byName))
+            row.emplace_hint(row.end(), sheet.columns.at(j), j < cells.size() ? std::move(cells[j]) : QString());
+        sheet.rows.append(QMap<QString, QString>(std::move(row)));
     }
     return sheet;
 }

@@ -181,10 +181,21 @@ private Q_SLOTS:
         QTest::newRow("error") << QByteArray("<c r=\"A1\" t=\"e\"><v>#DIV/0!</v></c>") << false << u"#DIV/0!"_s;
         QTest::newRow("formula string")
             << QByteArray("<c r=\"A1\" t=\"str\"><f>A2&amp;A3</f><v> ab </v></c>") << false << u" ab "_s;
+        QTest::newRow("leading U+FEFF kept")
+            << QByteArray("<c r=\"A1\" t=\"str\"><v>\xEF\xBB\xBFx</v></c>") << false << u"\uFEFFx"_s;
+        QTest::newRow("leading U+FEFF kept in an inline string")
+            << QByteArray("<c r=\"A1\" t=\"inlineStr\"><is><t>\xEF\xBB\xBFx</t></is></c>") << false << u"\uFEFFx"_s;
         QTest::newRow("first value only")
             << QByteArray("<c r=\"A1\" t=\"str\"><v>one</v><v>two</v></c>") << false << u"one"_s;
         QTest::newRow("shared string") << QByteArray("<c r=\"A1\" t=\"s\"><v>1</v></c>") << false << u"δεύτερο"_s;
         QTest::newRow("shared string without value") << QByteArray("<c r=\"A1\" t=\"s\"/>") << false << QString();
+        QTest::newRow("shared string replaced by a later cell")
+            << QByteArray("<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"A1\" t=\"str\"><v>x</v></c>") << false << u"x"_s;
+        QTest::newRow("shared string replacing an earlier cell")
+            << QByteArray("<c r=\"A1\" t=\"str\"><v>x</v></c><c r=\"A1\" t=\"s\"><v>1</v></c>") << false
+            << u"δεύτερο"_s;
+        QTest::newRow("shared string replaced by a later one")
+            << QByteArray("<c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"A1\" t=\"s\"><v>0</v></c>") << false << u"πρώτο"_s;
         QTest::newRow("rich inline string without phonetic guide")
             << QByteArray("<c r=\"A1\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>Φέ</t></r><r><t>τα</t></r>"
                           "<rPh sb=\"0\" eb=\"1\"><t>ignored</t></rPh></is></c>")
@@ -363,6 +374,11 @@ private Q_SLOTS:
                      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-7\"?><sst><si><t>Φέτα</t></si>"
                      "<si><t>a\xFF" "b</t></si></sst>");
         QCOMPARE(firstGrid(builder.build()), (Grid{{u"Φέτα"_s, u"a\uFFFDb"_s}}));
+        // Nor does a second declaration, which the parser gets to read.
+        builder.setPart(u"xl/sharedStrings.xml"_s,
+                        "<?xml version=\"1.0\"?><?xml version=\"1.0\" encoding=\"ISO-8859-7\"?><sst><si><t>Φέτα</t></si>"
+                        "<si><t>b</t></si></sst>");
+        QCOMPARE(firstGrid(builder.build()), (Grid{{u"Φέτα"_s, u"b"_s}}));
     }
 
     void badInput_data()
@@ -387,6 +403,9 @@ private Q_SLOTS:
         QTest::newRow("malformed sheet")
             << XlsxBuilder().addSheetXml(u"S"_s, "<row><c></row>").build()
             << u"Το αρχείο Excel είναι κατεστραμμένο: λάθος XML (γραμμή 2) στο «xl/worksheets/sheet1.xml»."_s << Both;
+        QTest::newRow("malformed on a later line")
+            << XlsxBuilder().addSheetXml(u"S"_s, "<row>\n<c>\n</row>").build()
+            << u"Το αρχείο Excel είναι κατεστραμμένο: λάθος XML (γραμμή 4) στο «xl/worksheets/sheet1.xml»."_s << Both;
         QTest::newRow("malformed styles")
             << XlsxBuilder().addSheet(u"S"_s, {{1}}).setPart(u"xl/styles.xml"_s, "<styleSheet><numFmts>").build()
             << u"Το αρχείο Excel είναι κατεστραμμένο: λάθος XML (γραμμή 1) στο «xl/styles.xml»."_s << Both;
@@ -417,6 +436,34 @@ private Q_SLOTS:
         QTest::newRow("negative shared string index") << withOneString("-1") << missingString << Both;
         QTest::newRow("shared string index not a number") << withOneString("0.0") << missingString << Both;
         QTest::newRow("empty shared string index") << withOneString("") << missingString << Both;
+        // The cells are read alongside the shared strings; a missing one still comes before what follows it.
+        const auto withOneStringThen = [](const QByteArray &cells) {
+            XlsxBuilder builder;
+            builder.sharedString(u"a"_s);
+            return builder.addSheetXml(u"S"_s, "<row><c t=\"s\"><v>1</v></c>" + cells + "</row>").build();
+        };
+        QTest::newRow("missing shared string before malformed XML") << withOneStringThen("<c>") << missingString << Both;
+        QTest::newRow("missing shared string before a column past the last")
+            << withOneStringThen("<c r=\"XFE1\"/>") << missingString << Both;
+        QTest::newRow("missing shared string replaced by a later cell")
+            << withOneStringThen("<c r=\"A1\" t=\"str\"><v>x</v></c>") << missingString << Both;
+        // Likewise a failure of the shared strings part comes before any in the parts after it.
+        const QString brokenStrings =
+            u"Το αρχείο Excel είναι κατεστραμμένο: λάθος XML (γραμμή 1) στο «xl/sharedStrings.xml»."_s;
+        const auto withBrokenStrings = [](XlsxBuilder builder) {
+            return builder.setPart(u"xl/sharedStrings.xml"_s, "<sst>").build();
+        };
+        QTest::newRow("broken shared strings before styles")
+            << withBrokenStrings(XlsxBuilder().addSheet(u"S"_s, {{1}}).setPart(u"xl/styles.xml"_s, "<styleSheet>"))
+            << brokenStrings << Both;
+        QTest::newRow("broken shared strings before the sheet")
+            << withBrokenStrings(XlsxBuilder().addSheetXml(u"S"_s, "<row><c></row>")) << brokenStrings << Both;
+        QTest::newRow("broken shared strings before a sheet too big")
+            << withBrokenStrings(XlsxBuilder().addSheet(u"S"_s, {{1}}).setPart(u"xl/worksheets/sheet1.xml"_s,
+                                                                              QByteArray((128 << 20) + 1, ' ')))
+            << brokenStrings << Both;
+        QTest::newRow("broken shared strings without sheets")
+            << withBrokenStrings(XlsxBuilder()) << brokenStrings << Both;
 
         QTest::newRow("row two billion")
             << oneSheet("<row r=\"2000000000\"><c t=\"str\"><v>a</v></c></row>") << beyondLimits << Both;
