@@ -1,11 +1,10 @@
-// Reading an ERP item workbook: 30,000 rows of code, description, barcode,
-// active flag and pieces per box, texts as shared strings, the way an ERP
-// exports it. Besides the time, the counters give the workbook's unpacked size
-// and the peak heap that one read adds (glibc only). The last benchmark is the
-// floor: expat alone walking the sheet and shared-string parts, one after the
-// other (the reader walks them at the same time).
+// Reading the ERP item workbook of bench/data/item_workbook.h, in wall time
+// (the reader parses on several threads). Besides the time, the counters give
+// the workbook's unpacked size and the peak heap that one read adds (glibc
+// only). The last benchmark is expat alone walking the sheet and shared-string
+// parts, one after the other, each whole on one thread.
 #include "order_intake/engine/xlsx.h"
-#include "tests/support/xlsx_builder.h"
+#include "bench/data/item_workbook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,51 +107,8 @@ long long peakHeapOf(F function)
 
 namespace {
 
-constexpr int itemCount = 30000;
-
-struct ItemWorkbook
-{
-    QByteArray bytes;
-    QMap<QString, QByteArray> parts;
-    qint64 unpackedBytes = 0;
-};
-
-const ItemWorkbook &itemWorkbook()
-{
-    static const ItemWorkbook workbook = [] {
-        const QStringList brands = {u"MONIN"_s, u"GIFFARD"_s, u"ΒΙΚΟΣ"_s, u"ΖΑΓΟΡΙ"_s, u"ΔΩΔΩΝΗ"_s,
-                                    u"ABSOLUT"_s, u"ΜΕΒΓΑΛ"_s, u"DA VINCI"_s};
-        const QStringList products = {u"ΣΙΡΟΠΙ"_s, u"ΛΙΚΕΡ"_s, u"ΝΕΡΟ"_s, u"ΦΕΤΑ ΠΟΠ"_s, u"ΧΥΜΟΣ"_s,
-                                      u"PUREE"_s, u"ΓΙΑΟΥΡΤΙ"_s, u"VODKA"_s, u"SAUCE"_s};
-        const QStringList flavours = {u"ΒΑΝΙΛΙΑ"_s, u"ΦΡΑΟΥΛΑ"_s, u"ΚΑΡΑΜΕΛΑ"_s, u"MANGO"_s, u"ΛΕΜΟΝΙ"_s,
-                                      u"ΦΟΥΝΤΟΥΚΙ"_s, u"CHOCOLATE"_s};
-        const QStringList sizes = {u"700ML"_s, u"1LT"_s, u"500ML"_s, u"400ΓΡ"_s, u"1,5LT"_s, u"250ML"_s};
-        QList<QVariantList> rows = {
-            {u"Κωδικός"_s, u"Περιγραφή"_s, u"Barcode"_s, u"Ενεργό"_s, u"Τεμ/Κιβώτιο"_s}};
-        quint32 seed = 12345;
-        const auto next = [&seed](int bound) {
-            seed = seed * 1664525u + 1013904223u;
-            return int((seed >> 8) % quint32(bound));
-        };
-        for (int i = 1; i <= itemCount; ++i) {
-            const QString description = brands[next(brands.size())] + u' ' + products[next(products.size())] + u' '
-                + flavours[next(flavours.size())] + u' ' + sizes[next(sizes.size())] + u" Νο "_s
-                + QString::number(i);
-            rows.append({u"ITM-%1"_s.arg(i, 5, 10, QChar(u'0')), description,
-                         u"520%1"_s.arg(1000000000LL + i * 7919LL % 1000000000LL), next(10) ? u"ΝΑΙ"_s : u"ΟΧΙ"_s,
-                         QList<int>{6, 12, 24, 1}[next(4)]});
-        }
-        test_support::XlsxBuilder builder;
-        builder.addSheet(u"Είδη"_s, rows);
-        ItemWorkbook made;
-        made.bytes = builder.build();
-        made.parts = builder.parts();
-        for (const QByteArray &part : std::as_const(made.parts))
-            made.unpackedBytes += part.size();
-        return made;
-    }();
-    return workbook;
-}
+using bench_data::ItemWorkbook;
+using bench_data::itemWorkbook;
 
 void BM_readItemWorkbook(benchmark::State &state)
 {
@@ -197,8 +153,8 @@ void BM_xmlTokensOnly(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_readItemWorkbook)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_readItemWorkbookGrids)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_readItemWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_readItemWorkbookGrids)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_xmlTokensOnly)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -3,6 +3,8 @@
 // shared strings, styles, workbook and relationships parts of a workbook, stored
 // uncompressed, so that mutations reach the XML past the archive's checksums.
 // Seed with real workbooks and with parts joined by 0x01; fuzz_xlsx.dict helps.
+// Every input is also read with its parts parsed in small pieces, which must
+// give the same grids or the same failure.
 #include "order_intake/engine/format_error.h"
 #include "order_intake/engine/xlsx.h"
 #include "tests/support/xlsx_builder.h"
@@ -11,7 +13,9 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
+#include <utility>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -33,9 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         order_intake::readXlsx(workbook);
     } catch (const order_intake::FormatError &) {
     }
-    try {
-        order_intake::readXlsxGrids(workbook);
-    } catch (const order_intake::FormatError &) {
-    }
+    // Parts parsed in small pieces must give what they give parsed whole.
+    const auto read = [&](qsizetype pieceBytes) {
+        try {
+            return std::pair(order_intake::xlsx_detail::readXlsxGrids(workbook, pieceBytes).grids, QString());
+        } catch (const order_intake::FormatError &error) {
+            return std::pair(QList<order_intake::Grid>(), error.message());
+        }
+    };
+    if (read(0) != read(qsizetype(1 + size % 61)))
+        std::abort();
     return 0;
 }

@@ -6,7 +6,9 @@
 #include "order_intake/engine/xlsx.h"
 #include "platform/regex/ecma_regex.h"
 
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +99,43 @@ Vocabulary vocabularyOf(const QStringList &sortedWords)
     return vocab;
 }
 
+// The texts derived from the name and the codes.
+void deriveTexts(Item &item)
+{
+    item.nname = oneScript(item.name);
+    item.cname = canon(item.nname);
+    item.hay = QStringList{item.nname, item.cname, norm(item.code), norm(item.aux), norm(item.factory),
+                           norm(item.barcode)}
+                   .join(u' ');
+}
+
+// The item's keys in the code index: its code-like values in norm form without
+// spaces, of at least three characters with a digit, each once.
+QStringList codeKeys(const ItemPtr &item)
+{
+    QStringList keys;
+    for (const QString *value : {&item->code, &item->aux, &item->factory, &item->barcode}) {
+        const QString key = withoutSpaces(norm(*value));
+        if (key.size() >= 3 && hasDigit(key) && !keys.contains(key))
+            keys.append(key);
+    }
+    return keys;
+}
+
+QHash<QString, QList<ItemPtr>> codeIndexOf(const QList<ItemPtr> &items)
+{
+    const QList<QStringList> keys = QtConcurrent::blockingMapped(items, codeKeys);
+    QHash<QString, QList<ItemPtr>> index;
+    index.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        for (const QString &key : keys.at(i))
+            index[key].append(items.at(i));
+    }
+    for (QList<ItemPtr> &list : index)
+        std::stable_partition(list.begin(), list.end(), [](const ItemPtr &item) { return item->active; });
+    return index;
+}
+
 } // namespace
 
 Catalog::Catalog()
@@ -104,52 +143,36 @@ Catalog::Catalog()
 {
 }
 
-Catalog::Catalog(QList<Item> rows)
+Catalog::Catalog(QList<ItemPtr> items, const Data *sameNames)
 {
-    // Everything derived from one row alone is computed on all cores.
-    struct Prepared
-    {
-        Item item;
-        QStringList codeKeys;
-    };
-    QList<Prepared> prepared;
-    prepared.reserve(rows.size());
-    for (Item &row : rows)
-        prepared.append({std::move(row), {}});
-    QtConcurrent::blockingMap(prepared, [](Prepared &p) {
-        Item &item = p.item;
-        item.nname = oneScript(item.name);
-        item.cname = canon(item.nname);
-        item.hay = QStringList{item.nname, item.cname, norm(item.code), norm(item.aux), norm(item.factory),
-                               norm(item.barcode)}
-                       .join(u' ');
-        for (const QString *value : {&item.code, &item.aux, &item.factory, &item.barcode}) {
-            const QString key = withoutSpaces(norm(*value));
-            if (key.size() >= 3 && hasDigit(key) && !p.codeKeys.contains(key))
-                p.codeKeys.append(key);
-        }
-    });
-
     auto data = std::make_shared<Data>();
-    data->items.reserve(prepared.size());
-    data->byCode.reserve(prepared.size());
-    data->codeIndex.reserve(prepared.size());
+    data->items = std::move(items);
+    const QList<ItemPtr> &all = data->items;
     QStringList activeNames;
-    for (Prepared &p : prepared) {
-        const ItemPtr item = std::make_shared<const Item>(std::move(p.item));
-        data->items.append(item);
-        data->byCode.insert(item->code, item);
+    for (const ItemPtr &item : all) {
         if (item->active) {
             data->active.append(item);
             activeNames.append(item->cname);
         }
-        for (const QString &key : std::as_const(p.codeKeys))
-            data->codeIndex[key].append(item);
     }
-    for (QList<ItemPtr> &list : data->codeIndex)
-        std::stable_partition(list.begin(), list.end(), [](const ItemPtr &item) { return item->active; });
-    data->choices = ChoiceSet(activeNames);
-    data->vocab = vocabularyOf(data->choices.words());
+    // The indexes do not depend on each other: the prepared choices and the
+    // code index are built beside the map by code.
+    QFuture<void> choices;
+    if (sameNames) {
+        data->choices = sameNames->choices;
+        data->vocab = sameNames->vocab;
+    } else {
+        choices = QtConcurrent::run([&data, &activeNames] {
+            data->choices = ChoiceSet(activeNames);
+            data->vocab = vocabularyOf(data->choices.words());
+        });
+    }
+    QFuture<void> codes = QtConcurrent::run([&data] { data->codeIndex = codeIndexOf(data->items); });
+    data->byCode.reserve(all.size());
+    for (const ItemPtr &item : all)
+        data->byCode.insert(item->code, item);
+    choices.waitForFinished();
+    codes.waitForFinished();
     d = std::move(data);
 }
 
@@ -182,11 +205,11 @@ Catalog Catalog::fromSheet(const Sheet &sheet)
     const std::optional<QString> activeColumn = column(u"active"_s);
 
     // Rows are read on all cores; rows without a code are dropped afterwards.
-    const QList<Item> rows = QtConcurrent::blockingMapped(sheet.rows, [&](const QMap<QString, QString> &row) {
+    QList<ItemPtr> rows = QtConcurrent::blockingMapped(sheet.rows, [&](const QMap<QString, QString> &row) {
         Item item;
         item.code = cell(row, codeColumn);
         if (item.code.isEmpty())
-            return item;
+            return ItemPtr();
         item.name = cell(row, nameColumn);
         item.aux = cell(row, auxColumn);
         item.factory = cell(row, factoryColumn);
@@ -197,29 +220,26 @@ Catalog Catalog::fromSheet(const Sheet &sheet)
         else if (const auto fromName = perBoxFromName(item.name))
             item.perBox = *fromName;
         item.active = !inactiveWords.contains(norm(cell(row, activeColumn)));
-        return item;
+        deriveTexts(item);
+        return std::make_shared<const Item>(std::move(item));
     });
-    QList<Item> items;
-    items.reserve(rows.size());
-    for (const Item &item : rows) {
-        if (!item.code.isEmpty())
-            items.append(item);
-    }
-    return Catalog(std::move(items));
+    rows.removeIf([](const ItemPtr &item) { return !item; });
+    return Catalog(std::move(rows), nullptr);
 }
 
 void Catalog::applyPerBox(const QHash<QString, double> &perBox)
 {
-    // Copies of this catalogue may be in use elsewhere: change a copy of the items.
-    QList<Item> rows;
-    rows.reserve(d->items.size());
+    // Copies of this catalogue may be in use elsewhere: change a copy of the
+    // items. Their names stay, and with them the prepared choices.
+    QList<ItemPtr> items;
+    items.reserve(d->items.size());
     for (const ItemPtr &item : d->items) {
-        Item row = *item;
-        if (const auto it = perBox.constFind(row.code); it != perBox.cend())
-            row.perBox = *it;
-        rows.append(std::move(row));
+        auto copy = std::make_shared<Item>(*item);
+        if (const auto it = perBox.constFind(copy->code); it != perBox.cend())
+            copy->perBox = *it;
+        items.append(std::move(copy));
     }
-    *this = Catalog(std::move(rows));
+    *this = Catalog(std::move(items), d.get());
 }
 
 BoxesPieces Catalog::boxesPieces(const QString &code, QStringView quantity, QStringView unit) const

@@ -92,7 +92,9 @@ private:
         Vocabulary vocab;
         ChoiceSet choices;
     };
-    explicit Catalog(QList<Item> items);
+    // Takes the choices and vocabulary of sameNames when given: its active
+    // items have the same names as these.
+    Catalog(QList<ItemPtr> items, const Data *sameNames);
 
     std::shared_ptr<const Data> d;
 };

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QVarLengthArray>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 // The library is built with DTD support; its header shows the entity bounds only then.
@@ -17,6 +18,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -119,21 +122,26 @@ public:
         const std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(m_zip.get(), zip_uint64_t(entry), 0));
         if (!file)
             failDamaged(path, u"δεν διαβάζεται το"_s);
+        // The whole entry in one request when its size is known, so that the
+        // inflater writes straight into the buffer in long runs; one byte more
+        // shows an entry longer than it says. A short answer means the end or a
+        // failure, which the next request tells.
         QByteArray content;
-        if (stat.valid & ZIP_STAT_SIZE)
-            content.reserve(qsizetype(stat.size));
-        char chunk[1 << 16];
+        qint64 request = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) + 1 : qint64(1) << 16;
         for (;;) {
-            const zip_int64_t count = zip_fread(file.get(), chunk, sizeof chunk);
+            const qsizetype before = content.size();
+            const qsizetype asked = qsizetype(std::min(request, limit + 1 - before));
+            content.resize(before + asked);
+            const zip_int64_t count = zip_fread(file.get(), content.data() + before, zip_uint64_t(asked));
             if (count < 0)
                 failDamaged(path, u"δεν διαβάζεται το"_s);
-            if (count == 0)
-                break;
-            if (content.size() + count > limit)
+            content.resize(before + qsizetype(count));
+            if (content.size() > limit)
                 throw PartTooBig();
-            content.append(chunk, qsizetype(count));
+            if (count == 0)
+                return content;
+            request = count < asked ? 1 : content.size();
         }
-        return content;
     }
 
 private:
@@ -260,7 +268,7 @@ struct ParseState
         if (state->failure)
             return; // expat may still deliver what it had at hand
         try {
-            call(state->handler);
+            call(state->handler, state->parser);
         } catch (...) {
             state->failure = std::current_exception();
             XML_StopParser(state->parser, XML_FALSE);
@@ -273,15 +281,33 @@ struct ParserFree
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
-// Parses one part with expat, streaming its elements to the handler:
-// start(local name, attributes) and, when it has them, end() and text(UTF-8).
-// Bytes are decoded as UTF-8, malformed sequences replaced. Entities may add at
-// most as much text as the part holds once 8 MiB are reached.
-template <typename Handler>
-void parseXml(const QString &path, const QByteArray &bytes, Handler &handler)
+// A part as expat reads it: UTF-8 with malformed sequences replaced, from after
+// a byte-order mark and the XML declaration.
+class XmlText
 {
-    const QByteArray utf8 = QByteArrayView(bytes).isValidUtf8() ? bytes : QString::fromUtf8(bytes).toUtf8();
-    const QByteArrayView content = QByteArrayView(utf8).sliced(contentStart(utf8));
+public:
+    explicit XmlText(const QByteArray &bytes)
+        : m_utf8(QByteArrayView(bytes).isValidUtf8() ? bytes : QString::fromUtf8(bytes).toUtf8())
+        , m_start(contentStart(m_utf8))
+    {
+    }
+
+    QByteArrayView content() const { return QByteArrayView(m_utf8).sliced(m_start); }
+
+private:
+    QByteArray m_utf8;
+    qsizetype m_start;
+};
+
+// Parses the input, given in consecutive pieces, with expat, streaming its
+// elements to the handler: start(local name, attributes) and, when it has them,
+// end(), text(UTF-8) and the namespace declarations coming into scope
+// (startNamespace(prefix, uri)) and going out of it (endNamespace()). A handler
+// whose start also takes an offset gets where the start tag ends in the input.
+// Entities may add at most as much text as the input holds once 8 MiB are reached.
+template <typename Handler>
+void parseXml(const QString &path, std::initializer_list<QByteArrayView> input, Handler &handler)
+{
     const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS("UTF-8", namespaceSeparator));
     if (!parser)
         throw std::bad_alloc();
@@ -291,25 +317,55 @@ void parseXml(const QString &path, const QByteArray &bytes, Handler &handler)
     State state{handler, parser.get(), {}};
     XML_SetUserData(parser.get(), &state);
     XML_SetStartElementHandler(parser.get(), [](void *data, const XML_Char *name, const XML_Char **attributes) {
-        State::dispatch(data, [&](Handler &h) { h.start(localName(name), Attributes(attributes)); });
+        State::dispatch(data, [&](Handler &h, XML_Parser p) {
+            if constexpr (requires { h.start(std::string_view(), Attributes(attributes), qint64()); }) {
+                const qint64 tagEnd = XML_GetCurrentByteIndex(p) + XML_GetCurrentByteCount(p);
+                h.start(localName(name), Attributes(attributes), tagEnd);
+            } else {
+                h.start(localName(name), Attributes(attributes));
+            }
+        });
     });
     if constexpr (requires { handler.end(); }) {
         XML_SetEndElementHandler(parser.get(), [](void *data, const XML_Char *) {
-            State::dispatch(data, [](Handler &h) { h.end(); });
+            State::dispatch(data, [](Handler &h, XML_Parser) { h.end(); });
         });
     }
     if constexpr (requires { handler.text(std::string_view()); }) {
         XML_SetCharacterDataHandler(parser.get(), [](void *data, const XML_Char *text, int length) {
-            State::dispatch(data, [&](Handler &h) { h.text(std::string_view(text, length)); });
+            State::dispatch(data, [&](Handler &h, XML_Parser) { h.text(std::string_view(text, length)); });
         });
     }
+    if constexpr (requires { handler.startNamespace(nullptr, nullptr); }) {
+        XML_SetNamespaceDeclHandler(
+            parser.get(),
+            [](void *data, const XML_Char *prefix, const XML_Char *uri) {
+                State::dispatch(data, [&](Handler &h, XML_Parser) { h.startNamespace(prefix, uri); });
+            },
+            [](void *data, const XML_Char *) {
+                State::dispatch(data, [](Handler &h, XML_Parser) { h.endNamespace(); });
+            });
+    }
     // A part holds at most 128 MiB, three times that once malformed bytes are replaced.
-    if (XML_Parse(parser.get(), content.data(), int(content.size()), XML_TRUE) == XML_STATUS_OK)
-        return;
+    for (const QByteArrayView *bytes = input.begin(); bytes != input.end(); ++bytes) {
+        const bool last = bytes + 1 == input.end();
+        if (XML_Parse(parser.get(), bytes->data(), int(bytes->size()), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+            break;
+        if (last)
+            return;
+    }
     if (state.failure)
         std::rethrow_exception(state.failure);
     const QString line = QString::number(XML_GetCurrentLineNumber(parser.get()));
     failDamaged(path, u"λάθος XML (γραμμή "_s + line + u") στο"_s);
+}
+
+// Parses a whole part.
+template <typename Handler>
+void parseXml(const QString &path, const QByteArray &bytes, Handler &handler)
+{
+    const XmlText text(bytes);
+    parseXml(path, {text.content()}, handler);
 }
 
 // The text of a rich-text element (a shared string or an inline string): its
@@ -508,19 +564,40 @@ bool isBlank(const QStringList &row)
     return std::all_of(row.cbegin(), row.cend(), [](const QString &cell) { return cell.isEmpty(); });
 }
 
-// Rows and cells of all grids of one read count against one bound.
+// Rows, cells or strings counted against the bound of one read; safe to spend
+// from several threads at once.
 class CellBudget
 {
 public:
-    void spend(qint64 cells)
+    explicit CellBudget(qint64 spent = 0)
+        : m_spent(spent)
     {
-        m_cells += cells;
-        if (m_cells > maxCells)
+    }
+
+    CellBudget(const CellBudget &other)
+        : m_spent(other.spent())
+    {
+    }
+
+    CellBudget &operator=(const CellBudget &other)
+    {
+        m_spent = other.spent();
+        return *this;
+    }
+
+    void spend(qint64 count)
+    {
+        if (m_spent.fetch_add(count, std::memory_order_relaxed) + count > maxCells)
             failTooBig();
     }
 
+    // Makes every later spending fail.
+    void exhaust() { m_spent = maxCells + 1; }
+
+    qint64 spent() const { return m_spent.load(std::memory_order_relaxed); }
+
 private:
-    qint64 m_cells = 0;
+    std::atomic<qint64> m_spent;
 };
 
 // What turns a numeric cell into a date.
@@ -530,8 +607,266 @@ struct DateFormats
     bool date1904 = false;
 };
 
-// The shared strings, one per "si" element, read on another thread while the
-// rest of the workbook is read.
+// A part whose container element holds many elements of one kind (the rows of a
+// sheet's sheetData, the strings of the shared strings' sst) may be parsed in
+// pieces on several threads.
+struct PieceShape
+{
+    std::string_view container;
+    std::string_view item;
+};
+
+constexpr PieceShape sheetShape{"sheetData", "row"};
+constexpr PieceShape stringsShape{"sst", "si"};
+
+// Parts of at least twice this size are parsed in pieces of about this size.
+constexpr qsizetype defaultPieceBytes = qsizetype(256) << 10;
+
+// The container's content cut before items. Each piece is parsed as the content
+// of a wrapper element that declares the namespaces in scope at the container.
+struct Pieces
+{
+    QByteArray wrapperStart;
+    QList<QByteArrayView> parts;
+};
+
+constexpr QByteArrayView wrapperEnd = "</piece>";
+
+bool endsName(char c)
+{
+    return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isPrefix(QByteArrayView name)
+{
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+            || c == '.' || (c & 0x80) != 0;
+    });
+}
+
+// The text as an attribute value between double quotes that reads back unchanged.
+QByteArray attributeValue(std::string_view text)
+{
+    QByteArray value;
+    for (const char c : text) {
+        switch (c) {
+        case '&': value += "&amp;"; break;
+        case '<': value += "&lt;"; break;
+        case '"': value += "&quot;"; break;
+        case '\t': value += "&#9;"; break;
+        case '\n': value += "&#10;"; break;
+        case '\r': value += "&#13;"; break;
+        default: value += c; break;
+        }
+    }
+    return value;
+}
+
+// Checks the rest of a part, parsed without the container's content: the
+// container's start tag must end where the content begins and no item may stand
+// outside it. Gives the start of the wrapper for the pieces.
+class FrameCheck
+{
+public:
+    FrameCheck(const PieceShape &shape, qint64 contentBegin)
+        : m_shape(shape)
+        , m_contentBegin(contentBegin)
+    {
+    }
+
+    void start(std::string_view name, const Attributes &, qint64 tagEnd)
+    {
+        if (name == m_shape.item)
+            m_itemOutside = true;
+        else if (name == m_shape.container && tagEnd == m_contentBegin)
+            m_wrapperStart = wrapperStart();
+    }
+
+    void startNamespace(const XML_Char *prefix, const XML_Char *uri)
+    {
+        m_namespaces.append({prefix ? prefix : "", uri ? std::optional<std::string>(uri) : std::nullopt});
+    }
+
+    void endNamespace() { m_namespaces.removeLast(); }
+
+    std::optional<QByteArray> result() const { return m_itemOutside ? std::nullopt : m_wrapperStart; }
+
+private:
+    // The latest declaration of each prefix in scope; an undeclared default namespace stays undeclared.
+    QByteArray wrapperStart() const
+    {
+        QByteArray tag = "<piece";
+        QList<std::string_view> declared;
+        for (auto it = m_namespaces.crbegin(); it != m_namespaces.crend(); ++it) {
+            const std::string_view prefix = it->prefix;
+            if (declared.contains(prefix))
+                continue;
+            declared.append(prefix);
+            if (!it->uri)
+                continue;
+            tag += " xmlns";
+            if (!prefix.empty())
+                tag += ':' + QByteArray(prefix.data(), qsizetype(prefix.size()));
+            tag += "=\"" + attributeValue(*it->uri) + '"';
+        }
+        return tag + '>';
+    }
+
+    PieceShape m_shape;
+    qint64 m_contentBegin;
+    struct Namespace
+    {
+        std::string prefix; // "" for the default namespace
+        std::optional<std::string> uri;
+    };
+
+    QList<Namespace> m_namespaces; // declared in scope, in order
+    std::optional<QByteArray> m_wrapperStart;
+    bool m_itemOutside = false;
+};
+
+// Cuts the container's content into pieces of about pieceBytes, each starting
+// at an item's start tag (the first at the content's start), when parsing them
+// one by one inside the wrapper is the same as parsing the part whole: no
+// comment or document type before the container, the rest of the part
+// well-formed without the content and holding no item. The pieces themselves
+// must still hold no comment, CDATA section or processing instruction, so that
+// every "<" in them starts a tag. Nothing when the part is not cut.
+std::optional<Pieces> cutIntoPieces(const QString &path, QByteArrayView content, const PieceShape &shape,
+                                    qsizetype pieceBytes)
+{
+    if (pieceBytes <= 0 || content.size() < 2 * pieceBytes)
+        return std::nullopt;
+    // The container's first start tag, its name with or without a prefix.
+    const QByteArrayView container(shape.container.data(), qsizetype(shape.container.size()));
+    qsizetype tagAt = -1;
+    qsizetype nameEnd = 0;
+    for (qsizetype at = content.indexOf(container); at > 0 && tagAt < 0; at = content.indexOf(container, at + 1)) {
+        nameEnd = at + container.size();
+        if (nameEnd >= content.size() || !endsName(content[nameEnd]))
+            continue;
+        if (content[at - 1] == '<') {
+            tagAt = at - 1;
+        } else if (content[at - 1] == ':') {
+            const qsizetype open = content.lastIndexOf('<', at - 1);
+            if (open >= 0 && isPrefix(content.sliced(open + 1, at - 2 - open)))
+                tagAt = open;
+        }
+    }
+    if (tagAt < 0)
+        return std::nullopt;
+    const QByteArrayView name = content.sliced(tagAt + 1, nameEnd - tagAt - 1);
+    qsizetype tagEnd = nameEnd;
+    for (char quote = 0; tagEnd < content.size() && (quote || content[tagEnd] != '>'); ++tagEnd) {
+        if (content[tagEnd] == quote)
+            quote = 0;
+        else if (!quote && (content[tagEnd] == '"' || content[tagEnd] == '\''))
+            quote = content[tagEnd];
+    }
+    if (tagEnd >= content.size() || content[tagEnd - 1] == '/')
+        return std::nullopt;
+    const qsizetype begin = tagEnd + 1;
+    const QByteArray closing = "</" + name.toByteArray();
+    const qsizetype end = content.lastIndexOf(closing);
+    if (end < begin || end + closing.size() >= content.size() || !endsName(content[end + closing.size()]))
+        return std::nullopt;
+    const QByteArrayView before = content.first(begin);
+    if (before.contains("<!"))
+        return std::nullopt;
+    FrameCheck frame(shape, begin);
+    try {
+        parseXml(path, {before, content.sliced(end)}, frame);
+    } catch (...) {
+        return std::nullopt;
+    }
+    std::optional<QByteArray> wrapperStart = frame.result();
+    if (!wrapperStart)
+        return std::nullopt;
+
+    const QByteArray itemTag = '<' + name.chopped(container.size()).toByteArray() + shape.item.data();
+    const qsizetype count = (end - begin) / pieceBytes;
+    Pieces pieces{*wrapperStart, {}};
+    qsizetype from = begin;
+    for (qsizetype k = 1; k < count; ++k) {
+        qsizetype cut = content.indexOf(itemTag, std::max(from + 1, begin + (end - begin) * k / count));
+        while (cut >= 0 && cut < end && !endsName(content[cut + itemTag.size()]))
+            cut = content.indexOf(itemTag, cut + 1);
+        if (cut < 0 || cut >= end)
+            break;
+        pieces.parts.append(content.sliced(from, cut - from));
+        from = cut;
+    }
+    pieces.parts.append(content.sliced(from, end - from));
+    if (pieces.parts.size() < 2)
+        return std::nullopt;
+    return pieces;
+}
+
+// Parses the pieces on the thread pool, piece i with handlerOf(i). False when
+// any piece failed; the others then stop at their next spending of the budget.
+template <typename HandlerOf>
+bool parsePieces(const QString &path, const Pieces &pieces, CellBudget &budget, HandlerOf handlerOf)
+{
+    std::atomic<bool> failed = false;
+    QList<qsizetype> indexes(pieces.parts.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QtConcurrent::blockingMap(indexes, [&](qsizetype i) {
+        const QByteArrayView piece = pieces.parts.at(i);
+        const bool parsed = [&] {
+            if (piece.contains("<!") || piece.contains("<?"))
+                return false;
+            try {
+                parseXml(path, {pieces.wrapperStart, piece, wrapperEnd}, handlerOf(i));
+                return true;
+            } catch (...) {
+                return false;
+            }
+        }();
+        if (!parsed) {
+            failed = true;
+            budget.exhaust();
+        }
+    });
+    return !failed;
+}
+
+// The shared strings, one per "si" element, in document order.
+class StringReader
+{
+public:
+    explicit StringReader(CellBudget &budget)
+        : m_budget(budget)
+    {
+    }
+
+    void start(std::string_view name, const Attributes &)
+    {
+        if (!m_string.isOpen()) {
+            if (name != "si")
+                return;
+            m_budget.spend(1);
+        }
+        m_string.start(name);
+    }
+
+    void end()
+    {
+        if (m_string.isOpen() && m_string.end())
+            m_strings.append(m_string.take());
+    }
+
+    void text(std::string_view text) { m_string.text(text); }
+
+    QStringList &strings() { return m_strings; }
+
+private:
+    CellBudget &m_budget;
+    QStringList m_strings;
+    RichText m_string;
+};
+
+// The shared strings, read on another thread while the rest of the workbook is read.
 class SharedStrings
 {
 public:
@@ -539,11 +874,12 @@ public:
     {
         QStringList strings;
         qint64 size = 0;            // unpacked
+        bool inPieces = false;      // whether it was parsed in pieces
         std::exception_ptr failure; // what stopped the reading
     };
 
-    explicit SharedStrings(const QByteArray &workbook)
-        : m_part(QtConcurrent::run(readCaught, workbook))
+    SharedStrings(const QByteArray &workbook, qsizetype pieceBytes)
+        : m_part(QtConcurrent::run(readCaught, workbook, pieceBytes))
     {
     }
 
@@ -558,59 +894,210 @@ public:
 
 private:
     // A failure travels in the part: a future rethrows its exception only once.
-    static Part readCaught(const QByteArray &workbook)
+    static Part readCaught(const QByteArray &workbook, qsizetype pieceBytes)
     {
         try {
-            return read(workbook);
+            return read(workbook, pieceBytes);
         } catch (...) {
-            return {{}, 0, std::current_exception()};
+            return {{}, 0, false, std::current_exception()};
         }
     }
 
-    static Part read(const QByteArray &workbook)
+    static Part read(const QByteArray &workbook, qsizetype pieceBytes)
     {
-        struct Reader
-        {
-            QStringList strings;
-            RichText string;
-
-            void start(std::string_view name, const Attributes &)
-            {
-                if (!string.isOpen()) {
-                    if (name != "si")
-                        return;
-                    if (strings.size() >= maxCells)
-                        failTooBig();
-                }
-                string.start(name);
-            }
-            void end()
-            {
-                if (string.isOpen() && string.end())
-                    strings.append(string.take());
-            }
-            void text(std::string_view text) { string.text(text); }
-        } reader;
         // An archive handle of its own: libzip's are for one thread at a time.
         const std::optional<QByteArray> part = ZipArchive(workbook).read(sharedStringsPath, maxPartBytes);
         if (!part)
             return {};
-        parseXml(sharedStringsPath, *part, reader);
-        return {reader.strings, part->size(), {}};
+        const XmlText text(*part);
+        if (std::optional<QStringList> strings = readInPieces(text.content(), pieceBytes))
+            return {std::move(*strings), part->size(), true, {}};
+        CellBudget budget;
+        StringReader reader(budget);
+        parseXml(sharedStringsPath, {text.content()}, reader);
+        return {std::move(reader.strings()), part->size(), false, {}};
+    }
+
+    static std::optional<QStringList> readInPieces(QByteArrayView content, qsizetype pieceBytes)
+    {
+        const std::optional<Pieces> pieces = cutIntoPieces(sharedStringsPath, content, stringsShape, pieceBytes);
+        if (!pieces)
+            return std::nullopt;
+        CellBudget budget;
+        std::vector<StringReader> readers(size_t(pieces->parts.size()), StringReader(budget));
+        const auto readerOf = [&](qsizetype i) -> StringReader & { return readers[size_t(i)]; };
+        if (!parsePieces(sharedStringsPath, *pieces, budget, readerOf))
+            return std::nullopt;
+        QStringList strings;
+        strings.reserve(budget.spent());
+        for (StringReader &reader : readers)
+            strings.append(std::move(reader.strings()));
+        return strings;
     }
 
     QFuture<Part> m_part;
 };
 
-// A worksheet's rows of cell texts. The shared strings may still be being
-// read: cells that show one get it when the sheet is read.
+// A cell of a row that shows a shared string.
+struct RowString
+{
+    qsizetype column;
+    qsizetype index;
+};
+
+[[noreturn]] void failMissingString(const QString &path)
+{
+    failDamaged(path, u"κελί με κείμενο που λείπει στο"_s);
+}
+
+// Where a sheet reader puts the rows it reads, in document order.
+class RowSink
+{
+public:
+    virtual ~RowSink() = default;
+    // A row starts; its number when it gives one.
+    virtual void startRow(std::optional<qint64> number) = 0;
+    // The row being read grows by that many cells.
+    virtual void addCells(qint64 count) = 0;
+    // A cell shows the shared string of that index.
+    virtual void showString(qint64 index) = 0;
+    // The row's texts, and which of its cells show which shared string.
+    virtual void endRow(QStringList cells, QList<RowString> strings) = 0;
+};
+
+// A sheet's grid as its rows come in document order: rows numbered, skipped
+// rows added empty, rows and cells counted against the read's bound. The shared
+// strings may still be being read: cells that show one get it at the end.
+class GridBuilder : public RowSink
+{
+public:
+    GridBuilder(const QString &path, qint64 cellsBefore)
+        : m_path(path)
+        , m_budget(cellsBefore)
+    {
+    }
+
+    void startRow(std::optional<qint64> number) override
+    {
+        const qint64 row = number.value_or(m_lastRow + 1);
+        const qint64 skipped = std::max<qint64>(row - m_lastRow - 1, 0);
+        if (row > maxRows || m_grid.size() + skipped >= maxRows)
+            failBeyondLimits();
+        m_budget.spend(skipped + 1);
+        m_grid.insert(m_grid.size(), qsizetype(skipped), QStringList());
+        m_lastRow = row;
+    }
+
+    void addCells(qint64 count) override { m_budget.spend(count); }
+
+    void showString(qint64 index) override { m_maxStringIndex = std::max(m_maxStringIndex, index); }
+
+    void endRow(QStringList cells, QList<RowString> strings) override
+    {
+        for (const RowString &cell : std::as_const(strings))
+            m_sharedStringCells.append({m_grid.size(), cell.column, cell.index});
+        m_grid.append(std::move(cells));
+    }
+
+    // Throws when a cell read so far shows a shared string past the given count.
+    void checkStringIndexes(qsizetype stringCount) const
+    {
+        if (m_maxStringIndex >= stringCount)
+            failMissingString(m_path);
+    }
+
+    qint64 cellsSpent() const { return m_budget.spent(); }
+
+    // The grid with the shared strings in place, without trailing blank rows.
+    Grid finish(const QStringList &strings)
+    {
+        checkStringIndexes(strings.size());
+        for (const SharedStringCell &cell : std::as_const(m_sharedStringCells))
+            m_grid[cell.row][cell.column] = strings.at(cell.index);
+        while (!m_grid.isEmpty() && isBlank(m_grid.last()))
+            m_grid.removeLast();
+        return std::move(m_grid);
+    }
+
+private:
+    struct SharedStringCell
+    {
+        qsizetype row;
+        qsizetype column;
+        qsizetype index;
+    };
+
+    QString m_path;
+    CellBudget m_budget;
+    Grid m_grid;
+    QList<SharedStringCell> m_sharedStringCells; // filled in when the strings are read
+    qint64 m_maxStringIndex = -1;
+    qint64 m_lastRow = 0;
+};
+
+// The rows of one piece of a sheet, kept to be placed after the pieces before
+// them. Only what the piece alone shows is checked here; each row counts with
+// its cells against the budget shared by the pieces, which bounds what they hold.
+class RowLog : public RowSink
+{
+public:
+    explicit RowLog(CellBudget &budget)
+        : m_budget(budget)
+    {
+    }
+
+    void startRow(std::optional<qint64> number) override
+    {
+        if (number > maxRows)
+            failBeyondLimits();
+        m_rows.append({number, {}, {}});
+    }
+
+    void addCells(qint64) override {}
+
+    void showString(qint64 index) override { m_maxStringIndex = std::max(m_maxStringIndex, index); }
+
+    void endRow(QStringList cells, QList<RowString> strings) override
+    {
+        m_budget.spend(1 + cells.size());
+        m_rows.last().cells = std::move(cells);
+        m_rows.last().strings = std::move(strings);
+    }
+
+    // Hands the rows on as the whole parse would have given them.
+    void replayInto(RowSink &sink)
+    {
+        for (Row &row : m_rows) {
+            sink.startRow(row.number);
+            sink.addCells(row.cells.size());
+            sink.endRow(std::move(row.cells), std::move(row.strings));
+        }
+        m_rows.clear();
+        if (m_maxStringIndex >= 0)
+            sink.showString(m_maxStringIndex);
+    }
+
+private:
+    struct Row
+    {
+        std::optional<qint64> number;
+        QStringList cells;
+        QList<RowString> strings;
+    };
+
+    CellBudget &m_budget;
+    QList<Row> m_rows;
+    qint64 m_maxStringIndex = -1;
+};
+
+// A worksheet's rows of cell texts, handed to the sink row by row.
 class SheetReader
 {
 public:
-    SheetReader(const QString &path, const DateFormats &dates, CellBudget &budget)
+    SheetReader(const QString &path, const DateFormats &dates, RowSink &sink)
         : m_path(path)
         , m_dates(dates)
-        , m_budget(budget)
+        , m_sink(sink)
     {
     }
 
@@ -653,43 +1140,10 @@ public:
             m_inlineText.text(text);
     }
 
-    // Throws when a cell read so far shows a shared string past the given count.
-    void checkStringIndexes(qsizetype stringCount) const
-    {
-        if (m_maxStringIndex >= stringCount)
-            failMissingString();
-    }
-
-    // The grid with the shared strings in place, without trailing blank rows.
-    Grid finish(const QStringList &strings)
-    {
-        checkStringIndexes(strings.size());
-        for (const SharedStringCell &cell : std::as_const(m_sharedStringCells))
-            m_grid[cell.row][cell.column] = strings.at(cell.index);
-        while (!m_grid.isEmpty() && isBlank(m_grid.last()))
-            m_grid.removeLast();
-        return std::move(m_grid);
-    }
-
 private:
-    struct SharedStringCell
-    {
-        qsizetype row;
-        qsizetype column;
-        qsizetype index;
-    };
-
-    [[noreturn]] void failMissingString() const { failDamaged(m_path, u"κελί με κείμενο που λείπει στο"_s); }
-
     void startRow(const Attributes &attributes)
     {
-        const qint64 number = attributes.integer("r").value_or(m_lastRow + 1);
-        const qint64 skipped = std::max<qint64>(number - m_lastRow - 1, 0);
-        if (number > maxRows || m_grid.size() + skipped >= maxRows)
-            failBeyondLimits();
-        m_budget.spend(skipped + 1);
-        m_grid.insert(m_grid.size(), qsizetype(skipped), QStringList());
-        m_lastRow = number;
+        m_sink.startRow(attributes.integer("r"));
         m_rowDepth = m_depth;
         m_position = -1;
         m_cells.reserve(m_width);
@@ -698,7 +1152,7 @@ private:
     void endRow()
     {
         m_width = m_cells.size();
-        m_grid.append(std::exchange(m_cells, {}));
+        m_sink.endRow(std::exchange(m_cells, {}), std::exchange(m_rowStrings, {}));
         m_rowDepth = 0;
     }
 
@@ -736,25 +1190,25 @@ private:
         }
         const std::optional<qint64> index = toInteger(m_value);
         if (!index || *index < 0)
-            failMissingString();
-        m_maxStringIndex = std::max(m_maxStringIndex, *index);
+            failMissingString(m_path);
+        m_sink.showString(*index);
         place(QString());
-        m_sharedStringCells.append({m_grid.size(), qsizetype(m_position), qsizetype(*index)});
+        m_rowStrings.append({qsizetype(m_position), qsizetype(*index)});
     }
 
     // Puts the text at the cell's position; a later cell there replaces an earlier one.
     void place(QString text)
     {
         if (m_position >= m_cells.size()) {
-            m_budget.spend(m_position + 1 - m_cells.size());
+            m_sink.addCells(m_position + 1 - m_cells.size());
             m_cells.resize(qsizetype(m_position));
             m_cells.append(std::move(text));
             return;
         }
         m_cells[m_position] = std::move(text);
-        for (qsizetype i = m_sharedStringCells.size() - 1; i >= 0 && m_sharedStringCells[i].row == m_grid.size(); --i) {
-            if (m_sharedStringCells[i].column == m_position) {
-                m_sharedStringCells.remove(i);
+        for (qsizetype i = m_rowStrings.size() - 1; i >= 0; --i) {
+            if (m_rowStrings[i].column == m_position) {
+                m_rowStrings.remove(i);
                 break;
             }
         }
@@ -788,12 +1242,7 @@ private:
 
     const QString &m_path;
     const DateFormats &m_dates;
-    CellBudget &m_budget;
-
-    Grid m_grid;
-    QList<SharedStringCell> m_sharedStringCells; // filled in when the strings are read
-    qint64 m_maxStringIndex = -1;
-    qint64 m_lastRow = 0;
+    RowSink &m_sink;
     qsizetype m_width = 0; // of the last row
 
     int m_depth = 0;      // of the element being read
@@ -801,7 +1250,8 @@ private:
     int m_cellDepth = 0;  // of the cell being read, 0 outside cells
     int m_valueDepth = 0; // of the cell's value while inside it
 
-    QStringList m_cells; // of the row being read
+    QStringList m_cells;            // of the row being read
+    QList<RowString> m_rowStrings; // its cells that show a shared string
     qint64 m_position = -1;
     CellType m_type = CellType::Number;
     qint64 m_style = -1;
@@ -815,9 +1265,10 @@ private:
 class Book
 {
 public:
-    explicit Book(const QByteArray &bytes)
+    Book(const QByteArray &bytes, qsizetype pieceBytes)
         : m_archive(bytes)
-        , m_strings(bytes)
+        , m_strings(bytes, pieceBytes)
+        , m_pieceBytes(pieceBytes)
     {
         try {
             readStyles();
@@ -838,17 +1289,27 @@ public:
     // The sheet's rows of cell texts; empty when the archive lacks the part.
     Grid grid(const QString &path)
     {
-        SheetReader sheet(path, m_dates, m_budget);
+        GridBuilder grid(path, m_cellsSpent);
         try {
-            if (const std::optional<QByteArray> part = read(path))
-                parseXml(path, *part, sheet);
+            if (const std::optional<QByteArray> part = read(path)) {
+                const XmlText text(*part);
+                if (!readInPieces(path, text.content(), grid)) {
+                    SheetReader sheet(path, m_dates, grid);
+                    parseXml(path, {text.content()}, sheet);
+                }
+            }
         } catch (...) {
             // Failures of the strings and of the cells before come first.
-            sheet.checkStringIndexes(m_strings.get().strings.size());
+            grid.checkStringIndexes(m_strings.get().strings.size());
             throw;
         }
-        return sheet.finish(m_strings.get().strings);
+        Grid rows = grid.finish(m_strings.get().strings);
+        m_cellsSpent = grid.cellsSpent();
+        return rows;
     }
+
+    // How many parts were parsed in pieces.
+    int partsInPieces() const { return m_sheetsInPieces + (m_strings.get().inPieces ? 1 : 0); }
 
 private:
     // Reads a part after the shared strings. Their size counts toward the bound
@@ -870,6 +1331,34 @@ private:
         if (part)
             m_bytesRead += part->size();
         return part;
+    }
+
+    // Reads the sheet's content in pieces into the fresh grid. False, with the
+    // grid untouched, when the part is not cut or anything fails on the way: the
+    // whole parse then says what.
+    bool readInPieces(const QString &path, QByteArrayView content, GridBuilder &grid)
+    {
+        const std::optional<Pieces> pieces = cutIntoPieces(path, content, sheetShape, m_pieceBytes);
+        if (!pieces)
+            return false;
+        CellBudget budget(m_cellsSpent);
+        std::vector<RowLog> logs(size_t(pieces->parts.size()), RowLog(budget));
+        std::vector<SheetReader> readers;
+        readers.reserve(logs.size());
+        for (RowLog &log : logs)
+            readers.emplace_back(path, m_dates, log);
+        if (!parsePieces(path, *pieces, budget, [&](qsizetype i) -> SheetReader & { return readers[size_t(i)]; }))
+            return false;
+        GridBuilder placed = grid;
+        try {
+            for (RowLog &log : logs)
+                log.replayInto(placed);
+        } catch (...) {
+            return false;
+        }
+        grid = std::move(placed);
+        ++m_sheetsInPieces;
+        return true;
     }
 
     void readStyles()
@@ -961,7 +1450,9 @@ private:
     qint64 m_bytesRead = 0;              // of the parts after the strings
     DateFormats m_dates;
     QStringList m_sheets;
-    CellBudget m_budget;
+    qsizetype m_pieceBytes;
+    qint64 m_cellsSpent = 0; // rows and cells of the grids read
+    int m_sheetsInPieces = 0;
 };
 
 // Column names from the header row: its texts, "Unnamed: N" for empty ones, and
@@ -989,7 +1480,7 @@ QStringList columnNames(const QStringList &header, qsizetype width)
 
 Sheet readXlsx(const QByteArray &bytes)
 {
-    Book book(bytes);
+    Book book(bytes, defaultPieceBytes);
     if (book.sheets().isEmpty())
         fail(u"Το αρχείο Excel δεν έχει φύλλο."_s);
     Grid grid = book.grid(book.sheets().first());
@@ -1008,24 +1499,39 @@ Sheet readXlsx(const QByteArray &bytes)
     std::iota(byName.begin(), byName.end(), 0);
     std::sort(byName.begin(), byName.end(),
               [&](qsizetype a, qsizetype b) { return sheet.columns.at(a) < sheet.columns.at(b); });
-    sheet.rows.reserve(grid.size() - 1);
-    for (qsizetype i = 1; i < grid.size(); ++i) {
-        QStringList &cells = grid[i];
+    // Rows are built on all cores, each into its place.
+    sheet.rows.resize(grid.size() - 1);
+    QList<qsizetype> indexes(sheet.rows.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QMap<QString, QString> *rows = sheet.rows.data();
+    QStringList *gridRows = grid.data() + 1;
+    QtConcurrent::blockingMap(indexes, [&](qsizetype i) {
+        QStringList &cells = gridRows[i];
         std::map<QString, QString> row;
         for (const qsizetype j : std::as_const(byName))
             row.emplace_hint(row.end(), sheet.columns.at(j), j < cells.size() ? std::move(cells[j]) : QString());
-        sheet.rows.append(QMap<QString, QString>(std::move(row)));
-    }
+        rows[i] = QMap<QString, QString>(std::move(row));
+    });
     return sheet;
 }
 
 QList<Grid> readXlsxGrids(const QByteArray &bytes)
 {
-    Book book(bytes);
-    QList<Grid> grids;
-    for (const QString &path : book.sheets())
-        grids.append(book.grid(path));
-    return grids;
+    return xlsx_detail::readXlsxGrids(bytes, defaultPieceBytes).grids;
 }
+
+namespace xlsx_detail {
+
+GridsRead readXlsxGrids(const QByteArray &bytes, qsizetype pieceBytes)
+{
+    Book book(bytes, pieceBytes);
+    GridsRead read;
+    for (const QString &path : book.sheets())
+        read.grids.append(book.grid(path));
+    read.partsInPieces = book.partsInPieces();
+    return read;
+}
+
+} // namespace xlsx_detail
 
 } // namespace order_intake

@@ -37,4 +37,20 @@ Sheet readXlsx(const QByteArray &bytes);
 // Every sheet as a grid, in workbook order; empty when the workbook lists no sheet.
 QList<Grid> readXlsxGrids(const QByteArray &bytes);
 
+// Building blocks, public for the tests' cross-checks.
+namespace xlsx_detail {
+
+struct GridsRead
+{
+    QList<Grid> grids;
+    int partsInPieces = 0; // sheets and shared strings parsed in pieces
+};
+
+// readXlsxGrids parsing the sheets and shared strings of at least twice
+// pieceBytes in pieces of about that size on several threads where that gives
+// the same as parsing them whole (0: always whole).
+GridsRead readXlsxGrids(const QByteArray &bytes, qsizetype pieceBytes);
+
+} // namespace xlsx_detail
+
 } // namespace order_intake

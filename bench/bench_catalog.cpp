@@ -1,0 +1,48 @@
+// Building the catalogue from the ERP item workbook of bench/data/item_workbook.h
+// (read once, outside the timing), the way loading the ERP files does it: the
+// new catalogue replaces the one loaded before, which is destroyed then, and the
+// hand-set pieces per box are applied to it.
+#include "bench/data/item_workbook.h"
+#include "order_intake/engine/catalog.h"
+#include "order_intake/engine/xlsx.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QHash>
+
+#include <optional>
+
+namespace {
+
+using order_intake::Catalog;
+
+const order_intake::Sheet &itemSheet()
+{
+    static const order_intake::Sheet sheet = order_intake::readXlsx(bench_data::itemWorkbook().bytes);
+    return sheet;
+}
+
+void BM_catalogFromSheet(benchmark::State &state)
+{
+    const order_intake::Sheet &sheet = itemSheet();
+    std::optional<Catalog> catalog = Catalog::fromSheet(sheet);
+    for (auto _ : state)
+        catalog = Catalog::fromSheet(sheet);
+    state.counters["items"] = double(catalog->items().size());
+}
+
+void BM_applyPerBox(benchmark::State &state)
+{
+    const order_intake::Sheet &sheet = itemSheet();
+    Catalog catalog = Catalog::fromSheet(sheet);
+    const QHash<QString, double> perBox = {{catalog.items().at(7)->code, 48}, {catalog.items().at(99)->code, 6}};
+    for (auto _ : state)
+        catalog.applyPerBox(perBox);
+}
+
+} // namespace
+
+BENCHMARK(BM_catalogFromSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_applyPerBox)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
