@@ -1,4 +1,6 @@
 #include "order_intake/main.h"
+#include "order_intake/mail/backend_io.h"
+#include "order_intake/mail/older_desktop_data.h"
 
 #ifdef Q_OS_UNIX
 #include "platform/posix/quit_on_signal.h"
@@ -8,6 +10,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +35,10 @@ int main(int argc, char *argv[])
 #ifdef Q_OS_UNIX
     platform::quitOnTerminationSignals();
 #endif
-    const std::unique_ptr<order_intake::Tallibo> view = order_intake::startStandalone();
+    order_intake::AppState::Services services;
+    services.desktop = std::make_shared<order_intake::BackendDesktopServices>();
+    services.hooks.desktopImport = [] { return order_intake::desktopImport(order_intake::Desktop()); };
+    const std::unique_ptr<order_intake::Tallibo> view = order_intake::startStandalone(std::move(services));
     view->resize(1280, 720);
     view->show();
     const int code = QApplication::exec();

@@ -4,6 +4,11 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
+# The workbook tests read what the writer wrote a second time with SheetJS.
+if [[ ! -d "$here/../tests/tools/xlsx_check/node_modules" ]]; then
+  (cd "$here/../tests/tools/xlsx_check" && npm ci --no-audit --no-fund)
+fi
+
 mapfile -t packages < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/packages.txt")
 missing=()
 for p in "${packages[@]}"; do

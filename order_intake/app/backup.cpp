@@ -1,5 +1,6 @@
 #include "order_intake/app/backup.h"
 
+#include "order_intake/app/crypto_bytes.h"
 #include "order_intake/app/settings.h"
 #include "order_intake/app/update.h"
 #include "platform/concurrency/off_thread.h"
@@ -75,11 +76,6 @@ BackupError altered()
 BackupError cryptoFailed()
 {
     return BackupError(u"Η κρυπτογράφηση απέτυχε."_s);
-}
-
-const unsigned char *bytesOf(QByteArrayView data)
-{
-    return reinterpret_cast<const unsigned char *>(data.data());
 }
 
 QString two(int number)

@@ -1,5 +1,7 @@
 #include "order_intake/app/desktop_services.h"
 
+#include "platform/errors/app_error.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMessageAuthenticationCode>
@@ -34,6 +36,49 @@ QCoro::Task<bool> DesktopServices::startOllama()
 QString DesktopServices::defaultExportDir() const
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/Παραγγελίες Excel"_s;
+}
+
+namespace {
+
+platform::AppError notAvailable()
+{
+    return platform::AppError(u"Αυτή η λειτουργία δεν είναι διαθέσιμη σε αυτό το σύστημα."_s);
+}
+
+} // namespace
+
+QString DesktopServices::saveExport(const QString &, const QString &, const QByteArray &)
+{
+    throw notAvailable();
+}
+
+QCoro::Task<QString> DesktopServices::sendWithAttachment(QString, QString, QByteArray, QString, bool, QString, QString)
+{
+    throw notAvailable();
+    co_return QString();
+}
+
+QCoro::Task<std::pair<QString, QString>> DesktopServices::makeReport(QString, QString, QString, QString)
+{
+    throw notAvailable();
+    co_return std::pair<QString, QString>();
+}
+
+void DesktopServices::openQuickAssist()
+{
+    throw notAvailable();
+}
+
+QCoro::Task<> DesktopServices::installUpdate(AppUpdate, std::function<void(double)>)
+{
+    throw notAvailable();
+    co_return;
+}
+
+QCoro::Task<std::optional<QByteArray>> DesktopServices::scanFromScanner()
+{
+    throw notAvailable();
+    co_return std::nullopt;
 }
 
 } // namespace order_intake

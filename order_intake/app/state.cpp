@@ -59,6 +59,9 @@ AppState::AppState(AccountProvider accountProvider, QString storageNamespace, Se
     , m_desktop(services.desktop ? std::move(services.desktop) : std::make_shared<DesktopServices>())
     , m_hooks(std::move(services.hooks))
 {
+    // Without a hook of its own, the state installs its own photo transcription.
+    if (!m_hooks.setOcr)
+        m_hooks.setOcr = [](AppState &state) { state.setOcr(); };
 }
 
 QCoro::Task<> AppState::init()
@@ -98,7 +101,7 @@ QCoro::Task<> AppState::init()
 QCoro::Task<> AppState::importOlderDesktopVersion()
 {
     // Only a stand-alone installation that never saved settings and never finished an import.
-    if (!storage.storageNamespace().isEmpty() || !m_hooks.importDesktop)
+    if (!storage.storageNamespace().isEmpty() || !m_hooks.desktopImport)
         co_return;
     const QPointer<AppState> alive(this);
     const QJsonObject saved = co_await storage.readJson(settingsDocument);
@@ -108,7 +111,11 @@ QCoro::Task<> AppState::importOlderDesktopVersion()
     if (!alive || !saved.isEmpty() || !migrated.isEmpty())
         co_return;
     try {
-        co_await m_hooks.importDesktop(*this);
+        const std::function<QCoro::Task<std::optional<DesktopImport>>()> gather = m_hooks.desktopImport;
+        std::optional<DesktopImport> record = co_await gather();
+        if (!alive || !record)
+            co_return;
+        co_await importDesktop(std::move(*record));
     } catch (const std::exception &failure) {
         qCWarning(lcState) << "import of the older desktop version failed:" << failure.what();
     }

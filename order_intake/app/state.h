@@ -1,15 +1,25 @@
 #pragma once
 
+#include "order_intake/app/account_client.h"
 #include "order_intake/app/account_session.h"
+#include "order_intake/app/handoff_client.h"
+#include "order_intake/app/desktop_import.h"
 #include "order_intake/app/ocr_fix.h"
 #include "order_intake/app/order.h"
+#include "order_intake/app/order_stats.h"
+#include "order_intake/app/picking.h"
 #include "order_intake/app/recent_ids.h"
 #include "order_intake/app/secret_store.h"
 #include "order_intake/app/settings.h"
+#include "order_intake/app/shared_item.h"
 #include "order_intake/app/storage.h"
+#include "order_intake/app/transcription.h"
+#include "order_intake/app/update.h"
 #include "order_intake/engine/catalog.h"
 #include "order_intake/engine/customers.h"
 #include "order_intake/engine/store.h"
+#include "order_intake/mail/attachments.h"
+#include "order_intake/mail/microsoft_source.h"
 #include "order_intake/mail/model.h"
 
 #include <QByteArray>
@@ -23,9 +33,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace order_intake {
 
@@ -45,8 +57,8 @@ public:
     // hook left empty has nothing to do.
     struct Hooks
     {
-        // Reads the older desktop version's data, when there is some, into the state.
-        std::function<QCoro::Task<>(AppState &)> importDesktop;
+        // Gathers what the older desktop version left, when there is something.
+        std::function<QCoro::Task<std::optional<DesktopImport>>()> desktopImport;
         // Takes over the company configuration of the account's current revision. Never fails.
         std::function<QCoro::Task<>(AppState &, AccountSession)> syncCompanyConfig;
         // Imports the company configuration files that wait to be applied.
@@ -110,11 +122,34 @@ public:
 
     // Mail (state_mail.cpp).
 
-    // Closes the current mail source and connects the one of the settings.
+    // Closes the current mail source, connects the one of the settings (the
+    // main account, with the second mailbox and the relay beside it) and refreshes.
     QCoro::Task<> connect();
-    // The item from mailCache, else read from the source and cached. A failed
-    // read is not cached. Scans cannot be read in this build: throws
-    // UnsupportedOperationError for a "scan:" id.
+    // Lists the mail of the last settings.days days into mails; a failed list
+    // keeps the old one and shows its failure in error. When refreshes overlap,
+    // only the one started last writes its list.
+    QCoro::Task<> refresh();
+    // The scans and the mails, newest first.
+    QList<MailHeader> allMails() const;
+    // A scan, a relay message, a subject about an order, or a shared-domain sender.
+    bool isOrder(const MailHeader &header) const;
+    // settings.msClientId, else the application id this build was configured with.
+    QString msClientId() const;
+    // Store the mail secrets; nothing deletes.
+    QCoro::Task<> setImapPassword(std::optional<QString> password);
+    QCoro::Task<> setImap2Password(std::optional<QString> password);
+    // An empty key deletes it.
+    QCoro::Task<> setRelayKey(QString key);
+    // The folders of an IMAP account (id, name), without storing anything.
+    QCoro::Task<QList<std::pair<QString, QString>>> testImap(QString host, int port, QString user,
+                                                               QString password);
+    // Lists one day from the relay; an empty key means the stored one.
+    QCoro::Task<> testRelay(QString address, QString key);
+    // Signs in to Microsoft in the browser, keeps the account in the settings
+    // (saved without reconnecting) and returns the mail folders (id, path).
+    QCoro::Task<QList<std::pair<QString, QString>>> signInMicrosoft();
+    // The item from mailCache, else read (a scan from its file, a mail from
+    // the source) and cached. A failed read is not cached.
     QCoro::Task<MailRead> readMail(QString id);
     // Adds the id to read and writes it; tells the source when the settings ask for it.
     QCoro::Task<> markOpened(QString id);
@@ -162,6 +197,132 @@ public:
     // Reading fixes of photographed orders, oldest first.
     QCoro::Task<QList<OcrFix>> ocrFixes() const;
 
+    // Scans and other incoming items (state_scans.cpp). Each adding or deleting
+    // operation writes or deletes its file, reloads the scans and notifies; the
+    // adding ones return the new id ("scan:" + file name).
+
+    // Rebuilds the list of scans modified within the last settings.days days.
+    QCoro::Task<> loadScans();
+    // Stores pasted or shared text unchanged.
+    QCoro::Task<QString> addText(QString text);
+    // Stores the bytes unchanged as a PDF, else as a photo.
+    QCoro::Task<QString> addScan(QByteArray bytes, bool pdf = false);
+    // Stores a dictated order: the customer text, then one line per order line.
+    QCoro::Task<QString> addVoice(QString customer, QStringList lines);
+    // Stores a repeat of the customer's last order with items; nothing when there is none.
+    QCoro::Task<std::optional<QString>> addRepeat(Customer customer);
+    // Stores the texts, links, pictures and PDFs shared from other apps; the id
+    // of the first one stored, nothing when none was. A failure ends the run and
+    // keeps what was stored before it.
+    QCoro::Task<std::optional<QString>> addShared(QList<SharedItem> items);
+    // One page from the scanner, shrunk and stored as a photo; nothing when the user cancelled.
+    QCoro::Task<std::optional<QString>> scanFromScanner();
+    // Deletes the scan and its cached transcription (missing files are no error)
+    // and drops it from mailCache.
+    QCoro::Task<> deleteScan(QString id);
+
+    // Sending and exporting (state_send.cpp).
+
+    // The records of the statistics file, oldest first; empty without a files
+    // folder or file, and when the file cannot be read or decoded.
+    QCoro::Task<QList<OrderStat>> loadStats();
+    // Builds the order's workbook in the layout of the settings and sends it
+    // on: saved into the export folder with exportFile ("export"), mailed to the
+    // office through the mail source when autoSend asks for it ("sent"), else
+    // handed to the mail client ("email") or, with share or without a mail
+    // client, for sharing ("share"). Then records it, marks it sent, remembers
+    // its customer for the sender and notifies. The channel. A failed direct
+    // send is no failure: its reason goes to sendError and the mail client
+    // takes the order. Fails when the workbook cannot be built, saved or handed on.
+    QCoro::Task<QString> send(Order order, bool exportFile = false, bool share = false);
+    // The order of the same customer recorded in the last 48 hours that shares
+    // most of the order's item codes.
+    QCoro::Task<std::optional<Duplicate>> duplicateFor(Order order);
+    // The recorded order history as "Tallibo-history.csv": saved into the export
+    // folder on the desktop (the path), elsewhere handed on for sharing (the channel).
+    QCoro::Task<QString> exportHistory();
+
+    // Picking lists (state_picking.cpp).
+
+    // Hands the day's picking list on: "print" saves its HTML page (into the
+    // temporary folder, else the export folder) and opens it, "share" hands the
+    // workbook on for sharing (the result of sendWithAttachment), any other how
+    // saves the workbook into the export folder. The saved path otherwise.
+    QCoro::Task<QString> exportPickList(QDate day, QList<PickLine> lines, QString how, bool byDelivery);
+
+    // The maker's account (state_account.cpp). Each failure is the account
+    // client's; a failed operation keeps the session and its secret.
+
+    CorvanaAccountClient accountClient;
+    // Signs in, keeps the session in the secret "corvana_session" and refreshes the account.
+    QCoro::Task<> signInAccount(QString email, QString password);
+    QCoro::Task<> signInAccountGoogle(GoogleSignInOptions options = {});
+    // Sends a one-time code to the address.
+    QCoro::Task<> sendPasswordCode(QString email);
+    // Signs in with the code and sets the new password (at least 12 characters).
+    QCoro::Task<> resetPasswordWithCode(QString email, QString code, QString newPassword);
+    QCoro::Task<> signOutAccount();
+    QCoro::Task<> deleteAccount();
+
+    // Suite hand-off (state_handoff.cpp).
+
+    // The claim of a hand-off code for the signed-in account.
+    QCoro::Task<QJsonObject> claimTessaro(QString code);
+    // Keeps the claimed order as the scan "suite_<hand-off id>.repeat" for the
+    // chosen customer (an existing one is re-used) and returns its id.
+    QCoro::Task<QString> addTessaroOrder(QString code, QJsonObject claim, Customer customer);
+    // Reports the pending states of handed-over orders; what cannot be
+    // delivered stays pending. Never fails.
+    QCoro::Task<> flushSuiteStatus();
+    // Matches the typed product lines and appends them to the order; does not notify.
+    QCoro::Task<> addWrittenSuiteProducts(std::shared_ptr<Order> order, QString text);
+
+    // Backups (state_backup.cpp).
+
+    // The backup file of this account's data under the password.
+    QCoro::Task<QByteArray> makeBackup(QString password);
+    // Saves a new backup into the folder through the desktop services and
+    // returns the path written; without a folder, hands it on for sharing and
+    // returns "share".
+    QCoro::Task<QString> exportBackup(QString password, std::optional<QString> folder);
+    // Replaces this account's data with the backup's and loads everything
+    // again. The backup's date as "DD/MM/YYYY", or empty. A backup that cannot
+    // be opened changes nothing.
+    QCoro::Task<QString> restoreBackup(QByteArray bytes, QString password);
+
+    // Updates of a stand-alone installation (state_update.cpp); inside the
+    // suite the suite updates the program.
+
+    // The newer release of the channel, also kept in update, notifying; a failed
+    // check leaves update as it was. Nothing, without a request, inside the suite.
+    QCoro::Task<std::optional<AppUpdate>> checkForUpdate(UpdateChannel channel = UpdateChannel::standard());
+    // Downloads, checks and installs the release; the application then exits.
+    QCoro::Task<> installUpdate(AppUpdate release, std::function<void(double)> progress);
+    // The release found by the last check.
+    std::optional<AppUpdate> update;
+
+    // Problem report and remote help (state_report.cpp).
+
+    // Hands the summary of the installation, the settings without credentials
+    // and the description to the desktop services: (zip path, "outlook" or "").
+    QCoro::Task<std::pair<QString, QString>> reportProblem(QString description);
+    // Starts Windows Quick Assist.
+    void openQuickAssist();
+
+    // Photo transcription and AI log (state_transcription.cpp).
+
+    // The settings' "local_vision" model, else the preferred vision model the
+    // local server has (its models are asked once per state).
+    QCoro::Task<QString> localVisionModel();
+    // The stored AI key of the provider (by default the settings' one); "" when none.
+    QCoro::Task<QString> aiKey(std::optional<QString> provider = std::nullopt) const;
+    // Stores the provider's key; an empty key deletes it.
+    QCoro::Task<> setAiKey(QString provider, QString key);
+    // Appends an entry to the AI log in the files folder; never fails.
+    QCoro::Task<> logAi(QString provider, QString kind, QString text);
+    // The AI log, oldest first; empty when there is none or it cannot be read.
+    QCoro::Task<QList<QJsonObject>> aiLog() const;
+
     // Persistence and settings.
     Storage storage;
     Settings settings;
@@ -177,6 +338,8 @@ public:
 
     // Incoming items.
     std::shared_ptr<MailSource> source;
+    // Where the Microsoft mailbox is reached, and the browser its sign-in opens.
+    MicrosoftService microsoft;
     QList<MailHeader> mails;
     QList<MailHeader> scans;
     QHash<QString, MailRead> mailCache; // read since the last connect
@@ -201,12 +364,55 @@ public:
     // Local AI.
     std::optional<QStringList> localModels;
     bool localWarmedUp = false;
+    AiAddresses aiAddresses; // where the AI services are reached
 
 Q_SIGNALS:
     void changed();
 
 private:
+    // Sending and exporting (state_send.cpp).
+
+    // Records the order in the statistics file and reports the state of a
+    // transferred order. Never fails.
+    QCoro::Task<> recordStat(Order order, QString via);
+
+    // The maker's account (state_account.cpp).
+
+    // Writes the session's secret and sets session; nothing deletes both.
+    QCoro::Task<> keepSession(std::optional<AccountSession> current);
+
+    // Suite hand-off (state_handoff.cpp).
+
+    // A hand-off client for the provider's session, which becomes session.
+    QCoro::Task<TessaroClient> suiteClient();
+
+    // Scans and other incoming items (state_scans.cpp).
+
+    // The JSON object of a repeat scan; empty when the file does not exist.
+    // Throws platform::AppError when it is no JSON object.
+    QCoro::Task<QJsonObject> repeatData(QString id);
+    // Reads a scan as readMail gives it; photos and PDFs are transcribed once
+    // and the transcription kept beside them.
+    QCoro::Task<MailRead> readScan(QString id);
+    // Writes the bytes under a new name: the time stamp, a counter when the
+    // name is taken, and the extension. The new id.
+    QCoro::Task<QString> storeScan(QString extension, QByteArray bytes);
+
+    // Mail connection and inbox (state_mail.cpp).
+
+    // The failure's text without a leading error type name.
+    static QString msg(const std::exception &failure);
+    // Keeps a new Microsoft refresh token; nothing deletes it.
+    QCoro::Task<> saveMsToken(std::optional<QString> token);
+    // The source of the settings' mail kind, with its secret.
+    QCoro::Task<std::unique_ptr<MailSource>> mainSource(Settings chosen);
+    // A Graph source that hands its new refresh tokens to saveMsToken.
+    std::unique_ptr<MicrosoftSource> microsoftSource(std::optional<QString> refreshToken, MicrosoftMailbox mailbox);
+
     QCoro::Task<> importOlderDesktopVersion();
+    // Writes what the older desktop version left into the storage and settings
+    // (state_desktop_import.cpp). Fails before its first write on a damaged record.
+    QCoro::Task<> importDesktop(DesktopImport record);
     // Reads the stored settings, knowledge, id lists and logo; does not notify.
     QCoro::Task<> loadLocal();
     QCoro::Task<> identifyDevice();
@@ -214,14 +420,29 @@ private:
     QCoro::Task<> writeSettings();
     // Re-imports the ERP workbooks whose source files changed since their import.
     QCoro::Task<> reloadChangedFiles();
+    // importFile of the bytes read from the path, remembering the path and its time.
+    QCoro::Task<QString> importSourceFile(ErpFile kind, QString path, QByteArray bytes, qint64 timeMs);
     // Normalised texts marked as not items, oldest first.
     QCoro::Task<QStringList> notItemList() const;
     QCoro::Task<> rememberOcrFix(Order order, Row row);
+
+    // Photo transcription and AI log (state_transcription.cpp).
+
+    // Starts the local warm-up, then installs ocrHook while aiOcr is on and removes it otherwise.
+    void setOcr();
+    // Transcribes a photo or PDF locally or through the cloud, as the AI settings say.
+    QCoro::Task<Transcription> transcribe(QByteArray bytes, bool isPdf);
+    QCoro::Task<Transcription> transcribeLocally(QByteArray bytes, bool isPdf);
+    // Loads the local vision model into the server, once per state, when the local model may be used.
+    void warmUpLocal();
+    // The names of the 60 items ordered on the most lines.
+    QCoro::Task<QStringList> hintProducts();
 
     AccountProvider m_accountProvider;
     std::shared_ptr<DesktopServices> m_desktop;
     Hooks m_hooks;
     QString m_companySettingsJson; // companySettings as last written; empty for none
+    quint64 m_mailGeneration = 0; // refreshes started; only the latest writes its list
     // The failure of the last catalogue load, until one succeeds; a refresh
     // that clears error shows it again.
     std::optional<QString> m_catalogError;

@@ -117,15 +117,20 @@ QCoro::Task<QString> AppState::importFileAt(ErpFile kind, QString path)
     const std::optional<QByteArray> bytes = io_files::read(path);
     if (!bytes)
         throw io_files::FileError(u"Δεν βρέθηκε το αρχείο "_s + path);
+    co_return co_await importSourceFile(kind, path, *bytes, time.value_or(0));
+}
+
+QCoro::Task<QString> AppState::importSourceFile(ErpFile kind, QString path, QByteArray bytes, qint64 timeMs)
+{
     const QString fileName = lastSegment(path);
     const QPointer<AppState> alive(this);
-    const QString summary = co_await importFile(kind, fileName, *bytes);
+    const QString summary = co_await importFile(kind, fileName, bytes);
     if (!alive)
         co_return summary;
     settings.filePaths.insert(erpName(kind), path);
     if (kind == ErpFile::items)
         settings.filePaths.remove(erpName(ErpFile::boxes));
-    settings.fileCounts.insert(timeKey(erpName(kind)), time.value_or(0));
+    settings.fileCounts.insert(timeKey(erpName(kind)), timeMs);
     co_await saveSettings();
     co_return summary;
 }

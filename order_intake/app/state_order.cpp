@@ -63,7 +63,17 @@ QCoro::Task<std::shared_ptr<Order>> AppState::open(MailHeader header)
         order->delivery = cue->date;
         order->deliveryLine = cue->line;
     }
-    co_await reanalyze(order);
+    if (isRepeat(header.id)) {
+        // A repeat order is not matched: its rows come back from the repeat data.
+        const QJsonObject data = co_await repeatData(header.id);
+        if (!alive)
+            throw platform::AppError(u"Η εφαρμογή έκλεισε."_s);
+        takeRepeat(*order, data, customers ? &*customers : nullptr);
+        for (Row &row : order->rows)
+            fillTotals(row);
+    } else {
+        co_await reanalyze(order);
+    }
     co_return order;
 }
 

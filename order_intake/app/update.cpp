@@ -1,10 +1,13 @@
 #include "order_intake/app/update.h"
 
+#include "order_intake/app/crypto_bytes.h"
+#include "order_intake/app/ed25519.h"
 #include "order_intake/app/i18n.h"
 #include "platform/json/json_text.h"
 #include "platform/regex/ecma_regex.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -13,6 +16,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QScopeGuard>
 
 #include <openssl/evp.h>
 
@@ -28,7 +32,9 @@ constexpr qsizetype maxManifestLength = 131072;
 // A UTF-8 text of more bytes has more than maxManifestLength UTF-16 code units.
 constexpr qint64 maxManifestBytes = 3 * maxManifestLength;
 constexpr qint64 maxPackageSize = 314572800;
-constexpr qsizetype ed25519KeyLength = 32;
+// A package download fails when no byte arrives for this long.
+constexpr std::chrono::milliseconds downloadStall{60000};
+constexpr qint64 downloadChunk = 65536;
 
 UpdateError invalidChannel()
 {
@@ -55,9 +61,9 @@ UpdateError badDownload()
     return UpdateError(u"Το αρχείο της ενημέρωσης δεν κατέβηκε σωστά. Δοκιμάστε ξανά."_s);
 }
 
-const unsigned char *bytesOf(QByteArrayView data)
+UpdateError downloadFailed(const QString &reason)
 {
-    return reinterpret_cast<const unsigned char *>(data.data());
+    return UpdateError(u"Η λήψη της ενημέρωσης απέτυχε ("_s + reason + u")."_s);
 }
 
 std::optional<QByteArray> base64Member(const QJsonObject &object, const QString &key)
@@ -71,20 +77,6 @@ std::optional<QByteArray> base64Member(const QJsonObject &object, const QString 
     return *std::move(decoded);
 }
 
-bool verifySignature(const QByteArray &publicKey, QByteArrayView payload, QByteArrayView signature)
-{
-    if (publicKey.size() != ed25519KeyLength)
-        return false;
-    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytesOf(publicKey), size_t(publicKey.size())),
-        EVP_PKEY_free);
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> verifier(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    return key && verifier && EVP_DigestVerifyInit(verifier.get(), nullptr, nullptr, nullptr, key.get()) == 1
-        && EVP_DigestVerify(verifier.get(), bytesOf(signature), size_t(signature.size()), bytesOf(payload),
-                            size_t(payload.size()))
-        == 1;
-}
-
 // The payload object of a manifest whose signature verifies with the key.
 QJsonObject signedPayload(const QString &manifest, const QByteArray &publicKey)
 {
@@ -93,7 +85,7 @@ QJsonObject signedPayload(const QString &manifest, const QByteArray &publicKey)
         throw unsignedManifest();
     const auto payload = base64Member(document.object(), u"payload"_s);
     const auto signature = base64Member(document.object(), u"signature"_s);
-    if (!payload || !signature || !verifySignature(publicKey, *payload, *signature))
+    if (!payload || !signature || !verifyEd25519(publicKey, *payload, *signature))
         throw unsignedManifest();
     const QJsonDocument payloadDocument = QJsonDocument::fromJson(*payload);
     if (!payloadDocument.isObject())
@@ -257,6 +249,52 @@ void PackageCheck::finish()
     if (m_received != m_expectedSize || EVP_DigestFinal_ex(m_digest.get(), digest, &length) != 1
         || QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), length).toHex()) != m_expectedSha256)
         throw badDownload();
+}
+
+QCoro::Task<> downloadPackage(AppUpdate update, QString path, std::function<void(double)> progress)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw downloadFailed(file.errorString());
+    try {
+        PackageCheck check(update);
+        const std::unique_ptr<QNetworkAccessManager, DeleteLater> http(new QNetworkAccessManager);
+        QNetworkRequest request{QUrl(update.url)};
+        request.setTransferTimeout(int(downloadStall.count()));
+        const std::unique_ptr<QNetworkReply, DeleteLater> reply(http->get(request));
+        const auto stop = qScopeGuard([&reply] { reply->abort(); });
+        qint64 received = 0;
+        for (;;) {
+            if (reply->bytesAvailable() == 0) {
+                if (reply->isFinished())
+                    break;
+                co_await qCoro(reply.get()).waitForReadyRead(-1);
+                continue;
+            }
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status != 200)
+                throw downloadFailed(QString::number(status));
+            const QByteArray chunk = reply->read(downloadChunk);
+            check.add(chunk);
+            if (file.write(chunk) != chunk.size())
+                throw downloadFailed(file.errorString());
+            received += chunk.size();
+            if (progress)
+                progress(double(received) / double(update.size));
+        }
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            throw downloadFailed(reply->errorString());
+        if (status.toInt() != 200)
+            throw downloadFailed(QString::number(status.toInt()));
+        if (!file.flush())
+            throw downloadFailed(file.errorString());
+        file.close();
+        check.finish();
+    } catch (...) {
+        file.remove();
+        throw;
+    }
 }
 
 } // namespace order_intake

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,5 +91,12 @@ private:
     QString m_expectedSha256;
     qint64 m_received = 0;
 };
+
+// Downloads the release's package into the file at the path through a
+// PackageCheck: the download stops as soon as more bytes arrive than the
+// release has, and a package that fails or does not arrive leaves no file.
+// progress, when set, gets the fraction of the release's size received so far.
+// Throws UpdateError.
+QCoro::Task<> downloadPackage(AppUpdate update, QString path, std::function<void(double)> progress);
 
 } // namespace order_intake

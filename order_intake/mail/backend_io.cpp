@@ -64,7 +64,6 @@ if ($image -ne $null) {
 )ps"_s;
 
 const QString noScanner = u"Δεν βρέθηκε σαρωτής. Είναι συνδεδεμένος και ανοιχτός;"_s;
-const QString badDownload = u"Το αρχείο της ενημέρωσης δεν κατέβηκε σωστά. Δοκιμάστε ξανά."_s;
 const QString badPackage = u"Το αρχείο της ενημέρωσης δεν ανοίγει."_s;
 constexpr qint64 maxUnpackedBytes = 4LL * 1024 * 1024 * 1024;
 
@@ -401,60 +400,14 @@ UpdateInstaller::UpdateInstaller(Desktop desktop, std::function<void()> quit)
 {
 }
 
-QCoro::Task<> UpdateInstaller::installUpdate(QUrl address, QString sha256, std::function<void(double)> progress) const
+QCoro::Task<> UpdateInstaller::installUpdate(AppUpdate update, std::function<void(double)> progress) const
 {
     // A private folder of this download, removed unless the installer runs from it.
     QTemporaryDir folder(QDir::tempPath() + u"/tallibo_update_XXXXXX"_s);
     if (!folder.isValid())
         throw DesktopError(u"Η λήψη της ενημέρωσης απέτυχε ("_s + folder.errorString() + u")."_s);
     const QString zipPath = folder.filePath(u"Tallibo-windows.zip"_s);
-
-    QNetworkAccessManager network;
-    const std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(address)));
-    QFile file(zipPath);
-    if (!file.open(QIODevice::NewOnly))
-        throw DesktopError(u"Η λήψη της ενημέρωσης απέτυχε ("_s + file.errorString() + u")."_s);
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    qint64 announced = -1;
-    qint64 received = 0;
-    bool tooLong = false;
-    while (true) {
-        if (reply->bytesAvailable() == 0) {
-            if (reply->isFinished())
-                break;
-            co_await qCoro(reply.get()).waitForReadyRead(-1);
-            continue;
-        }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200) {
-            reply->abort();
-            throw DesktopError(u"Η λήψη της ενημέρωσης απέτυχε ("_s + QString::number(status) + u")."_s);
-        }
-        if (announced < 0)
-            announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        const qint64 allowed = announced > 0 ? announced - received : 65536;
-        const QByteArray chunk = reply->read(qMin<qint64>(65536, qMax<qint64>(allowed, 0)));
-        if (chunk.isEmpty()) {
-            tooLong = true; // more than the response announced
-            reply->abort();
-            break;
-        }
-        received += chunk.size();
-        digest.addData(chunk);
-        if (file.write(chunk) != chunk.size())
-            throw DesktopError(u"Η λήψη της ενημέρωσης απέτυχε ("_s + file.errorString() + u")."_s);
-        if (announced > 0 && progress)
-            progress(double(received) / double(announced));
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!tooLong && status != 200) {
-        const QString reason = status > 0 ? QString::number(status) : reply->errorString();
-        throw DesktopError(u"Η λήψη της ενημέρωσης απέτυχε ("_s + reason + u")."_s);
-    }
-    file.close();
-    const bool complete = !tooLong && reply->error() == QNetworkReply::NoError && (announced <= 0 || received == announced);
-    if (!complete || QString::fromLatin1(digest.result().toHex()) != sha256)
-        throw DesktopError(badDownload);
+    co_await downloadPackage(std::move(update), zipPath, std::move(progress));
     co_await installWindows(zipPath);
     folder.setAutoRemove(false);
 }
@@ -523,6 +476,40 @@ QCoro::Task<bool> BackendDesktopServices::startOllama()
 QString BackendDesktopServices::defaultExportDir() const
 {
     return order_intake::defaultExportDir(m_desktop.platform);
+}
+
+QString BackendDesktopServices::saveExport(const QString &folder, const QString &fileName, const QByteArray &bytes)
+{
+    return ExportFiles(m_desktop).saveExport(folder, fileName, bytes);
+}
+
+QCoro::Task<QString> BackendDesktopServices::sendWithAttachment(QString folder, QString fileName, QByteArray bytes,
+                                                                QString body, bool shareOnly, QString subject,
+                                                                QString recipient)
+{
+    const ExportFiles files(m_desktop);
+    co_return co_await files.sendWithAttachment(std::move(folder), std::move(fileName), std::move(bytes),
+                                                std::move(body), shareOnly, std::move(subject), std::move(recipient));
+}
+
+QCoro::Task<std::pair<QString, QString>> BackendDesktopServices::makeReport(QString reportText, QString settingsJson,
+                                                                            QString message, QString code)
+{
+    const ExportFiles files(m_desktop);
+    const QString supportMailbox = QString::fromUtf8(TALLIBO_SUPPORT_MAILBOX);
+    co_return co_await files.makeReport(std::move(reportText), std::move(settingsJson), std::move(message),
+                                        std::move(code), supportMailbox);
+}
+
+void BackendDesktopServices::openQuickAssist()
+{
+    FileOpener(m_desktop).openQuickAssist();
+}
+
+QCoro::Task<> BackendDesktopServices::installUpdate(AppUpdate update, std::function<void(double)> progress)
+{
+    const UpdateInstaller installer(m_desktop);
+    co_await installer.installUpdate(std::move(update), std::move(progress));
 }
 
 } // namespace order_intake

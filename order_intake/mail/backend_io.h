@@ -157,9 +157,10 @@ public:
     // process exits with code 0.
     explicit UpdateInstaller(Desktop desktop, std::function<void()> quit = {});
 
-    // Downloads the package into the temporary folder, checks its length
-    // and SHA-256 and installs it. Throws DesktopError.
-    QCoro::Task<> installUpdate(QUrl address, QString sha256, std::function<void(double)> progress) const;
+    // Downloads the release's package into a folder of its own in the
+    // temporary folder, checking its size and SHA-256 as it arrives, and
+    // installs it. Throws UpdateError, DesktopError.
+    QCoro::Task<> installUpdate(AppUpdate update, std::function<void(double)> progress) const;
 
 private:
     // Unpacks the package beside it and starts its installer. Throws DesktopError.
@@ -186,6 +187,13 @@ public:
     std::optional<QString> desktopMachineCode() const override;
     QCoro::Task<bool> startOllama() override;
     QString defaultExportDir() const override;
+    QString saveExport(const QString &folder, const QString &fileName, const QByteArray &bytes) override;
+    QCoro::Task<QString> sendWithAttachment(QString folder, QString fileName, QByteArray bytes, QString body,
+                                            bool shareOnly, QString subject, QString recipient) override;
+    QCoro::Task<std::pair<QString, QString>> makeReport(QString reportText, QString settingsJson, QString message,
+                                                        QString code) override;
+    void openQuickAssist() override;
+    QCoro::Task<> installUpdate(AppUpdate update, std::function<void(double)> progress) override;
 
 private:
     Desktop m_desktop;

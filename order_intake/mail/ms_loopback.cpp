@@ -1,5 +1,6 @@
 #include "order_intake/mail/ms_loopback.h"
 
+#include "order_intake/mail/redirect_listener.h"
 #include "order_intake/mail/web_exchange.h"
 #include "platform/errors/app_error.h"
 
@@ -7,18 +8,10 @@
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QRandomGenerator>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
 #include <QUrlQuery>
 
-#include <QCoro/QCoroSignal>
-
-#include <deque>
 #include <memory>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -27,8 +20,6 @@ namespace {
 
 const QString notCompleted = u"Η σύνδεση με τη Microsoft δεν ολοκληρώθηκε (έκλεισε η σελίδα ή άργησε)."_s;
 const QString noAnswer = u"Δεν υπάρχει σύνδεση με τη Microsoft (internet;)."_s;
-constexpr qsizetype maxRequestHead = 16 * 1024;
-constexpr int answeredSocketLinger = 5'000;
 
 QString b64url(const QByteArray &bytes)
 {
@@ -51,115 +42,6 @@ QString resultPage(bool signedIn)
            u"<h2>"_s
         % heading % u"</h2><p>Μπορείτε να κλείσετε αυτή τη σελίδα και να γυρίσετε στο Tallibo.</p></body></html>"_s;
 }
-
-// One complete request received by the listener.
-struct RedirectRequest
-{
-    QPointer<QTcpSocket> socket;
-    QUrlQuery query;
-};
-
-// The HTTP listener on 127.0.0.1 that receives the browser's redirect. It
-// reads every connection at once and hands out complete requests one after
-// the other; each answer closes its connection.
-class RedirectListener : public QObject
-{
-    Q_OBJECT
-
-public:
-    RedirectListener()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, &RedirectListener::accept);
-        connect(&m_server, &QTcpServer::acceptError, this, [this] {
-            m_failed = true;
-            Q_EMIT arrived();
-        });
-    }
-
-    // Closes the listener with every connection still open.
-    ~RedirectListener() override
-    {
-        m_server.close();
-        for (QTcpSocket *socket : m_sockets) {
-            if (socket)
-                socket->abort();
-        }
-    }
-
-    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    quint16 port() const { return m_server.serverPort(); }
-
-    // The next complete request; none when `wait` passes without one or the listener fails.
-    QCoro::Task<std::optional<RedirectRequest>> next(std::chrono::milliseconds wait)
-    {
-        if (m_ready.empty() && !m_failed) {
-            const auto signalled = co_await qCoro(this, &RedirectListener::arrived, wait);
-            if (!signalled)
-                co_return std::nullopt;
-        }
-        if (m_failed || m_ready.empty())
-            co_return std::nullopt;
-        RedirectRequest request = m_ready.front();
-        m_ready.pop_front();
-        co_return request;
-    }
-
-    // Answers a request and closes its connection once the answer is sent.
-    void answer(const RedirectRequest &request, int status, const QString &html)
-    {
-        QTcpSocket *socket = request.socket;
-        if (!socket)
-            return;
-        std::erase(m_sockets, request.socket);
-        const QByteArray body = html.toUtf8();
-        QByteArray message = status == 200 ? "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                                           : "HTTP/1.1 404 Not Found\r\n";
-        message += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        socket->setParent(nullptr);
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(answeredSocketLinger, socket, &QObject::deleteLater);
-        socket->write(message);
-        socket->disconnectFromHost();
-    }
-
-Q_SIGNALS:
-    void arrived();
-
-private:
-    void accept()
-    {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            socket->setParent(this);
-            m_sockets.emplace_back(socket);
-            auto buffer = std::make_shared<QByteArray>();
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] { read(socket, *buffer); });
-        }
-    }
-
-    void read(QTcpSocket *socket, QByteArray &buffer)
-    {
-        buffer += socket->readAll();
-        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-        if (headEnd < 0) {
-            if (buffer.size() > maxRequestHead)
-                socket->abort();
-            return;
-        }
-        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-        const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
-        QByteArray target = requestLine.size() >= 2 ? requestLine[1] : QByteArray();
-        const qsizetype queryStart = target.indexOf('?');
-        // A form-encoded query: "+" stands for a space.
-        const QByteArray query = queryStart < 0 ? QByteArray() : target.mid(queryStart + 1).replace('+', "%20");
-        m_ready.push_back({socket, QUrlQuery(QString::fromLatin1(query))});
-        Q_EMIT arrived();
-    }
-
-    QTcpServer m_server;
-    std::vector<QPointer<QTcpSocket>> m_sockets;
-    std::deque<RedirectRequest> m_ready;
-    bool m_failed = false;
-};
 
 QString queryValue(const QUrlQuery &query, const QString &name)
 {
@@ -285,4 +167,3 @@ QCoro::Task<MicrosoftTokens> loopbackRefresh(QString clientId, QString refreshTo
 
 } // namespace order_intake
 
-#include "ms_loopback.moc"

@@ -71,6 +71,8 @@ QCoro::Task<WebAnswer> exchange(WebRequest request)
     co_await qCoro(reply.get()).waitForFinished();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!tooLarge && reply->error() == QNetworkReply::OperationCanceledError)
+        throw TimedOutError(request.noAnswer);
     if (tooLarge || !status.isValid())
         throw NoAnswerError(request.noAnswer);
     co_return WebAnswer{status.toInt(), reply->readAll()};

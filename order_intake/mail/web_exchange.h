@@ -22,6 +22,13 @@ public:
     using AppError::AppError;
 };
 
+// The answer did not arrive within the request's time-out.
+class TimedOutError : public NoAnswerError
+{
+public:
+    using NoAnswerError::NoAnswerError;
+};
+
 using QueryItems = QList<std::pair<QString, QString>>;
 using HeaderItems = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -51,7 +58,8 @@ QString encodedQuery(const QueryItems &items);
 
 // Sends the request and returns the answer whatever its status; redirects are
 // followed only within the same origin. Answers above 64 MiB are refused.
-// Throws NoAnswerError (with request.noAnswer) when no answer arrives.
+// Throws NoAnswerError (with request.noAnswer) when no answer arrives,
+// TimedOutError when the time-out ended the wait.
 QCoro::Task<WebAnswer> exchange(WebRequest request);
 
 } // namespace order_intake

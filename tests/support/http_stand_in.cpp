@@ -18,6 +18,7 @@ QByteArray reasonOf(int status)
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
     default: return "Status";
     }
@@ -77,6 +78,10 @@ private:
 
     void respond(const Reply &reply)
     {
+        if (!reply.pieces.isEmpty()) {
+            stream(reply);
+            return;
+        }
         if (reply.silent) {
             m_waiting = true;
             return;
@@ -95,6 +100,38 @@ private:
             if (!socket)
                 return;
             socket->write(message);
+            m_waiting = false;
+            readRequests();
+        });
+    }
+
+    // Writes the head at once and each piece after its delay; ends the body
+    // unless the reply is silent.
+    void stream(const Reply &reply)
+    {
+        m_waiting = true;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
+        if (!reply.contentType.isEmpty())
+            head += "Content-Type: " + reply.contentType + "\r\n";
+        m_socket->write(head + "Transfer-Encoding: chunked\r\n\r\n");
+        QPointer<QTcpSocket> socket = m_socket;
+        int at = 0;
+        for (const auto &[delayMs, piece] : reply.pieces) {
+            at += delayMs;
+            if (piece.isEmpty()) // an empty chunk would end the body
+                continue;
+            const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            QTimer::singleShot(at, m_socket, [socket, chunk] {
+                if (socket)
+                    socket->write(chunk);
+            });
+        }
+        if (reply.silent)
+            return;
+        QTimer::singleShot(at, m_socket, [this, socket] {
+            if (!socket)
+                return;
+            socket->write("0\r\n\r\n");
             m_waiting = false;
             readRequests();
         });

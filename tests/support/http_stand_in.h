@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -39,7 +40,10 @@ public:
         QByteArray contentType = "application/json";
         QByteArray body;
         int delayMs = 0;     // answer after this delay
-        bool silent = false; // never answer
+        bool silent = false; // never answer; with pieces, never end the body
+        // A streamed body (chunked): each piece written this many milliseconds
+        // after the one before it (the first after the head); body is not sent.
+        QList<std::pair<int, QByteArray>> pieces;
 
         static Reply json(const QJsonDocument &document, int status = 200);
         static Reply text(int status, const QByteArray &body);

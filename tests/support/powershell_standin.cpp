@@ -10,6 +10,8 @@
 //   STANDIN_MAKE    a file made at this path (as a script would leave it)
 //   STANDIN_UNPACK  a file of this name made in the -DestinationPath folder
 //                   of an Expand-Archive command
+//   STANDIN_ECHO_IN set: standard output is the content of the file named by
+//                   the -In argument, without its byte-order mark
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -110,6 +112,13 @@ int main(int argc, char **argv)
 
     QString output = env("STANDIN_STDOUT");
     output.replace(QStringLiteral("{Out}"), out);
+    const qsizetype inAt = arguments.indexOf(QLatin1String("-In"));
+    if (qEnvironmentVariableIsSet("STANDIN_ECHO_IN") && inAt >= 0) {
+        QFile input(localPath(arguments.value(inAt + 1)));
+        if (!input.open(QIODevice::ReadOnly))
+            return refuse(QStringLiteral("no -In file at ") + input.fileName());
+        output = QString::fromUtf8(input.readAll()).remove(QChar(0xFEFF));
+    }
     std::fputs(output.toUtf8().constData(), stdout);
     std::fputs(env("STANDIN_STDERR").toUtf8().constData(), stderr);
     return env("STANDIN_EXIT").toInt();

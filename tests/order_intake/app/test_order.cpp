@@ -152,7 +152,7 @@ private Q_SLOTS:
 
     void scansAreNeverAskedOfTheMailSource()
     {
-        QVERIFY_THROWS_EXCEPTION(UnsupportedOperationError, syncAwait(m_state->open(headerOf(u"scan:a.jpg"_s))));
+        QCOMPARE(test_support::failureOf(m_state->open(headerOf(u"scan:a.jpg"_s))), u"Η σάρωση δεν βρέθηκε."_s);
         QVERIFY(m_source->reads.isEmpty());
         QVERIFY(!m_state->read.contains(u"scan:a.jpg"_s));
     }

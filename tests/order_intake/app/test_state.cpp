@@ -41,23 +41,19 @@ QCoro::Task<std::optional<AccountSession>> answerAccount(Log log, std::optional<
 }
 
 // The older version's import as it ends when it took data over: settings and the marker written.
-QCoro::Task<> importOldData(AppState &state, Log log)
+QCoro::Task<std::optional<DesktopImport>> oldData(Log log)
 {
     log->append(u"import"_s);
-    // (g++ 12 cannot build an initializer list inside a coroutine.)
-    QJsonObject settings;
-    settings.insert(u"language"_s, u"en"_s);
-    co_await state.storage.writeJson(u"settings"_s, settings);
-    QJsonObject marker;
-    marker.insert(u"from"_s, u"Tallibo"_s);
-    co_await state.storage.writeJson(u"migrated"_s, marker);
+    DesktopImport record;
+    record.config.insert(u"days"_s, 5);
+    co_return record;
 }
 
-QCoro::Task<> failImport(Log log)
+QCoro::Task<std::optional<DesktopImport>> failImport(Log log)
 {
     log->append(u"import"_s);
     throw platform::AppError(u"no old data folder"_s);
-    co_return;
+    co_return std::nullopt;
 }
 
 QCoro::Task<> failSync()
@@ -201,7 +197,7 @@ private Q_SLOTS:
     {
         m_session = sessionOf(u"clerk@example.com"_s);
         AppState::Hooks hooks;
-        hooks.importDesktop = [log = m_log](AppState &state) { return importOldData(state, log); };
+        hooks.desktopImport = [log = m_log] { return oldData(log); };
         hooks.syncCompanyConfig = [log = m_log](AppState &, AccountSession session) {
             return record(log, u"sync "_s + session.email);
         };
@@ -212,14 +208,15 @@ private Q_SLOTS:
 
         syncAwait(state->init());
 
-        // The settings the import wrote are loaded before the language is set, which comes
-        // before the device; the first refresh of the new source asks for the account again.
-        QCOMPARE(*m_log, (QStringList{u"import"_s, u"machineCode language=en starter"_s, u"account"_s,
+        // The import comes first, the language before the device; the first refresh of
+        // the new source asks for the account again.
+        QCOMPARE(state->settings.days, 5);
+        QCOMPARE(*m_log, (QStringList{u"import"_s, u"machineCode language=el starter"_s, u"account"_s,
                                       u"sync clerk@example.com"_s, u"pending"_s, u"source.close"_s,
                                       u"account"_s, u"sync clerk@example.com"_s}));
         QCOMPARE(state->session, m_session);
         QVERIFY(!state->busy);
-        QVERIFY(dynamic_cast<NoMailSource *>(state->source.get()));
+        QCOMPARE(state->source->label(), u"Outlook · Εισερχόμενα"_s); // the older version's mail
         QVERIFY(!changed.isEmpty());
 
         // The local AI's starter slot holds the desktop's starter of the model server.
@@ -260,7 +257,7 @@ private Q_SLOTS:
         if (!storedDocument.isEmpty())
             syncAwait(stored(storageNamespace)->writeJson(storedDocument, QJsonObject{{u"x"_s, 1}}));
         AppState::Hooks hooks;
-        hooks.importDesktop = [log = m_log](AppState &state) { return importOldData(state, log); };
+        hooks.desktopImport = [log = m_log] { return oldData(log); };
 
         started(storageNamespace, hooks);
         QCOMPARE(m_log->count(u"import"_s), runs);
@@ -269,13 +266,13 @@ private Q_SLOTS:
     void desktopImportIsTriedUntilItCompletes()
     {
         AppState::Hooks failing;
-        failing.importDesktop = [log = m_log](AppState &) { return failImport(log); };
+        failing.desktopImport = [log = m_log] { return failImport(log); };
         const auto first = started(QString(), failing);
         QVERIFY(!first->busy); // start-up went on
         QCOMPARE(m_log->count(u"import"_s), 1);
 
         AppState::Hooks importing;
-        importing.importDesktop = [log = m_log](AppState &state) { return importOldData(state, log); };
+        importing.desktopImport = [log = m_log] { return oldData(log); };
         started(QString(), importing);
         started(QString(), importing);
         QCOMPARE(m_log->count(u"import"_s), 2);
@@ -371,6 +368,7 @@ private Q_SLOTS:
         const auto state = started(QString(), hooks);
         state->source = std::make_shared<FakeSource>(m_log);
         m_log->clear();
+        ocrInstalls = 0; // connecting at start-up installed it too
 
         state->settings.language = u"en"_s;
         state->settings.sharedDomains = {u"shop.gr"_s};

@@ -1,23 +1,37 @@
 #include "order_intake/app/i18n.h"
+#include "order_intake/app/state.h"
 #include "order_intake/app/update.h"
+#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/order_intake/app/recording_desktop.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/http_stand_in.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using test_support::failureOf;
+using test_support::HttpStandIn;
 using test_support::syncAwait;
 
 namespace {
@@ -111,6 +125,33 @@ QByteArray package()
     return bytes;
 }
 
+QString sha256Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The release of the package at the address.
+AppUpdate releaseAt(const QUrl &address, const QByteArray &bytes)
+{
+    AppUpdate update;
+    update.version = u"1.4.12"_s;
+    update.url = address.toString();
+    update.sha256 = sha256Of(bytes);
+    update.size = bytes.size();
+    return update;
+}
+
+// What a download leaves in the folder: its files with their bytes.
+QHash<QString, QByteArray> filesIn(const QString &folder)
+{
+    QHash<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        QFile file(QDir(folder).filePath(name));
+        files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)"));
+    }
+    return files;
+}
+
 QByteArray httpResponse(int status, const QByteArray &body)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: application/json\r\n"
@@ -183,10 +224,38 @@ private:
         }
     }
 
+    // A state of the namespace (empty: stand-alone) on storage of its own.
+    std::unique_ptr<AppState> stateOf(const QString &storageNamespace, std::shared_ptr<RecordingDesktop> desktop)
+    {
+        AppState::Services services;
+        services.secrets = std::make_shared<MemorySecretStore>();
+        services.folders = StorageFolders{m_root->filePath(u"prefs"_s), m_root->filePath(u"support"_s)};
+        services.desktop = std::move(desktop);
+        auto state = std::make_unique<AppState>(AccountProvider(), storageNamespace, std::move(services));
+        syncAwait(state->storage.init());
+        return state;
+    }
+
+    // The channel of a stand-in server that serves the manifest answer.
+    UpdateChannel servedChannel(HttpStandIn &server, const HttpStandIn::Reply &manifest) const
+    {
+        server.on("GET", "/updates/tallibo/stable.json", manifest);
+        return channel(server.url());
+    }
+
     TestSigner m_signer;
     TestSigner m_otherSigner;
+    std::unique_ptr<QTemporaryDir> m_root;
 
 private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+    }
+
     void cleanup() { OrderI18n::use(u"el"); }
 
     void acceptsASignedRelease_data()
@@ -453,6 +522,156 @@ private Q_SLOTS:
             QVERIFY(!intact);
             QCOMPARE(error.message(), badDownloadMessage);
         }
+    }
+
+    void downloadsThePackageThroughTheCheck_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<QString>("failure"); // empty: the package arrives
+        QByteArray altered = package();
+        altered[0] = char(altered[0] ^ 0x01);
+        QTest::newRow("intact") << 200 << package() << QString();
+        QTest::newRow("another digest") << 200 << altered << badDownloadMessage;
+        QTest::newRow("one byte short") << 200 << package().chopped(1) << badDownloadMessage;
+        QTest::newRow("one byte longer") << 200 << package() + 'x' << badDownloadMessage;
+        QTest::newRow("far longer") << 200 << package() + QByteArray(8 * 1024 * 1024, 'x') << badDownloadMessage;
+        QTest::newRow("empty") << 200 << QByteArray() << badDownloadMessage;
+        QTest::newRow("not found") << 404 << QByteArray("gone") << u"Η λήψη της ενημέρωσης απέτυχε (404)."_s;
+        QTest::newRow("server error with the package")
+            << 500 << package() << u"Η λήψη της ενημέρωσης απέτυχε (500)."_s;
+    }
+
+    void downloadsThePackageThroughTheCheck()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, served);
+        QFETCH(QString, failure);
+        HttpStandIn server;
+        HttpStandIn::Reply reply = HttpStandIn::Reply::text(status, served);
+        reply.contentType = "application/zip";
+        server.on("GET", "/tallibo/updates/Tallibo-1.4.12.zip", reply);
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(u"Tallibo-windows.zip"_s);
+        QList<double> fractions;
+        const std::function<void(double)> progress = [&fractions](double fraction) { fractions.append(fraction); };
+
+        const AppUpdate update = releaseAt(server.url(u"/tallibo/updates/Tallibo-1.4.12.zip"_s), package());
+        QCOMPARE(failureOf(downloadPackage(update, path, progress)),
+                 failure.isEmpty() ? u"(no failure)"_s : failure);
+
+        QCOMPARE(server.requestsTo("GET", "/tallibo/updates/Tallibo-1.4.12.zip").size(), 1);
+        QVERIFY(std::is_sorted(fractions.cbegin(), fractions.cend()));
+        QVERIFY(std::all_of(fractions.cbegin(), fractions.cend(), [](double fraction) { return fraction <= 1.0; }));
+        if (failure.isEmpty()) {
+            QCOMPARE(filesIn(folder.path()), (QHash<QString, QByteArray>{{u"Tallibo-windows.zip"_s, package()}}));
+            QCOMPARE(fractions.last(), 1.0);
+        } else {
+            QCOMPARE(filesIn(folder.path()), (QHash<QString, QByteArray>()));
+        }
+    }
+
+    void downloadCutShortLeavesNothing()
+    {
+        // The response announces the whole package, sends half and closes.
+        const QByteArray half = package().left(500);
+        CannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + half);
+        const QTemporaryDir folder;
+        const AppUpdate update = releaseAt(server.address().resolved(QUrl(u"/p.zip"_s)), package());
+        QCOMPARE(failureOf(downloadPackage(update, folder.filePath(u"p.zip"_s), {})), badDownloadMessage);
+        QCOMPARE(filesIn(folder.path()), (QHash<QString, QByteArray>()));
+    }
+
+    void downloadWithoutServerLeavesNothing()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QUrl address(u"http://127.0.0.1:"_s + QString::number(closed.serverPort()) + u"/p.zip"_s);
+        closed.close();
+        const QTemporaryDir folder;
+        const QString failure = failureOf(downloadPackage(releaseAt(address, package()), folder.filePath(u"p.zip"_s), {}));
+        QVERIFY2(failure.startsWith(u"Η λήψη της ενημέρωσης απέτυχε ("_s), qPrintable(failure));
+        QCOMPARE(filesIn(folder.path()), (QHash<QString, QByteArray>()));
+    }
+
+    void stateKeepsWhatTheCheckFound_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("manifest");
+        QTest::addColumn<QString>("version"); // kept in update; empty: none
+        QTest::addColumn<QString>("failure"); // empty: none
+        const QString localPackage = u"https://127.0.0.1/tallibo/updates/Tallibo-1.4.12.zip"_s;
+        QTest::newRow("newer release") << 200 << signedManifest(release(u"1.4.12"_s, localPackage)) << u"1.4.12"_s
+                                       << QString();
+        QTest::newRow("up to date") << 200 << signedManifest(release(u"1.4.11"_s, localPackage)) << QString()
+                                    << QString();
+        QTest::newRow("no manifest") << 404 << QString() << QString() << QString();
+        QTest::newRow("server error") << 503 << QString() << u"9.9.9"_s
+                                      << u"Ο έλεγχος για ενημέρωση απέτυχε (503)."_s;
+        QTest::newRow("bad signature") << 200 << signedManifest(release(u"1.4.12"_s, localPackage), m_otherSigner)
+                                       << u"9.9.9"_s << signatureMessage;
+    }
+
+    void stateKeepsWhatTheCheckFound()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, manifest);
+        QFETCH(QString, version);
+        QFETCH(QString, failure);
+        HttpStandIn server;
+        const UpdateChannel served = servedChannel(server, HttpStandIn::Reply::text(status, manifest.toUtf8()));
+        const auto state = stateOf(QString(), std::make_shared<RecordingDesktop>());
+        AppUpdate earlier;
+        earlier.version = u"9.9.9"_s;
+        state->update = earlier;
+        QSignalSpy changed(state.get(), &AppState::changed);
+
+        const QString failed = failureOf(state->checkForUpdate(served));
+        QCOMPARE(failed, failure.isEmpty() ? u"(no failure)"_s : failure);
+        QCOMPARE(state->update ? state->update->version : QString(), version);
+        // A failed check leaves the state as it was, unannounced.
+        QCOMPARE(changed.size(), failure.isEmpty() ? 1 : 0);
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void insideTheSuiteTheStateStandsAside()
+    {
+        HttpStandIn server;
+        const QString localPackage = u"https://127.0.0.1/tallibo/updates/Tallibo-1.4.12.zip"_s;
+        const UpdateChannel served = servedChannel(
+            server, HttpStandIn::Reply::text(200, signedManifest(release(u"1.4.12"_s, localPackage)).toUtf8()));
+        const auto desktop = std::make_shared<RecordingDesktop>();
+        const auto state = stateOf(u"account-7"_s, desktop);
+        QSignalSpy changed(state.get(), &AppState::changed);
+
+        QVERIFY(!syncAwait(state->checkForUpdate(served)));
+        QVERIFY(server.requests().isEmpty());
+        QVERIFY(!state->update);
+        QVERIFY(changed.isEmpty());
+
+        AppUpdate update;
+        update.url = localPackage;
+        QCOMPARE(failureOf(state->installUpdate(update, {})), u"Η Suite ενημερώνεται από τη δική της εγκατάσταση."_s);
+        QVERIFY(desktop->installs.isEmpty());
+    }
+
+    void stateHandsTheReleaseToTheDesktop()
+    {
+        const auto desktop = std::make_shared<RecordingDesktop>();
+        const auto state = stateOf(QString(), desktop);
+        const AppUpdate update = releaseAt(QUrl(packageUrl), package());
+        QList<double> fractions;
+        const std::function<void(double)> progress = [&fractions](double fraction) { fractions.append(fraction); };
+
+        syncAwait(state->installUpdate(update, progress));
+        QCOMPARE(desktop->installs.size(), 1);
+        QCOMPARE(desktop->installs[0].url, packageUrl);
+        QCOMPARE(desktop->installs[0].sha256, update.sha256);
+        QCOMPARE(desktop->installs[0].size, update.size);
+        QCOMPARE(fractions, QList<double>{1.0});
+
+        desktop->failure = u"Η λήψη της ενημέρωσης απέτυχε (404)."_s;
+        QCOMPARE(failureOf(state->installUpdate(update, progress)), u"Η λήψη της ενημέρωσης απέτυχε (404)."_s);
     }
 };
 

@@ -123,6 +123,16 @@ QString sha256Of(const QByteArray &bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// A release of the package at the address, as a verified manifest gives it.
+AppUpdate releaseOf(const QUrl &address, const QString &sha256, qint64 size)
+{
+    AppUpdate update;
+    update.url = address.toString();
+    update.sha256 = sha256;
+    update.size = size;
+    return update;
+}
+
 
 } // namespace
 
@@ -403,28 +413,36 @@ private Q_SLOTS:
         const QByteArray package = zipOf({{"install_windows.ps1", "param([switch]$Quiet)"}, {"app/x.dll", "dll"}});
         QTest::addColumn<QByteArray>("served");
         QTest::addColumn<QString>("sha256");
+        QTest::addColumn<qint64>("size");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("withProgress");
         const QString notHere = u"Η εγκατάσταση ενημερώσεων δεν είναι διαθέσιμη σε αυτό το σύστημα."_s;
         const QString bad = u"Το αρχείο της ενημέρωσης δεν κατέβηκε σωστά. Δοκιμάστε ξανά."_s;
-        QTest::newRow("intact, unpacked") << response(200, package) << sha256Of(package) << notHere << true;
-        QTest::newRow("no length") << response(200, package, false) << sha256Of(package) << notHere << false;
-        QTest::newRow("digest in upper case") << response(200, package) << sha256Of(package).toUpper() << bad << true;
+        const qint64 size = package.size();
+        QTest::newRow("intact, unpacked") << response(200, package) << sha256Of(package) << size << notHere << true;
+        QTest::newRow("no length") << response(200, package, false) << sha256Of(package) << size << notHere << true;
+        QTest::newRow("digest in upper case") << response(200, package) << sha256Of(package).toUpper() << size << bad
+                                              << true;
         QTest::newRow("shorter than announced") << response(200, package.left(20), true, package.size())
-                                                << sha256Of(package.left(20)) << bad << true;
-        QTest::newRow("not found") << response(404, "gone") << sha256Of(package)
+                                                << sha256Of(package.left(20)) << size << bad << true;
+        QTest::newRow("longer than the release") << response(200, package) << sha256Of(package) << size - 1 << bad
+                                                 << false;
+        QTest::newRow("not found") << response(404, "gone") << sha256Of(package) << size
                                    << u"Η λήψη της ενημέρωσης απέτυχε (404)."_s << false;
         const QByteArray noInstaller = zipOf({{"readme.txt", "x"}});
         QTest::newRow("no installer") << response(200, noInstaller) << sha256Of(noInstaller)
-                                      << u"Το αρχείο της ενημέρωσης δεν ανοίγει."_s << true;
+                                      << qint64(noInstaller.size()) << u"Το αρχείο της ενημέρωσης δεν ανοίγει."_s
+                                      << true;
         const QByteArray escaping = zipOf({{"install_windows.ps1", "x"}, {"../../escape.txt", "x"}});
         QTest::newRow("entry outside the folder") << response(200, escaping) << sha256Of(escaping)
+                                                  << qint64(escaping.size())
                                                   << u"Το αρχείο της ενημέρωσης δεν ανοίγει."_s << true;
     }
     void installUpdateChecksTheDownload()
     {
         QFETCH(QByteArray, served);
         QFETCH(QString, sha256);
+        QFETCH(qint64, size);
         QFETCH(QString, failure);
         QFETCH(bool, withProgress);
         HttpStandIn server({served});
@@ -433,7 +451,7 @@ private Q_SLOTS:
         QList<double> fractions;
         bool quit = false;
         const UpdateInstaller installer(on(DesktopPlatform::Linux), [&quit] { quit = true; });
-        QCOMPARE(failureOf(installer.installUpdate(server.url(u"/Tallibo-windows.zip"_s), sha256,
+        QCOMPARE(failureOf(installer.installUpdate(releaseOf(server.url(u"/Tallibo-windows.zip"_s), sha256, size),
                                                    [&fractions](double fraction) { fractions.append(fraction); })),
                  failure);
         QVERIFY(!quit);
@@ -468,7 +486,8 @@ private Q_SLOTS:
         HttpStandIn server({response(200, package)});
         bool quit = false;
         const UpdateInstaller installer(on(DesktopPlatform::Windows), [&quit] { quit = true; });
-        const QString failure = failureOf(installer.installUpdate(server.url(u"/p.zip"_s), sha256Of(package), {}));
+        const QString failure =
+            failureOf(installer.installUpdate(releaseOf(server.url(u"/p.zip"_s), sha256Of(package), package.size()), {}));
         qputenv("TMPDIR", oldTemp);
 
         QCOMPARE(failure, withInstaller ? u"(no failure)"_s : u"Το αρχείο της ενημέρωσης δεν ανοίγει."_s);

@@ -1,0 +1,599 @@
+#include "order_intake/app/order_stats.h"
+
+#include "platform/json/json_text.h"
+#include "platform/regex/ecma_regex.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace order_intake {
+
+namespace {
+
+constexpr int historyDays = 183;
+
+bool isFixedHow(const QString &how)
+{
+    return how == u"χειροκίνητα"_s || how == u"διόρθωση"_s || how == u"βοηθός"_s || how == u"επανάληψη"_s;
+}
+
+// A quantity text read as a number: "3" → 3, "2,5" → 2.5; 0 when it is none.
+double piecesOfQty(const QString &qty)
+{
+    const QString text = QString(qty).replace(u',', u'.').trimmed();
+    bool ok = false;
+    const qlonglong whole = text.toLongLong(&ok);
+    if (ok)
+        return double(whole);
+    const double decimal = text.toDouble(&ok);
+    return ok && std::isfinite(decimal) ? decimal : 0;
+}
+
+// A number as the shortest text, whole values without a decimal part.
+QString numberText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// A JSON text, empty when absent or null.
+QString optionalText(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull() ? QString() : platform::jsonTextForm(value);
+}
+
+// A number, 0 when absent or null. Throws StatsFormatError on anything else.
+double number(const QJsonValue &value)
+{
+    if (value.isUndefined() || value.isNull())
+        return 0;
+    if (!value.isDouble())
+        throw StatsFormatError(u"Το αρχείο στατιστικών δεν είναι έγκυρο."_s);
+    return value.toDouble();
+}
+
+int count(const QJsonValue &value)
+{
+    const double truncated = std::trunc(number(value));
+    return int(std::clamp(truncated, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
+std::optional<QDateTime> parseTime(const QString &text)
+{
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QDate::fromString(text, Qt::ISODate).startOfDay();
+    if (!time.isValid())
+        return std::nullopt;
+    return time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
+}
+
+std::optional<QDate> parseDate(const QString &text)
+{
+    QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        date = QDateTime::fromString(text, Qt::ISODateWithMs).date();
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+// "t": local date-time without zone, with milliseconds.
+QString timeText(const QDateTime &time)
+{
+    return time.toLocalTime().toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
+}
+
+StatItem itemOf(const QJsonArray &entry)
+{
+    StatItem item;
+    item.code = platform::jsonTextForm(entry.at(0));
+    item.name = platform::jsonTextForm(entry.at(1));
+    item.pieces = number(entry.at(2));
+    if (entry.size() >= 5) {
+        item.qty = platform::jsonTextForm(entry.at(3));
+        item.unit = platform::jsonTextForm(entry.at(4));
+    }
+    return item;
+}
+
+void appendString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void appendMember(QByteArray &out, const char *key, const QString &text)
+{
+    out += key;
+    appendString(out, text);
+}
+
+void appendMember(QByteArray &out, const char *key, int count)
+{
+    out += key;
+    out += QByteArray::number(count);
+}
+
+QDateTime periodStart(const QDateTime &now)
+{
+    return now.date().addDays(-historyDays).startOfDay();
+}
+
+// The middle one of the whole-day gaps between the sorted days.
+int usualInterval(const QList<QDate> &days)
+{
+    QList<qint64> gaps;
+    for (qsizetype i = 1; i < days.size(); ++i)
+        gaps.append(days.at(i - 1).daysTo(days.at(i)));
+    std::sort(gaps.begin(), gaps.end());
+    return int(gaps.at(gaps.size() / 2));
+}
+
+QList<QDate> sortedDays(const QSet<QDate> &set)
+{
+    QList<QDate> days(set.cbegin(), set.cend());
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
+QString usualText(const QList<QDate> &days, int interval)
+{
+    static const std::array<QString, 7> weekdays = {u"Δευτέρα"_s,   u"Τρίτη"_s,   u"Τετάρτη"_s, u"Πέμπτη"_s,
+                                                    u"Παρασκευή"_s, u"Σάββατο"_s, u"Κυριακή"_s};
+    const int weekday = days.first().dayOfWeek();
+    const bool sameWeekday =
+        std::all_of(days.cbegin(), days.cend(), [weekday](const QDate &day) { return day.dayOfWeek() == weekday; });
+    if (sameWeekday && interval % 7 == 0) {
+        const QString &name = weekdays.at(std::size_t(weekday - 1));
+        if (interval == 7)
+            return u"κάθε "_s + name;
+        return u"κάθε "_s + QString::number(interval / 7) + u" εβδομάδες ("_s + name + u')';
+    }
+    if (interval == 7)
+        return u"κάθε εβδομάδα"_s;
+    const long perWeek = std::lround(7.0 / interval);
+    if (interval < 7 && perWeek > 1)
+        return QString::number(perWeek) + u" φορές την εβδομάδα"_s;
+    return u"κάθε "_s + QString::number(interval) + u" ημέρες"_s;
+}
+
+// The key with the largest count; ties go to the one counted first.
+QString mostFrequent(const QList<std::pair<QString, int>> &counts)
+{
+    const auto best = std::max_element(counts.cbegin(), counts.cend(),
+                                       [](const auto &a, const auto &b) { return a.second < b.second; });
+    return best == counts.cend() ? QString() : best->first;
+}
+
+void countIn(QList<std::pair<QString, int>> &counts, const QString &key)
+{
+    for (auto &entry : counts) {
+        if (entry.first == key) {
+            ++entry.second;
+            return;
+        }
+    }
+    counts.append({key, 1});
+}
+
+} // namespace
+
+OrderStat OrderStat::of(QString id, QDateTime time, QString customer, QString customerCode, QString salesName,
+                        QString source, QString via, const QList<Row> &rows, std::optional<QDate> delivery)
+{
+    OrderStat stat;
+    stat.id = std::move(id);
+    stat.time = std::move(time);
+    stat.customer = std::move(customer);
+    stat.customerCode = std::move(customerCode);
+    stat.salesName = std::move(salesName);
+    stat.source = std::move(source);
+    stat.via = std::move(via);
+    stat.delivery = delivery;
+    stat.lines = int(rows.size());
+    for (const Row &row : rows) {
+        if (isFixedHow(row.how))
+            ++stat.fixed;
+        else if (row.score < 90)
+            ++stat.unsure;
+        else
+            ++stat.automatic;
+        if (!row.code.isEmpty())
+            stat.items.append({row.code, row.name, row.qty, row.unit, row.pieces ? *row.pieces : piecesOfQty(row.qty)});
+    }
+    return stat;
+}
+
+QByteArray OrderStat::toJson() const
+{
+    QByteArray out;
+    out.reserve(200 + items.size() * 80);
+    appendMember(out, "{\"id\":", id);
+    appendMember(out, ",\"t\":", timeText(time));
+    appendMember(out, ",\"c\":", customer);
+    appendMember(out, ",\"cc\":", customerCode);
+    appendMember(out, ",\"r\":", salesName);
+    appendMember(out, ",\"s\":", source);
+    appendMember(out, ",\"v\":", via);
+    appendMember(out, ",\"n\":", lines);
+    appendMember(out, ",\"a\":", automatic);
+    appendMember(out, ",\"f\":", fixed);
+    appendMember(out, ",\"u\":", unsure);
+    out += ",\"i\":[";
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const StatItem &item = items.at(i);
+        out += i > 0 ? ",[" : "[";
+        appendString(out, item.code);
+        out += ',';
+        appendString(out, item.name);
+        out += ',';
+        out += numberText(std::isfinite(item.pieces) ? item.pieces : 0).toLatin1(); // JSON has no infinities
+        out += ',';
+        appendString(out, item.qty);
+        out += ',';
+        appendString(out, item.unit);
+        out += ']';
+    }
+    out += ']';
+    if (delivery)
+        appendMember(out, ",\"dl\":", delivery->toString(Qt::ISODate).left(10));
+    out += '}';
+    return out;
+}
+
+std::optional<OrderStat> OrderStat::fromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject record = value.toObject();
+    const auto time = parseTime(platform::jsonTextForm(record.value(u"t"_s)));
+    if (!time)
+        return std::nullopt;
+    OrderStat stat;
+    stat.time = *time;
+    stat.id = optionalText(record.value(u"id"_s));
+    stat.customer = optionalText(record.value(u"c"_s));
+    stat.customerCode = optionalText(record.value(u"cc"_s));
+    stat.salesName = optionalText(record.value(u"r"_s));
+    stat.source = optionalText(record.value(u"s"_s));
+    stat.via = optionalText(record.value(u"v"_s));
+    stat.lines = count(record.value(u"n"_s));
+    stat.automatic = count(record.value(u"a"_s));
+    stat.fixed = count(record.value(u"f"_s));
+    stat.unsure = count(record.value(u"u"_s));
+    const QJsonValue itemValue = record.value(u"i"_s);
+    if (!itemValue.isUndefined() && !itemValue.isNull() && !itemValue.isArray())
+        throw StatsFormatError(u"Το αρχείο στατιστικών δεν είναι έγκυρο."_s);
+    const QJsonArray entries = itemValue.toArray();
+    for (const QJsonValue &entry : entries) {
+        const QJsonArray fields = entry.toArray();
+        if (entry.isArray() && fields.size() >= 3)
+            stat.items.append(itemOf(fields));
+    }
+    const QJsonValue deliveryValue = record.value(u"dl"_s);
+    if (deliveryValue.isString())
+        stat.delivery = parseDate(deliveryValue.toString());
+    return stat;
+}
+
+QString statsFileName()
+{
+    return u"stats.json"_s;
+}
+
+std::optional<QList<OrderStat>> readStats(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    const QJsonArray array = document.array();
+    QList<OrderStat> records;
+    records.reserve(array.size());
+    try {
+        for (const QJsonValue &value : array) {
+            if (auto stat = OrderStat::fromJson(value))
+                records.append(*std::move(stat));
+        }
+    } catch (const StatsFormatError &) {
+        return std::nullopt;
+    }
+    return records;
+}
+
+QByteArray writeStats(const QList<OrderStat> &records)
+{
+    QByteArray out;
+    out.reserve(records.size() * 256);
+    out += '[';
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += records.at(i).toJson();
+    }
+    out += ']';
+    return out;
+}
+
+QByteArray historyCsv(const QList<OrderStat> &records)
+{
+    const auto cell = [](QString text) {
+        static const QString formulaStarts = u"=+-@\t\r"_s;
+        if (!text.isEmpty() && formulaStarts.contains(text.front()))
+            text.prepend(u'\'');
+        return QString(u'"' + text.replace(u'"', u"\"\""_s) + u'"');
+    };
+    const auto row = [&cell](const QStringList &texts) {
+        QStringList cells;
+        cells.reserve(texts.size());
+        for (const QString &text : texts)
+            cells.append(cell(text));
+        return cells.join(u';');
+    };
+    QStringList rows = {row({u"Ημερομηνία"_s, u"Πελάτης"_s, u"Κωδικός πελάτη"_s, u"Είδος"_s, u"Περιγραφή"_s,
+                             u"Ποσότητα"_s, u"Μονάδα"_s, u"Τεμάχια"_s})};
+    for (const OrderStat &stat : records) {
+        const QString time = timeText(stat.time);
+        for (const StatItem &item : stat.items)
+            rows.append(row({time, stat.customer, stat.customerCode, item.code, item.name, item.qty, item.unit,
+                             numberText(item.pieces)}));
+    }
+    return QByteArray("\xEF\xBB\xBF") + rows.join(u"\r\n"_s).toUtf8();
+}
+
+QString orderSource(const QString &id)
+{
+    if (!id.startsWith(u"scan:"_s))
+        return u"Email"_s;
+    if (id.endsWith(u".voice"_s))
+        return u"Φωνή"_s;
+    if (id.endsWith(u".msg"_s))
+        return u"Viber / μήνυμα"_s;
+    if (id.endsWith(u".pdf"_s))
+        return u"Σαρωμένο PDF"_s;
+    return u"Φωτογραφία"_s;
+}
+
+QString repFromBody(const QString &content)
+{
+    static const QRegularExpression salesLine = platform::ecmaRegex(u"^\\s*Παραγγελία από (.+?)\\s*$");
+    const QStringList lines = content.split(u'\n');
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = salesLine.match(line);
+        if (match.hasMatch())
+            return match.captured(1).trimmed();
+    }
+    return {};
+}
+
+Totals Totals::of(const QList<OrderStat> &records)
+{
+    Totals totals;
+    for (const OrderStat &stat : records) {
+        ++totals.orders;
+        totals.lines += stat.lines;
+        totals.automatic += stat.automatic;
+        totals.fixed += stat.fixed;
+        totals.unsure += stat.unsure;
+        CustomerTotal &customer = totals.customers[stat.customer.isEmpty() ? u"Άγνωστος πελάτης"_s : stat.customer];
+        ++customer.orders;
+        customer.lines += stat.lines;
+        for (const StatItem &item : stat.items) {
+            ItemTotal &itemTotal = totals.items[item.code];
+            itemTotal.pieces += item.pieces;
+            ++itemTotal.times;
+            itemTotal.name = item.name;
+        }
+        ++totals.salesNames[stat.salesName.isEmpty() ? u"—"_s : stat.salesName];
+        ++totals.sources[stat.source];
+        ++totals.days[stat.time.date()];
+    }
+    return totals;
+}
+
+std::optional<QDateTime> CustomerHistory::last() const
+{
+    return orders.isEmpty() ? std::nullopt : std::optional<QDateTime>(orders.first().time);
+}
+
+bool sameCustomer(const OrderStat &stat, const QString &name, const QString &code)
+{
+    if (!stat.customerCode.isEmpty() && !code.isEmpty())
+        return stat.customerCode == code;
+    const QString own = stat.customer.trimmed().toLower();
+    return !own.isEmpty() && own == name.trimmed().toLower();
+}
+
+std::optional<OrderStat> lastOrderOf(const QList<OrderStat> &records, const QString &name, const QString &code)
+{
+    const OrderStat *newest = nullptr;
+    for (const OrderStat &stat : records) {
+        if (!stat.items.isEmpty() && sameCustomer(stat, name, code) && (!newest || stat.time > newest->time))
+            newest = &stat;
+    }
+    return newest ? std::optional<OrderStat>(*newest) : std::nullopt;
+}
+
+CustomerHistory customerHistory(const QList<OrderStat> &records, const QString &name, const QString &code,
+                                const QDateTime &now)
+{
+    const QDateTime start = periodStart(now);
+    CustomerHistory history;
+    for (const OrderStat &stat : records) {
+        if (sameCustomer(stat, name, code))
+            history.orders.append(stat);
+    }
+    std::stable_sort(history.orders.begin(), history.orders.end(),
+                     [](const OrderStat &a, const OrderStat &b) { return a.time > b.time; });
+    const auto recentEnd = std::find_if(history.orders.cbegin(), history.orders.cend(),
+                                        [&start](const OrderStat &stat) { return stat.time < start; });
+    const QList<OrderStat> recent(history.orders.cbegin(), recentEnd);
+    history.recent = int(recent.size());
+
+    QSet<QDate> daySet;
+    for (const OrderStat &stat : recent)
+        daySet.insert(stat.time.date());
+    if (daySet.size() >= 3) {
+        const QList<QDate> days = sortedDays(daySet);
+        const int interval = usualInterval(days);
+        if (interval >= 1 && interval <= 60)
+            history.rhythm = usualText(days, interval);
+    }
+
+    struct Usual
+    {
+        QString code;
+        QString name;
+        int times = 0;
+        QList<std::pair<QString, int>> quantities;
+    };
+    QList<Usual> usual;
+    QHash<QString, qsizetype> usualIndex;
+    qsizetype itemCount = 0;
+    for (const OrderStat &stat : recent) {
+        itemCount += stat.items.size();
+        QList<QString> codes;
+        QHash<QString, StatItem> byCode;
+        for (const StatItem &item : stat.items) {
+            if (!byCode.contains(item.code))
+                codes.append(item.code);
+            byCode.insert(item.code, item);
+        }
+        for (const QString &itemCode : codes) {
+            const StatItem &item = byCode[itemCode];
+            const auto found = usualIndex.constFind(itemCode);
+            Usual &entry = found != usualIndex.cend() ? usual[*found] : usual.emplaceBack();
+            if (found == usualIndex.cend()) {
+                entry.code = itemCode;
+                usualIndex.insert(itemCode, usual.size() - 1);
+            }
+            ++entry.times;
+            entry.name = item.name;
+            const QString quantity = item.qty.isEmpty() ? numberText(item.pieces) + u" ΤΕΜ"_s
+                                                        : QString(item.qty + u' ' + item.unit).trimmed();
+            countIn(entry.quantities, quantity);
+        }
+    }
+    std::stable_sort(usual.begin(), usual.end(), [](const Usual &a, const Usual &b) { return a.times > b.times; });
+    for (const Usual &entry : usual)
+        history.usual.append({entry.code, entry.name, mostFrequent(entry.quantities), entry.times});
+
+    if (history.recent >= 3) {
+        QSet<QString> newestCodes;
+        for (const StatItem &item : history.orders.first().items)
+            newestCodes.insert(item.code);
+        for (const UsualItem &item : std::as_const(history.usual)) {
+            if (item.times * 2 > history.recent && !newestCodes.contains(item.code))
+                history.missing.append(item);
+        }
+    }
+    history.avgItems = recent.isEmpty() ? 0 : double(itemCount) / double(recent.size());
+    return history;
+}
+
+QList<LateCustomer> lateCustomers(const QList<OrderStat> &records, const QDateTime &now)
+{
+    const QDateTime start = periodStart(now);
+    const QDate today = now.date();
+    struct Group
+    {
+        QString name;
+        QSet<QDate> days;
+        QList<std::pair<QString, int>> salesNames;
+    };
+    QList<Group> groups;
+    QHash<QString, qsizetype> groupIndex;
+    for (const OrderStat &stat : records) {
+        if (stat.time < start)
+            continue;
+        const QString key = stat.customerCode.isEmpty() ? u"n:"_s + stat.customer.trimmed().toLower()
+                                                        : u"c:"_s + stat.customerCode;
+        if (key == u"n:"_s)
+            continue;
+        const auto found = groupIndex.constFind(key);
+        Group &group = found != groupIndex.cend() ? groups[*found] : groups.emplaceBack();
+        if (found == groupIndex.cend())
+            groupIndex.insert(key, groups.size() - 1);
+        group.name = stat.customer.isEmpty() ? stat.customerCode : stat.customer;
+        group.days.insert(stat.time.date());
+        if (!stat.salesName.isEmpty())
+            countIn(group.salesNames, stat.salesName);
+    }
+
+    QList<LateCustomer> late;
+    for (const Group &group : std::as_const(groups)) {
+        if (group.days.size() < 4)
+            continue;
+        const QList<QDate> days = sortedDays(group.days);
+        const int interval = usualInterval(days);
+        if (interval < 1 || interval > 45)
+            continue;
+        const int daysSince = int(days.last().daysTo(today));
+        if (daysSince < 1.5 * interval || daysSince - interval < 3)
+            continue;
+        late.append({group.name, usualText(days, interval), mostFrequent(group.salesNames), daysSince,
+                     daysSince - interval});
+    }
+    std::stable_sort(late.begin(), late.end(),
+                     [](const LateCustomer &a, const LateCustomer &b) { return a.daysLate > b.daysLate; });
+    return late;
+}
+
+std::optional<Duplicate> duplicateOf(const QList<OrderStat> &records, const QList<QString> &codes,
+                                     const QString &name, const QString &code, const QString &id,
+                                     const QDateTime &now)
+{
+    QSet<QString> orderCodes;
+    for (const QString &itemCode : codes) {
+        if (!itemCode.isEmpty())
+            orderCodes.insert(itemCode);
+    }
+    if (orderCodes.isEmpty())
+        return std::nullopt;
+    const QDateTime since = now.addSecs(-48 * 3600);
+    const int minimum = orderCodes.size() == 1 ? 1 : 2;
+    const OrderStat *best = nullptr;
+    int bestShared = 0;
+    for (const OrderStat &stat : records) {
+        if (stat.time < since || stat.id == id || !sameCustomer(stat, name, code))
+            continue;
+        QSet<QString> shared;
+        for (const StatItem &item : stat.items) {
+            if (orderCodes.contains(item.code))
+                shared.insert(item.code);
+        }
+        const int sharedCount = int(shared.size());
+        if (sharedCount < minimum || sharedCount < 0.6 * double(orderCodes.size()))
+            continue;
+        if (!best || sharedCount > bestShared || (sharedCount == bestShared && stat.time > best->time)) {
+            best = &stat;
+            bestShared = sharedCount;
+        }
+    }
+    return best ? std::optional<Duplicate>(Duplicate{*best, bestShared}) : std::nullopt;
+}
+
+} // namespace order_intake

@@ -1,0 +1,175 @@
+#include "order_intake/app/state.h"
+
+#include "order_intake/app/ordered_json.h"
+#include "order_intake/engine/analysis.h"
+#include "order_intake/engine/format_error.h"
+#include "platform/concurrency/off_thread.h"
+#include "platform/json/json_text.h"
+#include "platform/regex/ecma_regex.h"
+
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <exception>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace order_intake {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcHandoff, "tessaro.order_intake.handoff")
+
+const QString pendingDocument = u"suite_pending"_s;
+
+platform::AppError closed()
+{
+    return platform::AppError(u"Η εφαρμογή έκλεισε."_s);
+}
+
+// The secret that keeps the transfer code of a hand-off.
+QString codeSecret(const QString &handoffId)
+{
+    return u"suite_"_s + handoffId;
+}
+
+} // namespace
+
+QCoro::Task<TessaroClient> AppState::suiteClient()
+{
+    const QPointer<AppState> alive(this);
+    std::optional<AccountSession> current;
+    if (m_accountProvider)
+        current = co_await m_accountProvider();
+    if (!alive)
+        throw closed();
+    if (!current)
+        throw FormatError(u"Συνδεθείτε με τον λογαριασμό Corvana για τη μεταφορά πελατών."_s);
+    session = current;
+    co_return TessaroClient(accountClient.service(), *current, deviceId);
+}
+
+QCoro::Task<QJsonObject> AppState::claimTessaro(QString code)
+{
+    const TessaroClient client = co_await suiteClient();
+    co_return co_await client.request(code);
+}
+
+QCoro::Task<QString> AppState::addTessaroOrder(QString code, QJsonObject claim, Customer customer)
+{
+    static const QRegularExpression handoffPattern = platform::ecmaRegex(u"^[0-9a-f-]{36}$");
+    const QJsonValue idValue = claim.value(u"handoff_id"_s);
+    const QString handoffId = idValue.isUndefined() || idValue.isNull() ? QString() : platform::jsonTextForm(idValue);
+    if (!handoffPattern.match(handoffId).hasMatch())
+        throw FormatError(u"Μη έγκυρη μεταφορά."_s);
+    const QString fileName = u"suite_"_s + handoffId + u".repeat"_s;
+    const QString itemId = u"scan:"_s + fileName;
+
+    const QPointer<AppState> alive(this);
+    const std::optional<QByteArray> existing = co_await storage.readScan(fileName);
+    if (!alive)
+        throw closed();
+    if (existing)
+        co_return itemId;
+
+    const QJsonObject contact = claim.value(u"customer"_s).toObject();
+    const QJsonValue business = contact.value(u"business_id"_s);
+    const QByteArray file = orderedJson({{u"c"_s, customer.name},
+                                         {u"cc"_s, customer.code},
+                                         {u"rows"_s, QJsonArray()},
+                                         {u"suite"_s, true},
+                                         {u"suite_contact"_s, contact},
+                                         {u"suite_id"_s, handoffId},
+                                         {u"suite_team"_s, claim.value(u"team_id"_s)},
+                                         {u"suite_business"_s, business}});
+    // Without its code no state report can be made later: a failing secure store fails here.
+    co_await storage.setSecretOrThrow(codeSecret(handoffId), code);
+    if (!alive)
+        throw closed();
+    co_await storage.writeScan(fileName, file);
+    if (!alive)
+        throw closed();
+    co_await loadScans();
+    if (!alive)
+        throw closed();
+    touch();
+    co_return itemId;
+}
+
+QCoro::Task<> AppState::flushSuiteStatus()
+{
+    const QPointer<AppState> alive(this);
+    try {
+        const QJsonObject entries = co_await storage.readJson(pendingDocument);
+        if (!alive)
+            co_return;
+        QJsonObject delivered; // hand-off id to the report delivered
+        try {
+            for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+                const QString handoffId = it.key();
+                const QJsonValue report = it.value();
+                const std::optional<QString> code = co_await storage.secret(codeSecret(handoffId));
+                if (!alive)
+                    co_return;
+                if (!code)
+                    continue;
+                const TessaroClient client = co_await suiteClient();
+                if (!alive)
+                    co_return;
+                const QJsonValue state = report.toObject().value(u"state"_s);
+                const std::optional<qint64> lines = platform::jsonInteger(report.toObject().value(u"lines"_s));
+                if (!report.isObject() || !lines)
+                    break;
+                const QString stateText = state.isUndefined() ? u"null"_s : platform::jsonTextForm(state);
+                co_await client.request(*code, stateText, *lines);
+                if (!alive)
+                    co_return;
+                delivered.insert(handoffId, report);
+            }
+        } catch (const std::exception &failure) {
+            qCInfo(lcHandoff) << "a state report stays pending:" << failure.what();
+        }
+        // Reports recorded while this flush ran stay: only a delivered report that is
+        // still the hand-off's latest leaves the document.
+        QJsonObject pending = co_await storage.readJson(pendingDocument);
+        if (!alive)
+            co_return;
+        for (auto it = delivered.constBegin(); it != delivered.constEnd(); ++it) {
+            if (pending.value(it.key()) == it.value())
+                pending.remove(it.key());
+        }
+        co_await storage.writeJson(pendingDocument, pending);
+    } catch (const std::exception &failure) {
+        qCWarning(lcHandoff) << "pending state reports could not be written:" << failure.what();
+    }
+}
+
+QCoro::Task<> AppState::addWrittenSuiteProducts(std::shared_ptr<Order> order, QString text)
+{
+    if (!catalog)
+        throw platform::AppError(u"Φόρτωσε πρώτα τον κατάλογο ειδών."_s);
+    QStringList lines;
+    for (const QString &line : text.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+    }
+    if (lines.isEmpty())
+        co_return;
+    const QPointer<AppState> alive(this);
+    auto analysis = platform::offThread(
+        [lines, customer = order->customer ? order->customer->name : QString(), catalogue = *catalog, learned = store,
+         orderNo = order->orderNo] { return analyze(lines, customer, catalogue, learned, orderNo); });
+    QList<Row> rows = (co_await analysis).take();
+    if (!alive)
+        co_return;
+    for (Row &row : rows)
+        fillTotals(row);
+    order->mail.lines += lines;
+    order->rows += rows;
+}
+
+} // namespace order_intake

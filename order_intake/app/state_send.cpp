@@ -1,0 +1,318 @@
+#include "order_intake/app/state.h"
+
+#include "order_intake/app/delivery.h"
+#include "order_intake/app/desktop_services.h"
+#include "order_intake/app/io_files.h"
+#include "order_intake/app/order_workbook.h"
+#include "platform/concurrency/off_thread.h"
+#include "platform/json/json_text.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace order_intake {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSend, "tessaro.order_intake.send")
+
+const QString sentDoc = u"sent"_s;
+const QString sendersDoc = u"senders"_s;
+const QString suitePendingDoc = u"suite_pending"_s;
+const QString historyFileName = u"Tallibo-history.csv"_s;
+
+// What the statistics file holds.
+struct StoredStats
+{
+    bool present = false;                    // the file exists
+    std::optional<QList<OrderStat>> records; // nothing when it is no statistics file
+};
+
+// Throws io_files::FileError when the file exists but cannot be read.
+StoredStats readStoredStats(const QString &path)
+{
+    const std::optional<QByteArray> bytes = io_files::read(path);
+    if (!bytes)
+        return {};
+    return {true, readStats(*bytes)};
+}
+
+std::optional<QString> statsPath(const Storage &storage)
+{
+    const std::optional<QString> &dir = storage.dataDir();
+    return dir ? std::optional<QString>(*dir + u'/' + statsFileName()) : std::nullopt;
+}
+
+// Moves a statistics file that cannot be decoded to a new name beside it, so
+// that the records it may still hold are not overwritten. Throws io_files::FileError.
+void setAside(const QString &path)
+{
+    const QString stem = path.chopped(int(QStringView(u".json").size())) + u".unreadable-"_s
+                       + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
+    QString aside = stem + u".json"_s;
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = stem + u'-' + QString::number(n) + u".json"_s;
+    if (!QFile::rename(path, aside))
+        throw io_files::FileError(u"Το αρχείο στατιστικών δεν διαβάζεται και δεν μπόρεσε να μετονομαστεί: "_s + path);
+    qCWarning(lcSend) << "statistics file cannot be decoded; kept as" << aside;
+}
+
+// Replaces the record of the same id in the statistics file by the new one,
+// keeping the newest records. An undecodable file is set aside first; a file
+// that cannot be read is left alone and nothing is recorded. Throws io_files::FileError.
+void recordInFile(const QString &path, const OrderStat &stat)
+{
+    // Records of overlapping sends go into the file one after the other.
+    static std::mutex fileLock;
+    const std::lock_guard lock(fileLock);
+    StoredStats stored = readStoredStats(path);
+    if (stored.present && !stored.records)
+        setAside(path);
+    QList<OrderStat> records = stored.records.value_or(QList<OrderStat>());
+    records.removeIf([&stat](const OrderStat &record) { return record.id == stat.id; });
+    records.append(stat);
+    if (records.size() > statsLimit)
+        records.remove(0, records.size() - statsLimit);
+    io_files::write(path, writeStats(records));
+}
+
+// The customer's name, else the sender's; "" when neither has one.
+QString customerOrSender(const Order &order)
+{
+    return order.customer && !order.customer->name.isEmpty() ? order.customer->name : order.mail.name;
+}
+
+QString displayName(const Order &order)
+{
+    const QString name = customerOrSender(order);
+    return name.isEmpty() ? u"Άγνωστος πελάτης"_s : name;
+}
+
+QString mailSubject(const QString &display, const QString &salesName)
+{
+    QString subject = u"Παραγγελία: "_s + display;
+    if (!salesName.isEmpty())
+        subject += u" ("_s + salesName + u')';
+    return subject;
+}
+
+QString mailBody(const Order &order, const QString &display, const QString &salesName)
+{
+    QStringList lines = {u"Παραγγελία από "_s + (salesName.isEmpty() ? u"πωλητή"_s : salesName)};
+    QString customerLine = u"Πελάτης: "_s + display;
+    if (order.customer && !order.customer->code.isEmpty())
+        customerLine += u" ("_s + order.customer->code + u')';
+    lines.append(customerLine);
+    if (order.header.id.startsWith(u"scan:suite_"_s))
+        lines.append(order.mail.notes);
+    const qsizetype unchecked = order.toCheck();
+    QString count = QString::number(order.rows.size()) + u" είδη"_s;
+    if (unchecked > 0)
+        count += u", "_s + QString::number(unchecked) + u" χωρίς έλεγχο (κίτρινα στο Excel)"_s;
+    lines.append(count);
+    lines.append(QString());
+    lines.append(u"Από το email: "_s + order.mail.subject);
+    return lines.join(u'\n');
+}
+
+// The state a transferred order reports for the channel it left by.
+QString suiteState(const QString &via)
+{
+    if (via == u"pylon"_s)
+        return u"erp"_s;
+    if (via == u"sent"_s)
+        return u"sent"_s;
+    return u"exported"_s;
+}
+
+// The workbook of the order in the layout of the settings.
+QByteArray workbookOf(const Order &order, const Settings &settings, const QString &display, const QString &afm)
+{
+    const QList<ErpColumn> columns = erpColumns(settings.excelFormat, settings.excelColumns);
+    const QString delivery = order.delivery ? deliveryDmy(*order.delivery) : QString();
+    const QString customerCode = order.customer ? order.customer->code : QString();
+    if (!columns.isEmpty()) {
+        const ErpDetails details = {
+            {u"date"_s, order.header.date.toString(Qt::ISODateWithMs)},
+            {u"customerCode"_s, customerCode},
+            {u"customer"_s, order.customer ? order.customer->name : display},
+            {u"afm"_s, afm},
+            {u"orderNo"_s, order.orderNo},
+            {u"salesName"_s, settings.salesName},
+            {u"note"_s, order.mail.subject},
+            {u"delivery"_s, delivery},
+        };
+        return buildErpXlsx(columns, details, order.rows);
+    }
+    const QList<OrderDetail> info =
+        orderInfo(order.customer ? order.customer->name : QString(), customerCode, order.header.date, delivery,
+                  order.mail.from, order.orderNo, settings.salesName, order.mail.subject);
+    return buildOrderXlsx(info, order.rows);
+}
+
+} // namespace
+
+QCoro::Task<QList<OrderStat>> AppState::loadStats()
+{
+    const std::optional<QString> path = statsPath(storage);
+    if (!path)
+        co_return QList<OrderStat>();
+    const QString file = *path;
+    auto reading = platform::offThread([file] { return readStoredStats(file); });
+    auto outcome = co_await reading;
+    try {
+        StoredStats stored = outcome.take();
+        if (stored.present && !stored.records)
+            qCWarning(lcSend) << "statistics file cannot be decoded:" << file;
+        co_return stored.records.value_or(QList<OrderStat>());
+    } catch (const io_files::FileError &e) {
+        qCWarning(lcSend) << "statistics file cannot be read:" << e.what();
+    }
+    co_return QList<OrderStat>();
+}
+
+QCoro::Task<QString> AppState::send(Order order, bool exportFile, bool share)
+{
+    const QPointer<AppState> alive(this);
+    const QString display = displayName(order);
+    const QString fileName = exportFileName(display, order.header.date);
+    if (catalog) {
+        for (Row &row : order.rows)
+            fillTotals(row);
+    }
+    const Settings chosen = settings;
+    const QString afm = afmOf(order);
+    auto building = platform::offThread([order, chosen, display, afm] { return workbookOf(order, chosen, display, afm); });
+    auto built = co_await building;
+    if (!alive)
+        co_return QString();
+    const QByteArray bytes = built.take();
+    const QString subject = mailSubject(display, chosen.salesName);
+    const QString body = mailBody(order, display, chosen.salesName);
+    sendError.reset();
+
+    QString via;
+    if (exportFile) {
+        lastExport = m_desktop->saveExport(outDir(), fileName, bytes);
+        via = u"export"_s;
+    } else if (!share && chosen.autoSend && !chosen.officeEmail.isEmpty()) {
+        const std::shared_ptr<MailSource> mail = source ? source : std::make_shared<NoMailSource>();
+        try {
+            co_await mail->sendOrder(chosen.officeEmail, subject, body, fileName, bytes);
+            via = u"sent"_s;
+        } catch (const std::exception &e) {
+            if (!alive)
+                co_return QString();
+            sendError = msg(e);
+        }
+        if (!alive)
+            co_return QString();
+    }
+    if (via.isEmpty()) {
+        const std::optional<QString> temp = co_await storage.tempDir();
+        if (!alive)
+            co_return QString();
+        if (!temp)
+            throw io_files::FileError(u"Δεν βρέθηκε ο προσωρινός φάκελος του συστήματος."_s);
+        const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
+        via = co_await desktopServices->sendWithAttachment(*temp, fileName, bytes, body, share, subject,
+                                                           chosen.officeEmail);
+        if (!alive)
+            co_return QString();
+    }
+
+    sent.add(order.header.id);
+    co_await recordStat(order, via);
+    if (!alive)
+        co_return QString();
+    if (order.customer)
+        store.rememberCustomer(order.mail.from, *order.customer);
+    const QJsonObject sentIds = sent.document();
+    co_await storage.writeJson(sentDoc, sentIds);
+    if (!alive)
+        co_return QString();
+    const QJsonObject senders = store.sendersDocument();
+    co_await storage.writeJson(sendersDoc, senders);
+    if (!alive)
+        co_return QString();
+    Q_EMIT changed();
+    co_return via;
+}
+
+QCoro::Task<> AppState::recordStat(Order order, QString via)
+{
+    const std::optional<QString> path = statsPath(storage);
+    if (!path)
+        co_return;
+    const QPointer<AppState> alive(this);
+    try {
+        const QString repName = repFromBody(order.mail.content);
+        const QString salesName = repName.isEmpty() ? settings.salesName : repName;
+        const OrderStat stat =
+            OrderStat::of(order.header.id, QDateTime::currentDateTime(), customerOrSender(order),
+                          order.customer ? order.customer->code : QString(), salesName,
+                          orderSource(order.header.id), via, order.rows, order.delivery);
+        const QString file = *path;
+        auto recording = platform::offThread([file, stat] {
+            recordInFile(file, stat);
+            return true;
+        });
+        auto recorded = co_await recording;
+        recorded.take();
+        if (!alive || !isRepeat(order.header.id))
+            co_return;
+
+        // A transferred order reports its new state through the hand-off.
+        const QJsonObject data = co_await repeatData(order.header.id);
+        if (!alive || data.value(u"suite"_s) != QJsonValue(true))
+            co_return;
+        QJsonObject pending = co_await storage.readJson(suitePendingDoc);
+        if (!alive)
+            co_return;
+        pending.insert(platform::jsonTextForm(data.value(u"suite_id"_s)),
+                       QJsonObject{{u"state"_s, suiteState(via)}, {u"lines"_s, order.rows.size()}});
+        co_await storage.writeJson(suitePendingDoc, pending);
+        if (!alive)
+            co_return;
+        co_await flushSuiteStatus();
+    } catch (const std::exception &e) {
+        qCWarning(lcSend) << "recording the order failed:" << e.what();
+    }
+}
+
+QCoro::Task<std::optional<Duplicate>> AppState::duplicateFor(Order order)
+{
+    const QList<OrderStat> records = co_await loadStats();
+    QList<QString> codes;
+    for (const Row &row : std::as_const(order.rows))
+        codes.append(row.code);
+    co_return duplicateOf(records, codes, customerOrSender(order), order.customer ? order.customer->code : QString(),
+                          order.header.id);
+}
+
+QCoro::Task<QString> AppState::exportHistory()
+{
+    const QPointer<AppState> alive(this);
+    const QList<OrderStat> records = co_await loadStats();
+    if (!alive)
+        co_return QString();
+    const QByteArray bytes = historyCsv(records);
+    const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
+    if (desktop)
+        co_return desktopServices->saveExport(outDir(), historyFileName, bytes);
+    const std::optional<QString> temp = co_await storage.tempDir();
+    if (!temp)
+        throw io_files::FileError(u"Δεν βρέθηκε ο προσωρινός φάκελος του συστήματος."_s);
+    const QString body = u"Εξαγωγή καταχωρισμένου ιστορικού παραγγελιών."_s;
+    const QString subject = u"Ιστορικό Tallibo"_s;
+    const QString noRecipient;
+    co_return co_await desktopServices->sendWithAttachment(*temp, historyFileName, bytes, body, true, subject,
+                                                           noRecipient);
+}
+
+} // namespace order_intake
