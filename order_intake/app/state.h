@@ -8,6 +8,7 @@
 #include "order_intake/app/order.h"
 #include "order_intake/app/order_stats.h"
 #include "order_intake/app/picking.h"
+#include "order_intake/app/pylon.h"
 #include "order_intake/app/recent_ids.h"
 #include "order_intake/app/secret_store.h"
 #include "order_intake/app/settings.h"
@@ -322,6 +323,18 @@ public:
     QCoro::Task<> logAi(QString provider, QString kind, QString text);
     // The AI log, oldest first; empty when there is none or it cannot be read.
     QCoro::Task<QList<QJsonObject>> aiLog() const;
+    // Pylon ERP (state_pylon.cpp).
+
+    // Pylon::ready and Pylon::isBridge of the settings.
+    bool pylonReady() const;
+    bool pylonBridge() const;
+    // A Pylon password is stored.
+    QCoro::Task<bool> hasPylonPassword() const;
+    // Stores the Pylon password; an empty one deletes it. Throws SecretStoreError.
+    QCoro::Task<> setPylonPassword(QString password);
+    // Logs in with settings being edited; an empty password means the stored
+    // one. Throws PylonError.
+    QCoro::Task<> testPylon(PylonSettings pylonSettings, QString password);
 
     // Persistence and settings.
     Storage storage;

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -23,7 +24,7 @@ struct DeleteLater
 
 } // namespace
 
-bool isSafeAddress(const QUrl &url)
+bool isSafeAddress(const QUrl &url, bool localNetwork)
 {
     if (!url.isValid() || url.host().isEmpty())
         return false;
@@ -32,7 +33,22 @@ bool isSafeAddress(const QUrl &url)
     if (url.scheme() != u"http"_s)
         return false;
     const QHostAddress address(url.host());
-    return url.host() == u"localhost"_s || (!address.isNull() && address.isLoopback());
+    if (url.host() == u"localhost"_s || (!address.isNull() && address.isLoopback()))
+        return true;
+    if (!localNetwork)
+        return false;
+    if (address.isNull())
+        return !url.host().contains(u'.');
+    static const QList<QPair<QHostAddress, int>> localSubnets = [] {
+        QList<QPair<QHostAddress, int>> subnets;
+        for (const char *subnet : {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "169.254.0.0/16", "fc00::/7",
+                                   "fe80::/10"})
+            subnets.append(QHostAddress::parseSubnet(QLatin1StringView(subnet)));
+        return subnets;
+    }();
+    return std::any_of(localSubnets.cbegin(), localSubnets.cend(), [&address](const QPair<QHostAddress, int> &subnet) {
+        return address.isInSubnet(subnet);
+    });
 }
 
 QString encodedQuery(const QueryItems &items)
@@ -49,7 +65,7 @@ QString encodedQuery(const QueryItems &items)
 
 QCoro::Task<WebAnswer> exchange(WebRequest request)
 {
-    if (!isSafeAddress(request.url))
+    if (!isSafeAddress(request.url, request.localNetworkHttp))
         throw NoAnswerError(request.noAnswer);
     QNetworkRequest message(request.url);
     message.setTransferTimeout(static_cast<int>(request.timeout.count()));
@@ -71,7 +87,9 @@ QCoro::Task<WebAnswer> exchange(WebRequest request)
     co_await qCoro(reply.get()).waitForFinished();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!tooLarge && reply->error() == QNetworkReply::OperationCanceledError)
+    // A time-out, also one after the head that cut the body short.
+    if (!tooLarge
+        && (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError))
         throw TimedOutError(request.noAnswer);
     if (tooLarge || !status.isValid())
         throw NoAnswerError(request.noAnswer);

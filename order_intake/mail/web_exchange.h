@@ -40,6 +40,7 @@ struct WebRequest
     QByteArray body;
     std::chrono::milliseconds timeout{30'000};
     QString noAnswer; // the message of the NoAnswerError
+    bool localNetworkHttp = false; // plain http may go to the local network too
 };
 
 struct WebAnswer
@@ -49,8 +50,9 @@ struct WebAnswer
 };
 
 // Whether a request may go to the address: https, or plain http to the
-// loopback interface.
-bool isSafeAddress(const QUrl &url);
+// loopback interface; with localNetwork also to a private or link-local
+// address or a machine name without domain (a server of the office).
+bool isSafeAddress(const QUrl &url, bool localNetwork = false);
 
 // The items as a query text, every name and value percent-encoded ("$" in
 // names excepted).
