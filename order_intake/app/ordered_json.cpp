@@ -7,19 +7,36 @@ using namespace Qt::StringLiterals;
 
 namespace order_intake {
 
-QByteArray orderedJson(const OrderedMembers &members)
+QByteArray jsonText(const QJsonValue &value)
+{
+    // Qt's document takes only arrays and objects: the value is written inside one.
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+QByteArray orderedObject(const EncodedMembers &members)
 {
     QByteArray text = "{";
     for (const auto &[name, value] : members) {
         if (text.size() > 1)
             text += ',';
-        // A one-element array gives each part its JSON escaping; the brackets are cut off.
-        const QByteArray pair = QJsonDocument(QJsonArray{name, value}).toJson(QJsonDocument::Compact);
-        const QByteArray inner = pair.mid(1, pair.size() - 2);
-        const qsizetype comma = QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact).size() - 2;
-        text += inner.left(comma) + ':' + inner.mid(comma + 1);
+        text += jsonText(name) + ':' + value;
     }
     return text + '}';
+}
+
+QByteArray orderedJson(const OrderedMembers &members)
+{
+    EncodedMembers encoded;
+    encoded.reserve(members.size());
+    for (const auto &[name, value] : members)
+        encoded.append({name, jsonText(value)});
+    return orderedObject(encoded);
+}
+
+QByteArray jsonArrayOf(const QList<QByteArray> &encodedValues)
+{
+    return '[' + encodedValues.join(',') + ']';
 }
 
 std::optional<QJsonValue> parseJsonValue(const QByteArray &text, QString *error)

@@ -1,10 +1,10 @@
 #include "order_intake/app/pylon.h"
 
+#include "order_intake/app/ordered_json.h"
 #include "order_intake/mail/web_exchange.h"
 #include "platform/json/json_text.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
 #include <QUrl>
@@ -18,43 +18,12 @@ namespace order_intake {
 
 namespace {
 
-using Members = QList<std::pair<QString, QByteArray>>; // name -> encoded JSON value
-
-// Any JSON value as compact text; Qt's document takes only arrays and objects.
-QByteArray encoded(const QJsonValue &value)
-{
-    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return text.mid(1, text.size() - 2);
-}
-
-// An object with its members in the given order (Qt's objects sort them).
-QByteArray orderedObject(const Members &members)
-{
-    QByteArray text = "{";
-    for (const auto &[name, value] : members) {
-        if (text.size() > 1)
-            text += ',';
-        text += encoded(name) + ':' + value;
-    }
-    return text + '}';
-}
-
 // A quantity as a floating-point JSON number: 12 is written 12.0.
 QByteArray floatNumber(double value)
 {
     if (value == std::floor(value) && std::abs(value) < 1e15)
         return QByteArray::number(value, 'f', 1);
     return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
-// Any JSON text, a bare value included; nothing when it does not parse.
-std::optional<QJsonValue> parsedJson(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + text + ']', &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
-        return std::nullopt;
-    return document.array().first();
 }
 
 bool isNothing(const QJsonValue &value)
@@ -104,7 +73,7 @@ const PylonSettings &pylonDefaults()
 std::optional<QJsonValue> findInReply(const QJsonValue &reply, const QString &key)
 {
     if (reply.isString()) {
-        const std::optional<QJsonValue> inner = parsedJson(reply.toString().toUtf8());
+        const std::optional<QJsonValue> inner = parseJsonValue(reply.toString().toUtf8());
         return inner ? findInReply(*inner, key) : std::nullopt;
     }
     if (reply.isObject()) {
@@ -138,7 +107,7 @@ QString replyMessage(const QJsonValue &reply, bool success)
         if (found && found->isString() && !found->toString().trimmed().isEmpty())
             return found->toString().trimmed();
     }
-    return QString::fromUtf8(encoded(reply)).left(500);
+    return QString::fromUtf8(jsonText(reply)).left(500);
 }
 
 bool Pylon::isBridge(const PylonSettings &settings)
@@ -210,7 +179,7 @@ QCoro::Task<QJsonValue> Pylon::post(QString endpoint, QByteArray body) const
     }
     QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = strict.decode(answer.body);
-    const std::optional<QJsonValue> reply = strict.hasError() ? std::nullopt : parsedJson(answer.body);
+    const std::optional<QJsonValue> reply = strict.hasError() ? std::nullopt : parseJsonValue(answer.body);
     if (!reply)
         throw PylonError(u"Το Pylon απάντησε με σφάλμα "_s + QString::number(answer.status) + u": "_s
                          + QString::fromUtf8(answer.body).left(300));
@@ -224,11 +193,11 @@ QCoro::Task<QJsonValue> Pylon::login()
     if (m_settings.value(u"pylon_apicode"_s).isEmpty() || m_settings.value(u"pylon_user"_s).isEmpty()
         || m_settings.value(u"pylon_db"_s).isEmpty())
         throw PylonError(missingLogin);
-    const QByteArray body = orderedObject({{u"username"_s, encoded(m_settings.value(u"pylon_user"_s))},
-                                           {u"password"_s, encoded(m_password)},
-                                           {u"apicode"_s, encoded(m_settings.value(u"pylon_apicode"_s))},
-                                           {u"applicationname"_s, encoded(m_settings.value(u"pylon_app"_s))},
-                                           {u"databasealias"_s, encoded(m_settings.value(u"pylon_db"_s))}});
+    const QByteArray body = orderedObject({{u"username"_s, jsonText(m_settings.value(u"pylon_user"_s))},
+                                           {u"password"_s, jsonText(m_password)},
+                                           {u"apicode"_s, jsonText(m_settings.value(u"pylon_apicode"_s))},
+                                           {u"applicationname"_s, jsonText(m_settings.value(u"pylon_app"_s))},
+                                           {u"databasealias"_s, jsonText(m_settings.value(u"pylon_db"_s))}});
     const QString endpoint = u"elogin"_s;
     const QJsonValue reply = co_await post(endpoint, body);
     const std::optional<QJsonValue> cookie = findInReply(reply, u"cookie"_s);
@@ -238,11 +207,11 @@ QCoro::Task<QJsonValue> Pylon::login()
     co_return reply;
 }
 
-QByteArray Pylon::sessionBody(const QString &entityCode, const QList<std::pair<QString, QByteArray>> &rest) const
+QByteArray Pylon::sessionBody(const QString &entityCode, const EncodedMembers &rest) const
 {
-    const Members session{{u"cookie"_s, encoded(m_cookie.value_or(QString()))},
-                          {u"apicode"_s, encoded(m_settings.value(u"pylon_apicode"_s))},
-                          {u"entitycode"_s, encoded(entityCode)}};
+    const EncodedMembers session{{u"cookie"_s, jsonText(m_cookie.value_or(QString()))},
+                          {u"apicode"_s, jsonText(m_settings.value(u"pylon_apicode"_s))},
+                          {u"entitycode"_s, jsonText(entityCode)}};
     return orderedObject(session + rest);
 }
 
@@ -250,7 +219,7 @@ QCoro::Task<QJsonValue> Pylon::getData(QString entityCode, int page)
 {
     if (!m_cookie)
         co_await login();
-    const Members paging{{u"packagenumber"_s, QByteArray::number(page)}, {u"packagesize"_s, "1000"}};
+    const EncodedMembers paging{{u"packagenumber"_s, QByteArray::number(page)}, {u"packagesize"_s, "1000"}};
     const QByteArray body = sessionBody(entityCode, paging);
     const QString endpoint = u"getdata"_s;
     co_return co_await post(endpoint, body);
@@ -259,29 +228,26 @@ QCoro::Task<QJsonValue> Pylon::getData(QString entityCode, int page)
 QByteArray Pylon::orderData(const QString &vatNumber, const QList<Row> &rows, const QString &comment) const
 {
     const bool inBoxes = m_settings.value(u"pylon_qty"_s) == u"boxes"_s;
-    QByteArray lines = "[";
+    QList<QByteArray> lines;
     for (const Row &row : rows) {
         const std::optional<double> quantity = inBoxes ? row.boxes : row.pieces;
         if (row.code.isEmpty() || !quantity || *quantity <= 0)
             throw PylonError(u"Η γραμμή «"_s + (row.name.isEmpty() ? row.src : row.name)
                              + u"» δεν έχει κωδικό ή ποσότητα."_s);
-        if (lines.size() > 1)
-            lines += ',';
-        lines += orderedObject({{u"CenlItemCode"_s, encoded(row.code)},
-                                {u"CenlAMeasurementQty"_s, floatNumber(*quantity)}});
+        lines.append(orderedObject({{u"CenlItemCode"_s, jsonText(row.code)},
+                                    {u"CenlAMeasurementQty"_s, floatNumber(*quantity)}}));
     }
-    lines += ']';
 
-    Members document{{u"CstmTIN"_s, encoded(vatNumber)},
-                     {u"SeriesCode"_s, encoded(m_settings.value(u"pylon_series"_s))},
-                     {u"CsbrName"_s, encoded(m_settings.value(u"pylon_branch"_s))},
-                     {u"Lines"_s, lines}};
+    EncodedMembers document{{u"CstmTIN"_s, jsonText(vatNumber)},
+                     {u"SeriesCode"_s, jsonText(m_settings.value(u"pylon_series"_s))},
+                     {u"CsbrName"_s, jsonText(m_settings.value(u"pylon_branch"_s))},
+                     {u"Lines"_s, jsonArrayOf(lines)}};
     const QString payment = m_settings.value(u"pylon_payment"_s);
     if (!payment.isEmpty())
-        document.append({u"PmmtCode"_s, encoded(payment)});
+        document.append({u"PmmtCode"_s, jsonText(payment)});
     const QString commentField = m_settings.value(u"pylon_comments"_s);
     if (!comment.isEmpty() && !commentField.isEmpty())
-        document.append({commentField, encoded(comment.left(250))});
+        document.append({commentField, jsonText(comment.left(250))});
     return orderedObject(document);
 }
 
@@ -291,7 +257,7 @@ QCoro::Task<QString> Pylon::sendOrder(QString vatNumber, QList<Row> rows, QStrin
     const QByteArray document = orderData(vatNumber, rows, comment);
     if (!m_cookie)
         co_await login();
-    const Members data{{u"data"_s, encoded(QString::fromUtf8(document))}};
+    const EncodedMembers data{{u"data"_s, jsonText(QString::fromUtf8(document))}};
     const QByteArray body = sessionBody(m_settings.value(u"pylon_orders"_s), data);
     const QString endpoint = u"postdata"_s;
     const QJsonValue reply = co_await post(endpoint, body);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "order_intake/app/ordered_json.h"
 #include "order_intake/engine/row.h"
 #include "platform/errors/app_error.h"
 
@@ -79,7 +80,7 @@ private:
     QCoro::Task<QJsonValue> post(QString endpoint, QByteArray body) const;
     // The object of a request in the session: cookie, API code, entity code,
     // then the rest (names with encoded values).
-    QByteArray sessionBody(const QString &entityCode, const QList<std::pair<QString, QByteArray>> &rest) const;
+    QByteArray sessionBody(const QString &entityCode, const EncodedMembers &rest) const;
 
     PylonSettings m_settings;
     QString m_password;
