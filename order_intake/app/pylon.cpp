@@ -225,6 +225,31 @@ QCoro::Task<QJsonValue> Pylon::getData(QString entityCode, int page)
     co_return co_await post(endpoint, body);
 }
 
+QCoro::Task<> Pylon::getAll(QString entityCode, PylonTable &table)
+{
+    constexpr int pageSize = 1000;
+    constexpr int maxPages = 500;
+    QByteArray previousFirstRow;
+    for (int page = 1; page <= maxPages; ++page) {
+        const QJsonValue reply = co_await getData(entityCode, page);
+        checkReply(reply, u"Το Pylon δεν έστειλε τα δεδομένα του Script «"_s + entityCode + u"»"_s);
+        const std::optional<QList<QJsonObject>> rows = pylonRows(reply);
+        if (!rows) {
+            if (page == 1)
+                throw PylonError(u"Το Script «"_s + entityCode + u"» δεν έστειλε γραμμές: "_s + replyMessage(reply));
+            co_return;
+        }
+        const QByteArray firstRow = rows->isEmpty() ? QByteArray() : jsonText(rows->first());
+        // A script that ignores the page number sends the same page again.
+        if (page > 1 && firstRow == previousFirstRow)
+            co_return;
+        table.add(*rows);
+        if (rows->size() < pageSize)
+            co_return;
+        previousFirstRow = firstRow;
+    }
+}
+
 QByteArray Pylon::orderData(const QString &vatNumber, const QList<Row> &rows, const QString &comment) const
 {
     const bool inBoxes = m_settings.value(u"pylon_qty"_s) == u"boxes"_s;

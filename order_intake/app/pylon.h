@@ -1,6 +1,7 @@
 #pragma once
 
 #include "order_intake/app/ordered_json.h"
+#include "order_intake/app/pylon_table.h"
 #include "order_intake/engine/row.h"
 #include "platform/errors/app_error.h"
 
@@ -68,6 +69,10 @@ public:
     // One page (from 1) of the script's rows, 1000 a page; logs in first when
     // needed. Throws PylonError.
     QCoro::Task<QJsonValue> getData(QString entityCode, int page);
+    // Reads every page of the script into the table, 1000 rows a page and at most
+    // 500 pages; stops early at a short page or when Pylon repeats a page. Throws
+    // PylonError.
+    QCoro::Task<> getAll(QString entityCode, PylonTable &table);
     // The order document as JSON text, its keys in Pylon's order. Throws
     // PylonError for a row without code or quantity.
     QByteArray orderData(const QString &vatNumber, const QList<Row> &rows, const QString &comment) const;
