@@ -11,6 +11,7 @@
 using namespace order_intake;
 using namespace Qt::StringLiterals;
 using test_support::HttpStandIn;
+using test_support::failureOf;
 using test_support::syncAwait;
 
 namespace {
@@ -26,17 +27,6 @@ Row row(const QString &code, std::optional<double> pieces, std::optional<double>
     line.pieces = pieces;
     line.boxes = boxes;
     return line;
-}
-
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        syncAwait(std::move(task));
-    } catch (const PylonError &failure) {
-        return failure.message();
-    }
-    return u"(no failure)"_s;
 }
 
 QString failureOfOrder(const PylonSettings &settings, const QString &customer, const QList<Row> &rows)

@@ -176,13 +176,7 @@ private Q_SLOTS:
         answerLogin(server);
         server.on("POST", "/exesjson/getdata", Reply::json(QJsonDocument::fromJson(reply)));
         PylonTable table(pylonItemAliases());
-        QString message;
-        try {
-            syncAwait(readAll(settingsFor(server), table));
-        } catch (const PylonError &error) {
-            message = error.message();
-        }
-        QCOMPARE(message, failure);
+        QCOMPARE(test_support::failureOf(readAll(settingsFor(server), table)), failure);
     }
 };
 
