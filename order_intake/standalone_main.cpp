@@ -1,3 +1,4 @@
+#include "order_intake/app/company_config.h"
 #include "order_intake/main.h"
 #include "order_intake/mail/backend_io.h"
 #include "order_intake/mail/older_desktop_data.h"
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
     order_intake::AppState::Services services;
     services.desktop = std::make_shared<order_intake::BackendDesktopServices>();
     services.hooks.desktopImport = [] { return order_intake::desktopImport(order_intake::Desktop()); };
+    services.hooks = order_intake::withCompanyConfig(std::move(services.hooks));
     const std::unique_ptr<order_intake::Tallibo> view = order_intake::startStandalone(std::move(services));
     view->resize(1280, 720);
     view->show();

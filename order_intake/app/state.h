@@ -335,6 +335,18 @@ public:
     // Logs in with settings being edited; an empty password means the stored
     // one. Throws PylonError.
     QCoro::Task<> testPylon(PylonSettings pylonSettings, QString password);
+    // Enters the reviewed order into Pylon, directly or through the maker's
+    // bridge, and records it in the statistics; the text for the clerk. The
+    // VAT number is used in the direct mode only. Throws PylonError.
+    QCoro::Task<QString> sendPylon(Order order, QString vatNumber);
+    // Activates the company's bridge database (optionally with the Pylon
+    // server's public address and a new password); the connection values.
+    // Throws PylonError, before any request without the bridge's access key.
+    QCoro::Task<QJsonObject> setupPylonBridge(std::optional<QString> ip, bool reset);
+    // Reads the items and customers tables from Pylon and imports them like
+    // picked workbooks; the summary. A failed customers table only shows in the
+    // summary. Throws PylonError.
+    QCoro::Task<QString> importFromPylon();
 
     // Persistence and settings.
     Storage storage;
@@ -435,6 +447,8 @@ private:
     QCoro::Task<> reloadChangedFiles();
     // importFile of the bytes read from the path, remembering the path and its time.
     QCoro::Task<QString> importSourceFile(ErpFile kind, QString path, QByteArray bytes, qint64 timeMs);
+    // Reads one Pylon script into the kind's workbook and imports it; the summary.
+    QCoro::Task<QString> importPylonTable(Pylon &pylon, ErpFile kind);
     // Normalised texts marked as not items, oldest first.
     QCoro::Task<QStringList> notItemList() const;
     QCoro::Task<> rememberOcrFix(Order order, Row row);

@@ -473,6 +473,12 @@ QCoro::Task<bool> BackendDesktopServices::startOllama()
     co_return co_await starter.start();
 }
 
+QCoro::Task<std::optional<QByteArray>> BackendDesktopServices::scanFromScanner()
+{
+    const Scanner scanner(m_desktop);
+    co_return co_await scanner.scan();
+}
+
 QString BackendDesktopServices::defaultExportDir() const
 {
     return order_intake::defaultExportDir(m_desktop.platform);

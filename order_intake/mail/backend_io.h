@@ -186,6 +186,7 @@ public:
 
     std::optional<QString> desktopMachineCode() const override;
     QCoro::Task<bool> startOllama() override;
+    QCoro::Task<std::optional<QByteArray>> scanFromScanner() override;
     QString defaultExportDir() const override;
     QString saveExport(const QString &folder, const QString &fileName, const QByteArray &bytes) override;
     QCoro::Task<QString> sendWithAttachment(QString folder, QString fileName, QByteArray bytes, QString body,
