@@ -1,15 +1,15 @@
 #include "order_intake/app/order_stats.h"
 
-#include "platform/json/json_text.h"
 #include "platform/regex/ecma_regex.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
+#include <simdjson.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -45,23 +45,74 @@ QString numberText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-// A JSON text, empty when absent or null.
-QString optionalText(const QJsonValue &value)
+using Element = simdjson::dom::element;
+using ElementType = simdjson::dom::element_type;
+
+// A member of the record; nothing when absent.
+std::optional<Element> member(const simdjson::dom::object &record, std::string_view key)
 {
-    return value.isUndefined() || value.isNull() ? QString() : platform::jsonTextForm(value);
+    Element value;
+    if (record.at_key(key).get(value))
+        return std::nullopt;
+    return value;
+}
+
+bool isNothing(const std::optional<Element> &value)
+{
+    return !value || value->type() == ElementType::NULL_VALUE;
+}
+
+QString textOf(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The text form of a value, as the statistics have always read it: texts as
+// they are, whole numbers without a decimal part, other values as JSON.
+QString textForm(const Element &value)
+{
+    switch (value.type()) {
+    case ElementType::STRING:
+        return textOf(value.get_string().value_unsafe());
+    case ElementType::BOOL:
+        return value.get_bool().value_unsafe() ? u"true"_s : u"false"_s;
+    case ElementType::INT64:
+        return QString::number(value.get_int64().value_unsafe());
+    case ElementType::UINT64:
+        return QString::number(value.get_uint64().value_unsafe());
+    case ElementType::DOUBLE: {
+        const double number = value.get_double().value_unsafe();
+        if (number == std::trunc(number) && std::abs(number) < 9.0e15)
+            return QString::number(qint64(number));
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    case ElementType::NULL_VALUE:
+        return u"null"_s;
+    case ElementType::ARRAY:
+    case ElementType::OBJECT:
+        return QString::fromStdString(simdjson::minify(value));
+    }
+    return u"null"_s;
+}
+
+// A JSON text, empty when absent or null.
+QString optionalText(const std::optional<Element> &value)
+{
+    return isNothing(value) ? QString() : textForm(*value);
 }
 
 // A number, 0 when absent or null. Throws StatsFormatError on anything else.
-double number(const QJsonValue &value)
+double number(const std::optional<Element> &value)
 {
-    if (value.isUndefined() || value.isNull())
+    if (isNothing(value))
         return 0;
-    if (!value.isDouble())
+    double result = 0;
+    if (!value->is_number() || value->get_double().get(result))
         throw StatsFormatError(u"Το αρχείο στατιστικών δεν είναι έγκυρο."_s);
-    return value.toDouble();
+    return result;
 }
 
-int count(const QJsonValue &value)
+int count(const std::optional<Element> &value)
 {
     const double truncated = std::trunc(number(value));
     return int(std::clamp(truncated, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
@@ -91,17 +142,58 @@ QString timeText(const QDateTime &time)
     return time.toLocalTime().toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
 }
 
-StatItem itemOf(const QJsonArray &entry)
+StatItem itemOf(const simdjson::dom::array &entry)
 {
+    const auto field = [&entry](size_t index) { return std::optional<Element>(entry.at(index).value_unsafe()); };
     StatItem item;
-    item.code = platform::jsonTextForm(entry.at(0));
-    item.name = platform::jsonTextForm(entry.at(1));
-    item.pieces = number(entry.at(2));
+    item.code = textForm(*field(0));
+    item.name = textForm(*field(1));
+    item.pieces = number(field(2));
     if (entry.size() >= 5) {
-        item.qty = platform::jsonTextForm(entry.at(3));
-        item.unit = platform::jsonTextForm(entry.at(4));
+        item.qty = textForm(*field(3));
+        item.unit = textForm(*field(4));
     }
     return item;
+}
+
+// The record of a value of the file; nothing for a value that is no object or
+// has no readable time "t". Throws StatsFormatError on a value of the wrong type.
+std::optional<OrderStat> recordOf(const Element &value)
+{
+    simdjson::dom::object record;
+    if (value.get_object().get(record))
+        return std::nullopt;
+    const std::optional<Element> timeValue = member(record, "t");
+    const auto time = parseTime(timeValue ? textForm(*timeValue) : u"null"_s);
+    if (!time)
+        return std::nullopt;
+    OrderStat stat;
+    stat.time = *time;
+    stat.id = optionalText(member(record, "id"));
+    stat.customer = optionalText(member(record, "c"));
+    stat.customerCode = optionalText(member(record, "cc"));
+    stat.salesName = optionalText(member(record, "r"));
+    stat.source = optionalText(member(record, "s"));
+    stat.via = optionalText(member(record, "v"));
+    stat.lines = count(member(record, "n"));
+    stat.automatic = count(member(record, "a"));
+    stat.fixed = count(member(record, "f"));
+    stat.unsure = count(member(record, "u"));
+    const std::optional<Element> itemValue = member(record, "i");
+    if (!isNothing(itemValue)) {
+        simdjson::dom::array entries;
+        if (itemValue->get_array().get(entries))
+            throw StatsFormatError(u"Το αρχείο στατιστικών δεν είναι έγκυρο."_s);
+        for (const Element entry : entries) {
+            simdjson::dom::array fields;
+            if (!entry.get_array().get(fields) && fields.size() >= 3)
+                stat.items.append(itemOf(fields));
+        }
+    }
+    const std::optional<Element> deliveryValue = member(record, "dl");
+    if (deliveryValue && deliveryValue->is_string())
+        stat.delivery = parseDate(textForm(*deliveryValue));
+    return stat;
 }
 
 void appendString(QByteArray &out, const QString &text)
@@ -264,41 +356,6 @@ QByteArray OrderStat::toJson() const
     return out;
 }
 
-std::optional<OrderStat> OrderStat::fromJson(const QJsonValue &value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject record = value.toObject();
-    const auto time = parseTime(platform::jsonTextForm(record.value(u"t"_s)));
-    if (!time)
-        return std::nullopt;
-    OrderStat stat;
-    stat.time = *time;
-    stat.id = optionalText(record.value(u"id"_s));
-    stat.customer = optionalText(record.value(u"c"_s));
-    stat.customerCode = optionalText(record.value(u"cc"_s));
-    stat.salesName = optionalText(record.value(u"r"_s));
-    stat.source = optionalText(record.value(u"s"_s));
-    stat.via = optionalText(record.value(u"v"_s));
-    stat.lines = count(record.value(u"n"_s));
-    stat.automatic = count(record.value(u"a"_s));
-    stat.fixed = count(record.value(u"f"_s));
-    stat.unsure = count(record.value(u"u"_s));
-    const QJsonValue itemValue = record.value(u"i"_s);
-    if (!itemValue.isUndefined() && !itemValue.isNull() && !itemValue.isArray())
-        throw StatsFormatError(u"Το αρχείο στατιστικών δεν είναι έγκυρο."_s);
-    const QJsonArray entries = itemValue.toArray();
-    for (const QJsonValue &entry : entries) {
-        const QJsonArray fields = entry.toArray();
-        if (entry.isArray() && fields.size() >= 3)
-            stat.items.append(itemOf(fields));
-    }
-    const QJsonValue deliveryValue = record.value(u"dl"_s);
-    if (deliveryValue.isString())
-        stat.delivery = parseDate(deliveryValue.toString());
-    return stat;
-}
-
 QString statsFileName()
 {
     return u"stats.json"_s;
@@ -306,16 +363,17 @@ QString statsFileName()
 
 std::optional<QList<OrderStat>> readStats(const QByteArray &bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    // Qt's JSON reader takes most of a second for a full file; simdjson a few milliseconds.
+    simdjson::dom::parser parser;
+    const simdjson::padded_string text(bytes.constData(), size_t(bytes.size()));
+    simdjson::dom::array array;
+    if (parser.parse(text).get_array().get(array))
         return std::nullopt;
-    const QJsonArray array = document.array();
     QList<OrderStat> records;
-    records.reserve(array.size());
+    records.reserve(qsizetype(array.size()));
     try {
-        for (const QJsonValue &value : array) {
-            if (auto stat = OrderStat::fromJson(value))
+        for (const Element value : array) {
+            if (auto stat = recordOf(value))
                 records.append(*std::move(stat));
         }
     } catch (const StatsFormatError &) {

@@ -7,8 +7,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -63,9 +61,6 @@ struct OrderStat
 
     // The record object of the file: compact JSON, keys in file order.
     QByteArray toJson() const;
-    // Nothing for a value that is no object or has no readable time "t".
-    // Throws StatsFormatError on a value of the wrong type.
-    static std::optional<OrderStat> fromJson(const QJsonValue &value);
 };
 
 // Records kept in the statistics file at most; the oldest go first.
