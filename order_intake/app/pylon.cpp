@@ -1,7 +1,6 @@
 #include "order_intake/app/pylon.h"
 
 #include "order_intake/app/ordered_json.h"
-#include "order_intake/mail/web_exchange.h"
 #include "platform/json/json_text.h"
 
 #include <QJsonArray>
@@ -110,6 +109,33 @@ QString replyMessage(const QJsonValue &reply, bool success)
     return QString::fromUtf8(jsonText(reply)).left(500);
 }
 
+QCoro::Task<WebAnswer> postJson(QUrl address, QByteArray body, std::chrono::milliseconds timeout, QString noAnswer,
+                                QString timedOut, bool localNetwork)
+{
+    WebRequest request;
+    request.method = "POST";
+    request.url = address;
+    request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json; charset=utf-8"));
+    request.body = body;
+    request.timeout = timeout;
+    request.noAnswer = noAnswer;
+    request.localNetworkHttp = localNetwork;
+    try {
+        co_return co_await exchange(request);
+    } catch (const TimedOutError &) {
+        throw PylonError(timedOut);
+    } catch (const NoAnswerError &failure) {
+        throw PylonError(failure.message());
+    }
+}
+
+std::optional<QJsonValue> strictJson(const QByteArray &body)
+{
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    strict.decode(body);
+    return strict.hasError() ? std::nullopt : parseJsonValue(body);
+}
+
 bool Pylon::isBridge(const PylonSettings &settings)
 {
     return settings.value(u"pylon_mode"_s) == u"bridge"_s;
@@ -156,30 +182,15 @@ QString Pylon::url() const
 QCoro::Task<QJsonValue> Pylon::post(QString endpoint, QByteArray body) const
 {
     const QString base = url();
-    WebRequest request;
-    request.method = "POST";
-    request.url = QUrl(base + u"/exesjson/"_s + endpoint);
-    request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json; charset=utf-8"));
-    request.body = body;
-    request.timeout = m_timeout;
-    request.noAnswer = u"Δεν απαντά το Pylon στο "_s + base
-                       + u". Είναι ανοιχτός ο server και ενεργό το Connectivity API (Pylon Configurator → Daemons);"_s;
-    request.localNetworkHttp = true;
+    const QUrl address(base + u"/exesjson/"_s + endpoint);
     // The password and the session travel unencrypted only inside the office.
-    if (request.url.isValid() && !request.url.host().isEmpty() && !isSafeAddress(request.url, true))
+    if (address.isValid() && !address.host().isEmpty() && !isSafeAddress(address, true))
         throw PylonError(u"Ο κωδικός του Pylon στέλνεται μόνο με https ή σε διεύθυνση του τοπικού δικτύου."_s);
-
-    WebAnswer answer;
-    try {
-        answer = co_await exchange(request);
-    } catch (const TimedOutError &) {
-        throw PylonError(u"Το Pylon άργησε πολύ να απαντήσει."_s);
-    } catch (const NoAnswerError &failure) {
-        throw PylonError(failure.message());
-    }
-    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = strict.decode(answer.body);
-    const std::optional<QJsonValue> reply = strict.hasError() ? std::nullopt : parseJsonValue(answer.body);
+    const QString noAnswer = u"Δεν απαντά το Pylon στο "_s + base
+                             + u". Είναι ανοιχτός ο server και ενεργό το Connectivity API (Pylon Configurator → Daemons);"_s;
+    const QString timedOut = u"Το Pylon άργησε πολύ να απαντήσει."_s;
+    const WebAnswer answer = co_await postJson(address, body, m_timeout, noAnswer, timedOut, true);
+    const std::optional<QJsonValue> reply = strictJson(answer.body);
     if (!reply)
         throw PylonError(u"Το Pylon απάντησε με σφάλμα "_s + QString::number(answer.status) + u": "_s
                          + QString::fromUtf8(answer.body).left(300));

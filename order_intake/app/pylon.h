@@ -3,6 +3,7 @@
 #include "order_intake/app/ordered_json.h"
 #include "order_intake/app/pylon_table.h"
 #include "order_intake/engine/row.h"
+#include "order_intake/mail/web_exchange.h"
 #include "platform/errors/app_error.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -42,6 +44,15 @@ std::optional<QJsonValue> findInReply(const QJsonValue &reply, const QString &ke
 // 500 characters). The message of a success skips the error entry, which then
 // says no error ("False").
 QString replyMessage(const QJsonValue &reply, bool success = false);
+
+// Posts the JSON body with its UTF-8 content type and waits for the whole answer;
+// plain http only to this machine or, with localNetwork, the office network.
+// Throws PylonError with timedOut or noAnswer when no answer comes.
+QCoro::Task<WebAnswer> postJson(QUrl address, QByteArray body, std::chrono::milliseconds timeout, QString noAnswer,
+                                QString timedOut, bool localNetwork = false);
+
+// The body as JSON when it is strict UTF-8 and valid JSON (a bare value too).
+std::optional<QJsonValue> strictJson(const QByteArray &body);
 
 // One operation with Pylon (a send, a test, an import): it logs in once and
 // keeps the session cookie for its own requests.

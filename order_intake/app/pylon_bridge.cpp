@@ -1,11 +1,7 @@
 #include "order_intake/app/pylon_bridge.h"
 
-#include "order_intake/mail/web_exchange.h"
-
 #include <QCryptographicHash>
 #include <QDate>
-#include <QJsonDocument>
-#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -19,33 +15,17 @@ struct BridgeAnswer
     std::optional<QJsonObject> reply; // nothing when the body is no JSON object
 };
 
-// Posts the body to the path of the maker's server. Throws PylonError with
-// noAnswer, or with the time-out's text.
+// Posts the body to the maker's server. Throws PylonError with noAnswer, or with
+// the time-out's text.
 QCoro::Task<BridgeAnswer> postToBridge(QUrl address, QByteArray body, std::chrono::milliseconds timeout,
                                        QString noAnswer)
 {
-    WebRequest request;
-    request.method = "POST";
-    request.url = address;
-    request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json; charset=utf-8"));
-    request.body = body;
-    request.timeout = timeout;
-    request.noAnswer = noAnswer;
-    WebAnswer answer;
-    try {
-        answer = co_await exchange(request);
-    } catch (const TimedOutError &) {
-        throw PylonError(u"Η Corvana άργησε να απαντήσει. Δοκιμάστε ξανά σε λίγο."_s);
-    } catch (const NoAnswerError &failure) {
-        throw PylonError(failure.message());
-    }
+    const QString timedOut = u"Η Corvana άργησε να απαντήσει. Δοκιμάστε ξανά σε λίγο."_s;
+    const WebAnswer answer = co_await postJson(address, body, timeout, noAnswer, timedOut);
+    const std::optional<QJsonValue> reply = strictJson(answer.body);
     BridgeAnswer result{answer.status, std::nullopt};
-    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    strict.decode(answer.body);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(answer.body, &error);
-    if (!strict.hasError() && error.error == QJsonParseError::NoError && document.isObject())
-        result.reply = document.object();
+    if (reply && reply->isObject())
+        result.reply = reply->toObject();
     co_return result;
 }
 
