@@ -19,7 +19,8 @@
 
 namespace test_support {
 
-// A ZIP archive of the given entries, deflated (fastest level) or stored.
+// A ZIP archive of the given entries, deflated (fastest level) or stored; its
+// bytes depend on the entries only.
 inline QByteArray zipEntries(const QList<std::pair<QString, QByteArray>> &entries, bool deflate = true)
 {
     zip_error_t error;
@@ -37,6 +38,8 @@ inline QByteArray zipEntries(const QList<std::pair<QString, QByteArray>> &entrie
         if (index < 0)
             throw std::runtime_error(zip_strerror(archive));
         zip_set_file_compression(archive, zip_uint64_t(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);
+        // A fixed time: the same entries always give the same bytes.
+        zip_file_set_mtime(archive, zip_uint64_t(index), 1735689600, 0);
     }
     if (zip_close(archive) != 0)
         throw std::runtime_error(zip_strerror(archive));
