@@ -470,6 +470,7 @@ private:
     Hooks m_hooks;
     QString m_companySettingsJson; // companySettings as last written; empty for none
     quint64 m_mailGeneration = 0; // refreshes started; only the latest writes its list
+    quint64 m_connects = 0;       // connects started; only the latest installs its source
     // The failure of the last catalogue load, until one succeeds; a refresh
     // that clears error shows it again.
     std::optional<QString> m_catalogError;

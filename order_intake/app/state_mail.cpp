@@ -36,6 +36,7 @@ AttachmentsFactory attachmentsFactory()
 QCoro::Task<> AppState::connect()
 {
     const QPointer<AppState> alive(this);
+    const quint64 attempt = ++m_connects;
     const std::shared_ptr<MailSource> old = source;
     co_await old->close();
     if (!alive)
@@ -68,8 +69,8 @@ QCoro::Task<> AppState::connect()
     else
         built = std::make_shared<MultiSource>(std::move(main), std::move(extras));
 
-    // A connect that started later installed its source first: this one is not needed.
-    if (source != old) {
+    // A connect started later, with newer settings: its source is the one to keep.
+    if (attempt != m_connects) {
         co_await built->close();
         co_return;
     }

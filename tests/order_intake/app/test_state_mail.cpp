@@ -97,6 +97,19 @@ public:
     }
     QString label() const override { return u"scripted"_s; }
     QStringList errors() const override { return accountErrors; }
+
+    bool closeHeld = false; // each close waits for its promise in `closing`
+    QList<std::shared_ptr<QPromise<void>>> closing;
+    QCoro::Task<> close() override
+    {
+        if (!closeHeld)
+            co_return;
+        auto closed = std::make_shared<QPromise<void>>();
+        closed->start();
+        closing.append(closed);
+        QFuture<void> done = closed->future();
+        co_await done;
+    }
 };
 
 void answer(Listing &listing, const QStringList &ids)
@@ -457,6 +470,27 @@ private Q_SLOTS:
         syncAwait(std::move(running));
         QVERIFY(m_state->mails.isEmpty());
         QVERIFY(!m_state->busy);
+    }
+
+    void theConnectStartedLastKeepsItsSource()
+    {
+        const std::shared_ptr<ScriptedSource> source = scripted();
+        source->closeHeld = true;
+        m_state->settings.mailKind = u"none"_s;
+        QCoro::Task<> earlier = m_state->connect();
+        QCoro::Task<> later = m_state->connect();
+        QTRY_COMPARE(source->closing.size(), 2);
+
+        // The earlier one goes on first, with the settings of its time; then they change.
+        source->closing[0]->finish();
+        QTest::qWait(50);
+        m_state->settings.mailKind = u"outlook"_s;
+        m_state->settings.outlookFolder = u"Παραγγελίες"_s;
+        source->closing[1]->finish();
+        syncAwait(std::move(earlier));
+        syncAwait(std::move(later));
+
+        QCOMPARE(m_state->source->label(), u"Outlook · Παραγγελίες"_s);
     }
 
     void isOrder_data()
