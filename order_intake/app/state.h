@@ -405,6 +405,8 @@ private:
 
     // Writes the session's secret and sets session; nothing deletes both.
     QCoro::Task<> keepSession(std::optional<AccountSession> current);
+    // keepSession, then refreshAccount.
+    QCoro::Task<> switchSession(std::optional<AccountSession> current);
 
     // Suite hand-off (state_handoff.cpp).
 

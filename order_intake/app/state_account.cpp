@@ -23,17 +23,21 @@ QCoro::Task<> AppState::keepSession(std::optional<AccountSession> current)
         session = current;
 }
 
+QCoro::Task<> AppState::switchSession(std::optional<AccountSession> current)
+{
+    const QPointer<AppState> alive(this);
+    co_await keepSession(current);
+    if (alive)
+        co_await refreshAccount();
+}
+
 QCoro::Task<> AppState::signInAccount(QString email, QString password)
 {
     const CorvanaAccountClient client = accountClient;
     const QPointer<AppState> alive(this);
     const AccountSession signedIn = co_await client.signIn(email, password);
-    if (!alive)
-        co_return;
-    co_await keepSession(signedIn);
-    if (!alive)
-        co_return;
-    co_await refreshAccount();
+    if (alive)
+        co_await switchSession(signedIn);
 }
 
 QCoro::Task<> AppState::signInAccountGoogle(GoogleSignInOptions options)
@@ -41,12 +45,8 @@ QCoro::Task<> AppState::signInAccountGoogle(GoogleSignInOptions options)
     const CorvanaAccountClient client = accountClient;
     const QPointer<AppState> alive(this);
     const AccountSession signedIn = co_await signInWithGoogle(client, std::move(options));
-    if (!alive)
-        co_return;
-    co_await keepSession(signedIn);
-    if (!alive)
-        co_return;
-    co_await refreshAccount();
+    if (alive)
+        co_await switchSession(signedIn);
 }
 
 QCoro::Task<> AppState::sendPasswordCode(QString email)
@@ -101,12 +101,8 @@ QCoro::Task<> AppState::deleteAccount()
     if (!current)
         throw AccountError(u"Συνδεθείτε πρώτα με τον λογαριασμό σας."_s);
     co_await client.deleteAccount(*current);
-    if (!alive)
-        co_return;
-    co_await keepSession(std::nullopt);
-    if (!alive)
-        co_return;
-    co_await refreshAccount();
+    if (alive)
+        co_await switchSession(std::nullopt);
 }
 
 } // namespace order_intake

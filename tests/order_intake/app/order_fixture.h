@@ -9,7 +9,10 @@
 #include "tests/support/sheet_of.h"
 
 #include <QHash>
+#include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -73,3 +76,20 @@ inline std::unique_ptr<order_intake::AppState> orderState(const QString &folder,
     state->customers = testCustomers();
     return state;
 }
+
+// A test whose every function starts on a fresh folder, mail source and state.
+class OrderStateTest : public QObject
+{
+protected:
+    void startState()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+        m_source = std::make_shared<FakeMailSource>();
+        m_state = orderState(m_root->path(), m_source);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::shared_ptr<FakeMailSource> m_source;
+    std::unique_ptr<order_intake::AppState> m_state;
+};

@@ -57,7 +57,7 @@ QJsonArray fixesDocument(const QList<OcrFix> &fixes)
 
 } // namespace
 
-class LearningTest : public QObject
+class LearningTest : public OrderStateTest
 {
     Q_OBJECT
 
@@ -73,19 +73,13 @@ private:
         return syncAwait(m_state->open(headerOf(id, from)));
     }
 
-    std::unique_ptr<QTemporaryDir> m_root;
-    std::shared_ptr<FakeMailSource> m_source;
-    std::unique_ptr<AppState> m_state;
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init()
     {
-        m_root = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_root->isValid());
-        m_source = std::make_shared<FakeMailSource>();
-        m_state = orderState(m_root->path(), m_source);
+        startState();
     }
 
     void correctionMatchesTheNextOrder()

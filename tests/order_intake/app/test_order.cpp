@@ -54,24 +54,16 @@ Row rowOf(const QString &code, const QString &qty, const QString &unit, int scor
 
 } // namespace
 
-class OrderTest : public QObject
+class OrderTest : public OrderStateTest
 {
     Q_OBJECT
-
-private:
-    std::unique_ptr<QTemporaryDir> m_root;
-    std::shared_ptr<FakeMailSource> m_source;
-    std::unique_ptr<AppState> m_state;
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init()
     {
-        m_root = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_root->isValid());
-        m_source = std::make_shared<FakeMailSource>();
-        m_state = orderState(m_root->path(), m_source);
+        startState();
     }
 
     void opensAMessageIntoAnOrder()

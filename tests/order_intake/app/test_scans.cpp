@@ -78,14 +78,11 @@ OrderStat statOf(const QDateTime &time, const QString &customer, const QString &
 
 } // namespace
 
-class ScansTest : public QObject
+class ScansTest : public OrderStateTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_root;
-    std::shared_ptr<FakeMailSource> m_source;
-    std::unique_ptr<AppState> m_state;
     QStringList m_transcribed; // file names handed to the transcription hook
 
     QString scanDir() const { return *m_state->storage.scanDir(); }
@@ -136,10 +133,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_root = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_root->isValid());
-        m_source = std::make_shared<FakeMailSource>();
-        m_state = orderState(m_root->path(), m_source);
+        startState();
         m_transcribed.clear();
     }
 
