@@ -171,12 +171,29 @@ void BM_extract_list(benchmark::State &state)
     report(state, list.size());
 }
 
-void BM_ChoiceSet_build(benchmark::State &state)
+void buildChoiceSet(benchmark::State &state, const QStringList &list)
 {
-    const QStringList &list = choices();
     for (auto _ : state)
         benchmark::DoNotOptimize(ChoiceSet(list));
     report(state, list.size());
+}
+
+// Preparing the 10,000 product names.
+void BM_ChoiceSet_build(benchmark::State &state) { buildChoiceSet(state, choices()); }
+
+// Preparing a catalogue-sized list: 30,000 canonical names of about seven
+// words, each with a number of its own, so that most of the vocabulary is
+// words used once.
+void BM_ChoiceSet_build_catalogue(benchmark::State &state)
+{
+    static const QStringList list = [] {
+        Rng rng(3);
+        QStringList out;
+        for (int i = 0; i < 30000; ++i)
+            out << order_intake::canon(productName(rng) + u' ' + rng.pick(kPacks) + u' ' + QString::number(100000 + i));
+        return out;
+    }();
+    buildChoiceSet(state, list);
 }
 
 // The pairwise score, as the ranking of the extracted candidates calls it.
@@ -197,7 +214,8 @@ void BM_tokenSetRatio(benchmark::State &state)
 BENCHMARK(BM_extract_ChoiceSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_extract_ChoiceSet_noCutoff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_extract_list)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChoiceSet_build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChoiceSet_build)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChoiceSet_build_catalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_tokenSetRatio)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

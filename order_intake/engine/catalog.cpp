@@ -4,10 +4,11 @@
 #include "order_intake/engine/quantities.h"
 #include "order_intake/engine/text.h"
 #include "order_intake/engine/xlsx.h"
+#include "platform/concurrency/parallel_for.h"
 #include "platform/regex/ecma_regex.h"
 
 #include <QFuture>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -82,16 +83,17 @@ bool hasDigit(QStringView text)
 
 // Words of four or more Latin or Greek capitals, from the distinct words of
 // the active items' canonical names in ascending order.
-Vocabulary vocabularyOf(const QStringList &sortedWords)
+Vocabulary vocabularyOf(const ChoiceSet &choices)
 {
-    const auto capitalsOnly = [](const QString &word) {
+    const auto capitalsOnly = [](QStringView word) {
         return std::all_of(word.begin(), word.end(), [](QChar c) {
             return (c >= u'A' && c <= u'Z') || (c >= QChar(0x0391) && c <= QChar(0x03A9));
         });
     };
     Vocabulary vocab;
-    for (const QString &word : sortedWords) {
-        if (word.size() >= 4 && capitalsOnly(word)) {
+    for (const QStringView view : choices.wordViews()) {
+        if (view.size() >= 4 && capitalsOnly(view)) {
+            const QString word = view.toString();
             vocab.words.insert(word);
             vocab.byFirst[word.front()].append(word);
         }
@@ -103,18 +105,23 @@ Vocabulary vocabularyOf(const QStringList &sortedWords)
 void deriveTexts(Item &item)
 {
     item.nname = oneScript(item.name);
-    item.cname = canon(item.nname);
-    item.hay = QStringList{item.nname, item.cname, norm(item.code), norm(item.aux), norm(item.factory),
-                           norm(item.barcode)}
-                   .join(u' ');
+    item.cname = canonOfOneScript(item.nname);
+    const QString codes[] = {norm(item.code), norm(item.aux), norm(item.factory), norm(item.barcode)};
+    qsizetype size = item.nname.size() + 1 + item.cname.size();
+    for (const QString &code : codes)
+        size += 1 + code.size();
+    item.hay.reserve(size);
+    item.hay += item.nname + u' ' + item.cname;
+    for (const QString &code : codes)
+        item.hay += u' ' + code;
 }
 
 // The item's keys in the code index: its code-like values in norm form without
 // spaces, of at least three characters with a digit, each once.
-QStringList codeKeys(const ItemPtr &item)
+ItemIndex::Keys codeKeys(const Item &item)
 {
-    QStringList keys;
-    for (const QString *value : {&item->code, &item->aux, &item->factory, &item->barcode}) {
+    ItemIndex::Keys keys;
+    for (const QString *value : {&item.code, &item.aux, &item.factory, &item.barcode}) {
         const QString key = withoutSpaces(norm(*value));
         if (key.size() >= 3 && hasDigit(key) && !keys.contains(key))
             keys.append(key);
@@ -122,18 +129,9 @@ QStringList codeKeys(const ItemPtr &item)
     return keys;
 }
 
-QHash<QString, QList<ItemPtr>> codeIndexOf(const QList<ItemPtr> &items)
+ItemIndex::Keys codeOf(const Item &item)
 {
-    const QList<QStringList> keys = QtConcurrent::blockingMapped(items, codeKeys);
-    QHash<QString, QList<ItemPtr>> index;
-    index.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        for (const QString &key : keys.at(i))
-            index[key].append(items.at(i));
-    }
-    for (QList<ItemPtr> &list : index)
-        std::stable_partition(list.begin(), list.end(), [](const ItemPtr &item) { return item->active; });
-    return index;
+    return {item.code};
 }
 
 } // namespace
@@ -143,37 +141,40 @@ Catalog::Catalog()
 {
 }
 
-Catalog::Catalog(QList<ItemPtr> items, const Data *sameNames)
+Catalog::Catalog(QList<ItemPtr> items)
 {
-    auto data = std::make_shared<Data>();
+    std::shared_ptr<Data> data = newData();
     data->items = std::move(items);
-    const QList<ItemPtr> &all = data->items;
-    QStringList activeNames;
-    for (const ItemPtr &item : all) {
-        if (item->active) {
-            data->active.append(item);
-            activeNames.append(item->cname);
+    // The indexes do not depend on each other: they are built side by side.
+    QFuture<void> names = QtConcurrent::run([&data] {
+        QStringList activeNames;
+        for (const ItemPtr &item : std::as_const(data->items)) {
+            if (item->active) {
+                data->active.append(item);
+                activeNames.append(item->cname);
+            }
         }
-    }
-    // The indexes do not depend on each other: the prepared choices and the
-    // code index are built beside the map by code.
-    QFuture<void> choices;
-    if (sameNames) {
-        data->choices = sameNames->choices;
-        data->vocab = sameNames->vocab;
-    } else {
-        choices = QtConcurrent::run([&data, &activeNames] {
-            data->choices = ChoiceSet(activeNames);
-            data->vocab = vocabularyOf(data->choices.words());
-        });
-    }
-    QFuture<void> codes = QtConcurrent::run([&data] { data->codeIndex = codeIndexOf(data->items); });
-    data->byCode.reserve(all.size());
-    for (const ItemPtr &item : all)
-        data->byCode.insert(item->code, item);
-    choices.waitForFinished();
+        data->choices = ChoiceSet(activeNames);
+        data->vocab = vocabularyOf(data->choices);
+    });
+    QFuture<void> codes = QtConcurrent::run(
+        [&data] { data->codeIndex = ItemIndex(data->items, codeKeys, ItemIndex::Order::activeFirst); });
+    data->byCode = ItemIndex(data->items, codeOf, ItemIndex::Order::sheet);
+    names.waitForFinished();
     codes.waitForFinished();
     d = std::move(data);
+}
+
+std::shared_ptr<Catalog::Data> Catalog::newData()
+{
+    // Freeing tens of thousands of items would hold up the thread that lets
+    // go of a catalogue; without a pool (the application is closing), here.
+    return std::shared_ptr<Data>(new Data, [](const Data *data) {
+        if (QThreadPool *pool = QThreadPool::globalInstance())
+            pool->start([data] { delete data; });
+        else
+            delete data;
+    });
 }
 
 Catalog Catalog::fromSheet(const Sheet &sheet)
@@ -205,11 +206,14 @@ Catalog Catalog::fromSheet(const Sheet &sheet)
     const std::optional<QString> activeColumn = column(u"active"_s);
 
     // Rows are read on all cores; rows without a code are dropped afterwards.
-    QList<ItemPtr> rows = QtConcurrent::blockingMapped(sheet.rows, [&](const QMap<QString, QString> &row) {
+    QList<ItemPtr> rows(sheet.rows.size());
+    ItemPtr *const items = rows.data();
+    platform::parallelFor(sheet.rows.size(), [&](qsizetype i) {
+        const QMap<QString, QString> &row = sheet.rows.at(i);
         Item item;
         item.code = cell(row, codeColumn);
         if (item.code.isEmpty())
-            return ItemPtr();
+            return;
         item.name = cell(row, nameColumn);
         item.aux = cell(row, auxColumn);
         item.factory = cell(row, factoryColumn);
@@ -221,25 +225,41 @@ Catalog Catalog::fromSheet(const Sheet &sheet)
             item.perBox = *fromName;
         item.active = !inactiveWords.contains(norm(cell(row, activeColumn)));
         deriveTexts(item);
-        return std::make_shared<const Item>(std::move(item));
+        items[i] = std::make_shared<const Item>(std::move(item));
     });
     rows.removeIf([](const ItemPtr &item) { return !item; });
-    return Catalog(std::move(rows), nullptr);
+    return Catalog(std::move(rows));
 }
 
 void Catalog::applyPerBox(const QHash<QString, double> &perBox)
 {
-    // Copies of this catalogue may be in use elsewhere: change a copy of the
-    // items. Their names stay, and with them the prepared choices.
-    QList<ItemPtr> items;
-    items.reserve(d->items.size());
-    for (const ItemPtr &item : d->items) {
-        auto copy = std::make_shared<Item>(*item);
-        if (const auto it = perBox.constFind(copy->code); it != perBox.cend())
-            copy->perBox = *it;
-        items.append(std::move(copy));
+    // Copies of this catalogue may be in use elsewhere: the changed items are
+    // changed copies. Positions and names stay, and with them every index.
+    QList<ItemPtr> items = d->items;
+    bool changed = false;
+    for (qsizetype i = 0; i < d->items.size(); ++i) {
+        const Item &item = *d->items.at(i);
+        const auto it = perBox.constFind(item.code);
+        if (it == perBox.cend() || item.perBox == *it)
+            continue;
+        auto copy = std::make_shared<Item>(item);
+        copy->perBox = *it;
+        items[i] = std::move(copy);
+        changed = true;
     }
-    *this = Catalog(std::move(items), d.get());
+    if (!changed)
+        return;
+    std::shared_ptr<Data> data = newData();
+    data->items = std::move(items);
+    for (const ItemPtr &item : std::as_const(data->items)) {
+        if (item->active)
+            data->active.append(item);
+    }
+    data->byCode = d->byCode.over(data->items);
+    data->codeIndex = d->codeIndex.over(data->items);
+    data->vocab = d->vocab;
+    data->choices = d->choices;
+    d = std::move(data);
 }
 
 BoxesPieces Catalog::boxesPieces(const QString &code, QStringView quantity, QStringView unit) const

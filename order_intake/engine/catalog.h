@@ -1,6 +1,8 @@
 #pragma once
 
 #include "order_intake/engine/fuzz.h"
+#include "order_intake/engine/item.h"
+#include "order_intake/engine/item_index.h"
 
 #include <QHash>
 #include <QList>
@@ -14,27 +16,6 @@
 namespace order_intake {
 
 struct Sheet;
-
-// One catalogue row of the ERP's item export.
-struct Item
-{
-    QString code; // trimmed, never empty
-    QString name;
-    QString aux;
-    QString factory;
-    QString barcode;
-    QString supplier;
-    bool active = true;
-    std::optional<double> perBox; // pieces per box
-
-    // Derived texts, filled when the catalogue is built.
-    QString nname; // the name in one script per word
-    QString cname; // the canonical form of nname
-    QString hay;   // what search looks in: nname, cname and the codes
-};
-
-// Items have identity: two rows with equal fields are two items.
-using ItemPtr = std::shared_ptr<const Item>;
 
 // Description words of the active items, for correcting misspelt words.
 struct Vocabulary
@@ -64,15 +45,16 @@ public:
     static Catalog fromSheet(const Sheet &sheet);
 
     const QList<ItemPtr> &items() const { return d->items; }
-    const QHash<QString, ItemPtr> &byCode() const { return d->byCode; }
+    // code -> item; of rows sharing a code, the last.
+    const ItemIndex &byCode() const { return d->byCode; }
     const QList<ItemPtr> &active() const { return d->active; }
     // norm of a code-like value without spaces -> items, active ones first.
-    const QHash<QString, QList<ItemPtr>> &codeIndex() const { return d->codeIndex; }
+    const ItemIndex &codeIndex() const { return d->codeIndex; }
     const Vocabulary &vocab() const { return d->vocab; }
     // The cname of every active item, in active order, prepared for extract.
     const ChoiceSet &choices() const { return d->choices; }
 
-    ItemPtr item(const QString &code) const { return d->byCode.value(code); }
+    ItemPtr item(const QString &code) const { return d->byCode.last(code); }
 
     // Sets the pieces per box of the items whose code is in the map.
     void applyPerBox(const QHash<QString, double> &perBox);
@@ -86,15 +68,15 @@ private:
     struct Data
     {
         QList<ItemPtr> items;
-        QHash<QString, ItemPtr> byCode;
+        ItemIndex byCode;
         QList<ItemPtr> active;
-        QHash<QString, QList<ItemPtr>> codeIndex;
+        ItemIndex codeIndex;
         Vocabulary vocab;
         ChoiceSet choices;
     };
-    // Takes the choices and vocabulary of sameNames when given: its active
-    // items have the same names as these.
-    Catalog(QList<ItemPtr> items, const Data *sameNames);
+    explicit Catalog(QList<ItemPtr> items);
+    // Data that is let go on a worker.
+    static std::shared_ptr<Data> newData();
 
     std::shared_ptr<const Data> d;
 };

@@ -1,5 +1,6 @@
 #include "order_intake/engine/fuzz.h"
 
+#include "platform/concurrency/parallel_for.h"
 #include "platform/regex/ecma_regex.h"
 
 #include <algorithm>
@@ -44,11 +45,11 @@ void forEachRune(QStringView text, F &&f)
     }
 }
 
-// The words of the text (split at runs of ECMAScript white space; every such
-// character is in the Basic Multilingual Plane, so code units suffice).
-void splitWords(QStringView text, std::vector<QStringView> &out)
+// Appends the words of the text (split at runs of ECMAScript white space;
+// every such character is in the Basic Multilingual Plane, so code units
+// suffice).
+void appendWords(QStringView text, std::vector<QStringView> &out)
 {
-    out.clear();
     const char16_t *s = text.utf16();
     const qsizetype n = text.size();
     qsizetype start = -1;
@@ -74,12 +75,22 @@ struct WordLess
 };
 constexpr WordLess wordLess;
 
+// Appends the distinct words of the text in ascending code-unit order;
+// returns how many.
+size_t appendWordSet(QStringView text, std::vector<QStringView> &out)
+{
+    const auto begin = out.end() - out.begin();
+    appendWords(text, out);
+    std::sort(out.begin() + begin, out.end(), wordLess);
+    out.erase(std::unique(out.begin() + begin, out.end()), out.end());
+    return out.size() - size_t(begin);
+}
+
 // The distinct words of the text in ascending code-unit order.
 void wordSet(QStringView text, std::vector<QStringView> &out)
 {
-    splitWords(text, out);
-    std::sort(out.begin(), out.end(), wordLess);
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    out.clear();
+    appendWordSet(text, out);
 }
 
 // Appends the words joined with single spaces, as runes; returns the rune count.
@@ -503,6 +514,45 @@ inline Histogram lessCommon(const Histogram &c, const Histogram &a, const Histog
 
 constexpr uint8_t kNoBucket = 0xFF; // the joining space, counted apart
 
+// Symbol numbers by rune, in pages of 256 runes made when first used, so that
+// a few scripts cost a few pages whatever their runes.
+class SymbolTable
+{
+public:
+    static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+    // The rune's number; kNone when it has none.
+    uint32_t find(char32_t r) const
+    {
+        const size_t page = size_t(r) >> kPageBits;
+        if (page >= m_pageOf.size() || m_pageOf[page] == 0)
+            return kNone;
+        return m_slots[slotOf(m_pageOf[page], r)];
+    }
+
+    // The rune's number, to be set when it is kNone; valid until the next call.
+    uint32_t &slot(char32_t r)
+    {
+        const size_t page = size_t(r) >> kPageBits;
+        if (page >= m_pageOf.size())
+            m_pageOf.resize(page + 1, 0);
+        if (m_pageOf[page] == 0) {
+            m_slots.resize(m_slots.size() + kPageSize, kNone);
+            m_pageOf[page] = uint32_t(m_slots.size() / kPageSize);
+        }
+        return m_slots[slotOf(m_pageOf[page], r)];
+    }
+
+private:
+    static constexpr int kPageBits = 8;
+    static constexpr size_t kPageSize = size_t(1) << kPageBits;
+
+    static size_t slotOf(uint32_t page, char32_t r) { return (page - 1) * kPageSize + (size_t(r) & (kPageSize - 1)); }
+
+    std::vector<uint32_t> m_pageOf; // by rune / kPageSize: 1 + the index of its page, 0 for none
+    std::vector<uint32_t> m_slots;  // kPageSize numbers per page
+};
+
 } // namespace
 
 struct ChoiceSet::Data
@@ -520,9 +570,9 @@ struct ChoiceSet::Data
     std::vector<uint32_t> vocabBegin;  // first symbol of each word in `symbols`
     std::vector<uint32_t> vocabLength; // runes of each word
 
-    // Symbol numbers of the runes of the choices; symbol 0 is the space that
-    // joins words.
-    std::unordered_map<char32_t, uint32_t> symbolOf;
+    // Symbol numbers of the runes of the choices, in order of first appearance
+    // in the vocabulary; symbol 0 is the space that joins words.
+    SymbolTable symbolOf;
     uint32_t symbolCount = 0;
     std::vector<uint8_t> bucketOf; // by symbol
     std::vector<uint16_t> symbols; // the vocabulary's words, then each choice's joined word set
@@ -546,149 +596,380 @@ struct ChoiceSet::Data
     std::vector<uint32_t> postings;
 };
 
+namespace {
+
+using Data = ChoiceSet::Data;
+
+// Choices per task when preparing on several threads.
+constexpr size_t kChunk = 1024;
+
+size_t chunkCount(size_t count) { return (count + kChunk - 1) / kChunk; }
+
+// Calls f(chunk, begin, end) for each run of kChunk items of [0, count).
+template <typename F>
+void forEachChunk(size_t count, const F &f)
+{
+    platform::parallelFor(qsizetype(chunkCount(count)),
+                          [&](size_t chunk) { f(chunk, chunk * kChunk, std::min(count, (chunk + 1) * kChunk)); });
+}
+
+// FNV-1a over the code units, folded to 32 bits.
+uint32_t wordHash(QStringView word)
+{
+    uint64_t h = 0xCBF29CE484222325u;
+    for (const QChar c : word)
+        h = (h ^ c.unicode()) * 0x100000001B3u;
+    return uint32_t(h ^ (h >> 32));
+}
+
+// A word with its first eight code units as two numbers (shorter words padded
+// with 0), so that most comparisons read no text: a ≤ b implies
+// (high, low)(a) ≤ (high, low)(b), and words of at most eight code units are
+// equal when their numbers and sizes are.
+struct WordKey
+{
+    uint64_t high;
+    uint64_t low;
+    QStringView word;
+
+    explicit WordKey(QStringView w) : high(unitsFrom(w, 0)), low(unitsFrom(w, 4)), word(w) {}
+
+    static uint64_t unitsFrom(QStringView w, qsizetype begin)
+    {
+        uint64_t out = 0;
+        for (qsizetype i = begin; i < begin + 4; ++i)
+            out = (out << 16) | (i < w.size() ? w[i].unicode() : 0u);
+        return out;
+    }
+
+    friend bool operator==(const WordKey &a, const WordKey &b)
+    {
+        if (a.high != b.high || a.low != b.low || a.word.size() != b.word.size())
+            return false;
+        return a.word.size() <= 8
+            || std::u16string_view(a.word.utf16(), size_t(a.word.size()))
+                   == std::u16string_view(b.word.utf16(), size_t(b.word.size()));
+    }
+
+    friend bool operator<(const WordKey &a, const WordKey &b)
+    {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        return wordLess(a.word, b.word);
+    }
+};
+
+// The distinct words seen so far, numbered in order of first appearance; an
+// open-addressed table of hashes and numbers, at most half full.
+class FirstSeen
+{
+public:
+    FirstSeen() : m_slots(kMinSlots, Slot{0, kEmpty}) {}
+
+    // The word's number (hash: its wordHash); the next one when it is new.
+    uint32_t idOf(const WordKey &word, uint32_t hash)
+    {
+        for (size_t i = indexOf(hash);; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot &s = m_slots[i];
+            if (s.id == kEmpty) {
+                s = Slot{hash, uint32_t(m_words.size())};
+                m_words.push_back(word);
+                if (2 * m_words.size() > m_slots.size())
+                    grow();
+                return uint32_t(m_words.size() - 1);
+            }
+            if (s.hash == hash && m_words[s.id] == word)
+                return s.id;
+        }
+    }
+
+    const std::vector<WordKey> &words() const { return m_words; }
+
+private:
+    struct Slot
+    {
+        uint32_t hash;
+        uint32_t id;
+    };
+    static constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();
+    static constexpr size_t kMinSlots = 64;
+
+    size_t indexOf(uint32_t hash) const
+    {
+        // Fibonacci hashing: the top bits of the product pick the slot.
+        return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15u) >> (64 - std::countr_zero(m_slots.size())));
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2, Slot{0, kEmpty});
+        old.swap(m_slots);
+        for (const Slot &s : old) {
+            if (s.id == kEmpty)
+                continue;
+            size_t i = indexOf(s.hash);
+            while (m_slots[i].id != kEmpty)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = s;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<WordKey> m_words;
+};
+
+// The words are split by hash into shards, found and sorted on all cores
+// with tables that stay in cache, then merged.
+constexpr size_t kMaxShards = 16;
+
+size_t shardOf(uint32_t hash, size_t shards) { return size_t((uint64_t(hash) * shards) >> 32); }
+
+// One word of one choice: where its id goes, relative to its chunk's first.
+struct Occurrence
+{
+    WordKey key;
+    uint32_t hash;
+    uint32_t position;
+};
+
+// A chunk's occurrences by shard, in list order.
+using ChunkWords = std::vector<std::vector<Occurrence>>;
+
+// Each choice's distinct words (their wordCount and wordBegin), chunk by chunk.
+std::vector<ChunkWords> wordSets(Data &data, size_t shardCount)
+{
+    const QStringList &list = data.choices;
+    const size_t count = size_t(list.size());
+    data.entries.resize(count);
+    std::vector<ChunkWords> chunks(chunkCount(count), ChunkWords(shardCount));
+    forEachChunk(count, [&](size_t chunk, size_t begin, size_t end) {
+        std::vector<QStringView> set;
+        uint32_t position = 0;
+        for (size_t c = begin; c < end; ++c) {
+            set.clear();
+            data.entries[c].wordCount = uint32_t(appendWordSet(list.at(qsizetype(c)), set));
+            for (const QStringView word : set) {
+                const uint32_t hash = wordHash(word);
+                chunks[chunk][shardOf(hash, shardCount)].push_back(Occurrence{WordKey(word), hash, position++});
+            }
+        }
+    });
+    uint32_t total = 0;
+    for (Data::Entry &e : data.entries) {
+        e.wordBegin = total;
+        total += e.wordCount;
+    }
+    return chunks;
+}
+
+// The words of one shard: numbered in the shard, how many choices have each,
+// and (once merged) each one's vocabulary id.
+struct Shard
+{
+    FirstSeen seen;
+    std::vector<uint32_t> uses;
+    std::vector<uint32_t> rank;
+};
+
+// A shard's word for the merge.
+struct Ranked
+{
+    WordKey key;
+    uint32_t shard;
+    uint32_t id; // in the shard
+
+    friend bool operator<(const Ranked &a, const Ranked &b) { return a.key < b.key; }
+};
+
+// Each choice's distinct words as ascending ids of the vocabulary, which it
+// fills; returns the number of choices that have each word.
+std::vector<uint32_t> collectWords(Data &data)
+{
+    const size_t shardCount = std::clamp<size_t>(size_t(data.choices.size()) / kChunk, 1, kMaxShards);
+    const std::vector<ChunkWords> chunks = wordSets(data, shardCount);
+    std::vector<uint32_t> ids(data.entries.empty() ? 0 : data.entries.back().wordBegin + data.entries.back().wordCount);
+    // Calls f(occurrence, its id) for the occurrences of one shard, in list order.
+    auto forEachOf = [&](size_t shard, const auto &f) {
+        for (size_t chunk = 0; chunk < chunks.size(); ++chunk) {
+            uint32_t *chunkIds = ids.data() + data.entries[chunk * kChunk].wordBegin;
+            for (const Occurrence &o : chunks[chunk][shard])
+                f(o, chunkIds[o.position]);
+        }
+    };
+
+    // Each shard numbers its words and sorts them.
+    std::vector<Shard> shards(shardCount);
+    std::vector<std::vector<Ranked>> sorted(shardCount);
+    platform::parallelFor(qsizetype(shardCount), [&](size_t s) {
+        Shard &shard = shards[s];
+        forEachOf(s, [&](const Occurrence &o, uint32_t &id) {
+            id = shard.seen.idOf(o.key, o.hash);
+            if (id == shard.uses.size())
+                shard.uses.push_back(0);
+            ++shard.uses[id];
+        });
+        for (uint32_t id = 0; id < uint32_t(shard.seen.words().size()); ++id)
+            sorted[s].push_back(Ranked{shard.seen.words()[id], uint32_t(s), id});
+        std::sort(sorted[s].begin(), sorted[s].end());
+    });
+
+    // The vocabulary: the shards' sorted words merged pairwise.
+    std::vector<Ranked> merged;
+    std::vector<size_t> bounds{0};
+    for (const std::vector<Ranked> &part : sorted) {
+        merged.insert(merged.end(), part.begin(), part.end());
+        bounds.push_back(merged.size());
+    }
+    for (size_t width = 1; width < shardCount; width *= 2) {
+        for (size_t s = 0; s + width < shardCount; s += 2 * width) {
+            std::inplace_merge(merged.begin() + ptrdiff_t(bounds[s]), merged.begin() + ptrdiff_t(bounds[s + width]),
+                               merged.begin() + ptrdiff_t(bounds[std::min(s + 2 * width, shardCount)]));
+        }
+    }
+    std::vector<uint32_t> uses(merged.size());
+    data.vocab.resize(merged.size());
+    for (Shard &shard : shards)
+        shard.rank.resize(shard.uses.size());
+    for (uint32_t rank = 0; rank < uint32_t(merged.size()); ++rank) {
+        const Ranked &r = merged[rank];
+        data.vocab[rank] = r.key.word;
+        uses[rank] = shards[r.shard].uses[r.id];
+        shards[r.shard].rank[r.id] = rank;
+    }
+
+    // Ids become positions in the vocabulary, which keeps every choice's ids
+    // ascending (its words were sorted).
+    platform::parallelFor(qsizetype(shardCount), [&](size_t s) {
+        forEachOf(s, [&](const Occurrence &, uint32_t &id) { id = shards[s].rank[id]; });
+    });
+    data.wordIds = std::move(ids);
+    return uses;
+}
+
+// Numbers the vocabulary's runes and writes its words as symbols at the start
+// of `symbols`; returns how often each symbol occurs in the choices.
+std::vector<uint64_t> numberSymbols(Data &data, const std::vector<uint32_t> &uses)
+{
+    data.symbolOf.slot(U' ') = 0;
+    data.symbolCount = 1;
+    std::vector<uint64_t> frequency(1, 0);
+    data.vocabBegin.resize(data.vocab.size());
+    data.vocabLength.resize(data.vocab.size());
+    for (uint32_t id = 0; id < uint32_t(data.vocab.size()); ++id) {
+        data.vocabBegin[id] = uint32_t(data.symbols.size());
+        forEachRune(data.vocab[id], [&](char32_t r) {
+            uint32_t &sym = data.symbolOf.slot(r);
+            if (sym == SymbolTable::kNone) {
+                sym = data.symbolCount++;
+                frequency.push_back(0);
+            }
+            data.symbols.push_back(uint16_t(sym));
+            frequency[sym] += uses[id];
+        });
+        data.vocabLength[id] = uint32_t(data.symbols.size()) - data.vocabBegin[id];
+    }
+    return frequency;
+}
+
+// Buckets: the most frequent symbols first, each to the bucket that holds
+// the fewest occurrences so far, so that frequent symbols get a bucket of
+// their own and rare ones share.
+void assignBuckets(Data &data, const std::vector<uint64_t> &frequency)
+{
+    std::vector<uint32_t> bySymbol;
+    for (uint32_t sym = 1; sym < data.symbolCount; ++sym)
+        bySymbol.push_back(sym);
+    std::stable_sort(bySymbol.begin(), bySymbol.end(),
+                     [&](uint32_t a, uint32_t b) { return frequency[a] > frequency[b]; });
+    data.bucketOf.assign(data.symbolCount, kNoBucket);
+    std::array<uint64_t, kBuckets> load{};
+    for (const uint32_t sym : bySymbol) {
+        const auto lightest = std::min_element(load.begin(), load.end());
+        data.bucketOf[sym] = uint8_t(lightest - load.begin());
+        *lightest += frequency[sym];
+    }
+}
+
+// The choice's words joined with spaces, written as symbols at e.textBegin,
+// and its letter histogram.
+void fillText(Data &data, Data::Entry &e)
+{
+    uint16_t *out = data.symbols.data() + e.textBegin;
+    std::array<uint32_t, kBuckets> counts{};
+    for (uint32_t w = 0; w < e.wordCount; ++w) {
+        const uint32_t id = data.wordIds[e.wordBegin + w];
+        if (w > 0)
+            *out++ = 0;
+        const uint16_t *word = data.symbols.data() + data.vocabBegin[id];
+        for (uint32_t k = 0; k < data.vocabLength[id]; ++k) {
+            *out++ = word[k];
+            ++counts[data.bucketOf[word[k]]];
+        }
+    }
+    e.counted = true;
+    for (int b = 0; b < kBuckets; ++b) {
+        e.counted = e.counted && counts[size_t(b)] <= 255;
+        e.letters.count[b] = uint8_t(std::min<uint32_t>(counts[size_t(b)], 255));
+    }
+}
+
+// Each choice's joined word set after the vocabulary's symbols, and its histogram.
+void fillTexts(Data &data)
+{
+    size_t total = data.symbols.size();
+    for (Data::Entry &e : data.entries) {
+        e.runeSum = 0;
+        for (uint32_t w = 0; w < e.wordCount; ++w)
+            e.runeSum += data.vocabLength[data.wordIds[e.wordBegin + w]];
+        e.textLength = e.wordCount == 0 ? 0 : e.runeSum + e.wordCount - 1;
+        e.textBegin = uint32_t(total);
+        total += e.textLength;
+    }
+    data.symbols.resize(total);
+    forEachChunk(data.entries.size(), [&](size_t, size_t begin, size_t end) {
+        for (size_t c = begin; c < end; ++c)
+            fillText(data, data.entries[c]);
+    });
+}
+
+// The inverted index: choices by word.
+void fillPostings(Data &data)
+{
+    data.postingBegin.assign(data.vocab.size() + 1, 0);
+    for (const uint32_t id : data.wordIds)
+        ++data.postingBegin[id + 1];
+    for (size_t v = 0; v < data.vocab.size(); ++v)
+        data.postingBegin[v + 1] += data.postingBegin[v];
+    data.postings.resize(data.wordIds.size());
+    std::vector<uint32_t> fill(data.postingBegin.begin(), data.postingBegin.end() - 1);
+    for (size_t c = 0; c < data.entries.size(); ++c) {
+        const Data::Entry &e = data.entries[c];
+        for (uint32_t w = 0; w < e.wordCount; ++w)
+            data.postings[fill[data.wordIds[e.wordBegin + w]]++] = uint32_t(c);
+    }
+}
+
+} // namespace
+
 ChoiceSet::ChoiceSet() : ChoiceSet(QStringList()) {}
 
 ChoiceSet::ChoiceSet(const QStringList &choices)
 {
     auto data = std::make_shared<Data>();
     data->choices = choices;
-    const QStringList &list = data->choices;
-    const size_t count = size_t(list.size());
-
-    // Each choice's distinct words, as ids in order of first appearance.
-    std::unordered_map<std::u16string_view, uint32_t> firstSeen;
-    std::vector<QStringView> seen;
-    std::vector<uint32_t> ids;
-    std::vector<uint32_t> uses; // choices per word
-    data->entries.resize(count);
-    std::vector<QStringView> set;
-    for (size_t c = 0; c < count; ++c) {
-        wordSet(list.at(qsizetype(c)), set);
-        Data::Entry &e = data->entries[c];
-        e.wordBegin = uint32_t(ids.size());
-        e.wordCount = uint32_t(set.size());
-        for (const QStringView word : set) {
-            const auto [it, added] =
-                firstSeen.try_emplace(std::u16string_view(word.utf16(), size_t(word.size())), uint32_t(seen.size()));
-            if (added) {
-                seen.push_back(word);
-                uses.push_back(0);
-            }
-            ids.push_back(it->second);
-            ++uses[it->second];
-        }
-    }
-
-    // The vocabulary in ascending order; ids become positions in it, which
-    // keeps every choice's ids ascending (its words were sorted).
-    std::vector<uint32_t> order(seen.size());
-    for (uint32_t i = 0; i < uint32_t(order.size()); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return wordLess(seen[a], seen[b]); });
-    std::vector<uint32_t> finalId(seen.size());
-    data->vocab.reserve(seen.size());
-    for (uint32_t rank = 0; rank < uint32_t(order.size()); ++rank) {
-        finalId[order[rank]] = rank;
-        data->vocab.push_back(seen[order[rank]]);
-    }
-    for (uint32_t &id : ids)
-        id = finalId[id];
-    data->wordIds = std::move(ids);
-
-    // Symbols of the vocabulary's runes, and how often each occurs in the choices.
+    const std::vector<uint32_t> uses = collectWords(*data);
+    const std::vector<uint64_t> frequency = numberSymbols(*data, uses);
     // At most 65535 symbols, so that a query's local numbers (1 + symbols in
     // use) fit 16 bits as well.
-    constexpr uint32_t kMaxSymbols = std::numeric_limits<uint16_t>::max();
-    data->symbolOf.emplace(U' ', 0);
-    data->symbolCount = 1;
-    std::vector<uint32_t> wordSymbols;
-    std::vector<uint64_t> frequency(1, 0);
-    data->vocabBegin.reserve(data->vocab.size());
-    data->vocabLength.reserve(data->vocab.size());
-    for (uint32_t id = 0; id < uint32_t(data->vocab.size()); ++id) {
-        data->vocabBegin.push_back(uint32_t(wordSymbols.size()));
-        uint32_t length = 0;
-        forEachRune(data->vocab[id], [&](char32_t r) {
-            const auto [it, added] = data->symbolOf.emplace(r, data->symbolCount);
-            if (added) {
-                ++data->symbolCount;
-                frequency.push_back(0);
-            }
-            wordSymbols.push_back(it->second);
-            frequency[it->second] += uses[order[id]];
-            ++length;
-        });
-        data->vocabLength.push_back(length);
-    }
-    if (data->symbolCount > kMaxSymbols) {
+    if (data->symbolCount > std::numeric_limits<uint16_t>::max()) {
         data->prepared = false;
-        d = std::move(data);
-        return;
-    }
-
-    // Buckets: the most frequent symbols first, each to the bucket that holds
-    // the fewest occurrences so far, so that frequent symbols get a bucket of
-    // their own and rare ones share.
-    std::vector<uint32_t> bySymbol;
-    for (uint32_t sym = 1; sym < data->symbolCount; ++sym)
-        bySymbol.push_back(sym);
-    std::stable_sort(bySymbol.begin(), bySymbol.end(),
-                     [&](uint32_t a, uint32_t b) { return frequency[a] > frequency[b]; });
-    data->bucketOf.assign(data->symbolCount, kNoBucket);
-    std::array<uint64_t, kBuckets> load{};
-    for (const uint32_t sym : bySymbol) {
-        const auto lightest = std::min_element(load.begin(), load.end());
-        data->bucketOf[sym] = uint8_t(lightest - load.begin());
-        *lightest += frequency[sym];
-    }
-
-    // The symbols: the vocabulary's words, then each choice's words joined
-    // with spaces; and each choice's letter histogram.
-    size_t total = wordSymbols.size();
-    for (Data::Entry &e : data->entries) {
-        e.runeSum = 0;
-        for (uint32_t w = 0; w < e.wordCount; ++w)
-            e.runeSum += data->vocabLength[data->wordIds[e.wordBegin + w]];
-        e.textLength = e.wordCount == 0 ? 0 : e.runeSum + e.wordCount - 1;
-        total += e.textLength;
-    }
-    data->symbols.resize(total);
-    uint16_t *out = data->symbols.data();
-    for (const uint32_t sym : wordSymbols)
-        *out++ = uint16_t(sym);
-    const uint16_t *vocabSymbols = data->symbols.data();
-    for (Data::Entry &e : data->entries) {
-        e.textBegin = uint32_t(out - data->symbols.data());
-        std::array<uint32_t, kBuckets> counts{};
-        for (uint32_t w = 0; w < e.wordCount; ++w) {
-            const uint32_t id = data->wordIds[e.wordBegin + w];
-            if (w > 0)
-                *out++ = 0;
-            const uint16_t *word = vocabSymbols + data->vocabBegin[id];
-            for (uint32_t k = 0; k < data->vocabLength[id]; ++k) {
-                *out++ = word[k];
-                ++counts[data->bucketOf[word[k]]];
-            }
-        }
-        e.counted = true;
-        for (int b = 0; b < kBuckets; ++b) {
-            e.counted = e.counted && counts[size_t(b)] <= 255;
-            e.letters.count[b] = uint8_t(std::min<uint32_t>(counts[size_t(b)], 255));
-        }
-    }
-
-    // The inverted index: choices by word.
-    data->postingBegin.assign(data->vocab.size() + 1, 0);
-    for (const uint32_t id : data->wordIds)
-        ++data->postingBegin[id + 1];
-    for (size_t v = 0; v < data->vocab.size(); ++v)
-        data->postingBegin[v + 1] += data->postingBegin[v];
-    data->postings.resize(data->wordIds.size());
-    std::vector<uint32_t> fill(data->postingBegin.begin(), data->postingBegin.end() - 1);
-    for (size_t c = 0; c < data->entries.size(); ++c) {
-        const Data::Entry &e = data->entries[c];
-        for (uint32_t w = 0; w < e.wordCount; ++w)
-            data->postings[fill[data->wordIds[e.wordBegin + w]]++] = uint32_t(c);
+        data->symbols.clear(); // truncated numbers
+    } else {
+        assignBuckets(*data, frequency);
+        fillTexts(*data);
+        fillPostings(*data);
     }
     d = std::move(data);
 }
@@ -702,6 +983,8 @@ QStringList ChoiceSet::words() const
         out.append(word.toString());
     return out;
 }
+
+std::span<const QStringView> ChoiceSet::wordViews() const { return d->vocab; }
 
 qsizetype ChoiceSet::size() const { return d->choices.size(); }
 bool ChoiceSet::isEmpty() const { return d->choices.isEmpty(); }
@@ -739,13 +1022,13 @@ public:
             std::vector<uint16_t> locals;
             forEachRune(word, [&](char32_t r) {
                 uint16_t local = 0; // a rune no choice has: it never matches
-                const auto sym = data.symbolOf.find(r);
-                if (sym != data.symbolOf.end()) {
-                    if (m_local[sym->second] == 0) {
-                        m_local[sym->second] = uint16_t(m_localCount++);
-                        m_bucketOfLocal.push_back(data.bucketOf[sym->second]);
+                const uint32_t sym = data.symbolOf.find(r);
+                if (sym != SymbolTable::kNone) {
+                    if (m_local[sym] == 0) {
+                        m_local[sym] = uint16_t(m_localCount++);
+                        m_bucketOfLocal.push_back(data.bucketOf[sym]);
                     }
-                    local = m_local[sym->second];
+                    local = m_local[sym];
                 }
                 locals.push_back(local);
             });

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 // Fuzzy similarity scores: the indel ratio of two texts, the
@@ -53,6 +54,9 @@ public:
     const QStringList &choices() const;
     // The distinct words of all choices, in ascending code-unit order.
     QStringList words() const;
+    // The same words as views into choices(), allocating nothing; valid while
+    // this set or a copy of it lives.
+    std::span<const QStringView> wordViews() const;
     qsizetype size() const;
     bool isEmpty() const;
 

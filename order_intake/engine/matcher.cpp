@@ -208,10 +208,10 @@ std::optional<Row> LineMatcher::byCode() const
         const QString key = withoutSpaces(norm(token));
         if (!orderNo.isEmpty() && key == orderNo)
             continue;
-        const auto found = m_catalog.codeIndex().constFind(key);
-        if (found == m_catalog.codeIndex().cend() || found->isEmpty())
+        const QList<ItemPtr> found = m_catalog.codeIndex().value(key);
+        if (found.isEmpty())
             continue;
-        const Item &item = *found->first();
+        const Item &item = *found.first();
         // A bare number is a code only with support from the rest of the line.
         const bool taken = !isDigits(token) || !common(lineWords, meaningful(item.name)).isEmpty()
                            || (runeLength(token) >= 4 && lineTokens.size() <= 3);

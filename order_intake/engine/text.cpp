@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -30,24 +31,25 @@ bool isGreekLetter(char16_t c)
         || (c >= 0x03AC && c <= 0x03CE);
 }
 
-QString oneScriptWord(const QString &word)
+// Rewrites a word whose look-alike capitals mix Latin and Greek in one script.
+void toOneScript(QChar *begin, QChar *end)
 {
     int latinCount = 0;
     int greekCount = 0;
     bool hasPureLatin = false;
     bool hasPureGreek = false;
-    for (const QChar ch : word) {
-        const char16_t c = ch.unicode();
+    for (const QChar *ch = begin; ch != end; ++ch) {
+        const char16_t c = ch->unicode();
         if (isLatinCapital(c)) {
             ++latinCount;
-            hasPureLatin = hasPureLatin || !latinTwins.contains(ch);
+            hasPureLatin = hasPureLatin || !latinTwins.contains(*ch);
         } else if (isGreekCapital(c)) {
             ++greekCount;
-            hasPureGreek = hasPureGreek || pureGreek.contains(ch);
+            hasPureGreek = hasPureGreek || pureGreek.contains(*ch);
         }
     }
     if (latinCount == 0 || greekCount == 0)
-        return word;
+        return;
     bool toLatin;
     if (hasPureLatin != hasPureGreek)
         toLatin = hasPureLatin;
@@ -55,41 +57,95 @@ QString oneScriptWord(const QString &word)
         toLatin = latinCount >= greekCount;
     const QStringView from = toLatin ? greekTwins : latinTwins;
     const QStringView to = toLatin ? latinTwins : greekTwins;
-    QString out = word;
-    for (QChar &ch : out) {
-        const qsizetype at = from.indexOf(ch);
+    for (QChar *ch = begin; ch != end; ++ch) {
+        const qsizetype at = from.indexOf(*ch);
         if (at >= 0)
-            ch = to[at];
+            *ch = to[at];
     }
-    return out;
 }
 
-const QRegularExpression &sizePattern()
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+qsizetype digitRun(QStringView text, qsizetype from)
 {
-    static const QRegularExpression pattern =
-        re(uR"re(\b(?:(0) (\d{1,3})|(\d{1,4}))\s?(ML|CL|LTR|LT|L|ΛΙΤ|ΛΤ)\b)re"_s);
-    return pattern;
+    qsizetype end = from;
+    while (end < text.size() && isDigit(text[end]))
+        ++end;
+    return end - from;
 }
 
-QString sizeSub(const QRegularExpressionMatch &match)
+// A size at a word start of a oneScript text (key characters and single
+// spaces): one to four digits, or "0 " and one to three digits (a decimal
+// point or comma has become a space), an optional space and a whole unit word.
+struct Size
 {
-    const QString number = match.hasCaptured(1) ? "0."_L1 + match.captured(2) : match.captured(3);
-    const QString unit = match.captured(4);
-    double factor = 1000;
-    if (unit == "ML"_L1)
-        factor = 1;
-    else if (unit == "CL"_L1)
-        factor = 10;
-    const double millilitres = number.toDouble() * factor;
-    return u' ' + QString::number(pyRound(millilitres)) + "ML "_L1;
+    qsizetype end;
+    qint64 millilitres;
+};
+
+std::optional<Size> sizeWithUnitAt(QStringView text, qsizetype unitFrom, const QString &number)
+{
+    struct Unit
+    {
+        QStringView word;
+        double millilitres;
+    };
+    static constexpr Unit units[] = {{u"ML", 1},     {u"CL", 10},       {u"LTR", 1000}, {u"LT", 1000},
+                                     {u"L", 1000}, {u"ΛΙΤ", 1000}, {u"ΛΤ", 1000}};
+    if (unitFrom < text.size() && text[unitFrom] == u' ')
+        ++unitFrom;
+    const QStringView rest = text.sliced(unitFrom);
+    for (const Unit &unit : units) {
+        const qsizetype end = unitFrom + unit.word.size();
+        if (rest.startsWith(unit.word) && (end == text.size() || text[end] == u' '))
+            return Size{end, pyRound(number.toDouble() * unit.millilitres)};
+    }
+    return std::nullopt;
+}
+
+std::optional<Size> sizeAt(QStringView text, qsizetype at)
+{
+    if (text[at] == u'0' && at + 1 < text.size() && text[at + 1] == u' ') {
+        const qsizetype decimals = digitRun(text, at + 2);
+        if (decimals >= 1 && decimals <= 3) {
+            const QString number = "0."_L1 + text.sliced(at + 2, decimals);
+            if (const auto size = sizeWithUnitAt(text, at + 2 + decimals, number))
+                return size;
+        }
+    }
+    const qsizetype digits = digitRun(text, at);
+    if (digits < 1 || digits > 4)
+        return std::nullopt;
+    return sizeWithUnitAt(text, at + digits, text.sliced(at, digits).toString());
+}
+
+// Calls visit with each word of a oneScript text, every size as one word of
+// millilitres ("700ML").
+template <typename Visit>
+void forEachSizedWord(QStringView text, Visit visit)
+{
+    qsizetype at = 0;
+    while (at < text.size()) {
+        if (isDigit(text[at])) {
+            if (const std::optional<Size> size = sizeAt(text, at)) {
+                visit(QString(QString::number(size->millilitres) + "ML"_L1));
+                at = size->end + 1;
+                continue;
+            }
+        }
+        qsizetype end = text.indexOf(u' ', at);
+        if (end < 0)
+            end = text.size();
+        visit(text.sliced(at, end - at));
+        at = end + 1;
+    }
 }
 
 // Digits followed by at least four capitals, such as "12ΣΙΡΟΠΙΑ", become two words.
-void appendSplitNum(QStringList &out, const QString &word)
+template <typename Visit>
+void splitNum(QStringView word, Visit visit)
 {
-    qsizetype digits = 0;
-    while (digits < word.size() && word[digits] >= u'0' && word[digits] <= u'9')
-        ++digits;
+    const qsizetype digits = digitRun(word, 0);
     const qsizetype letters = word.size() - digits;
     bool split = digits > 0 && letters >= 4;
     for (qsizetype i = digits; split && i < word.size(); ++i) {
@@ -97,22 +153,41 @@ void appendSplitNum(QStringList &out, const QString &word)
         split = isLatinCapital(c) || isGreekCapital(c);
     }
     if (!split) {
-        out.append(word);
+        visit(word);
         return;
     }
-    out.append(word.first(digits));
-    out.append(word.sliced(digits));
+    visit(word.first(digits));
+    visit(word.sliced(digits));
 }
 
-QString stem(const QString &word)
+// The synonym table by views of its own strings, for lookups without copies.
+const QHash<QStringView, QStringView> &synonymViews()
 {
-    if (word.size() < 5 || !isAsciiAlpha(word))
-        return word;
-    if (word.endsWith("IES"_L1))
-        return word.chopped(3) + u'Y';
-    if (word.endsWith(u'S') && !word.endsWith("SS"_L1))
-        return word.chopped(1);
-    return word;
+    static const QHash<QStringView, QStringView> table = [] {
+        QHash<QStringView, QStringView> views;
+        const QHash<QString, QString> &strings = synonyms();
+        for (auto it = strings.cbegin(); it != strings.cend(); ++it)
+            views.insert(it.key(), it.value());
+        return views;
+    }();
+    return table;
+}
+
+// Simple English plurals of Latin words of five or more letters.
+void appendStem(QString &out, QStringView word)
+{
+    if (word.size() >= 5 && isAsciiAlpha(word)) {
+        if (word.endsWith(u"IES")) {
+            out += word.chopped(3);
+            out += u'Y';
+            return;
+        }
+        if (word.endsWith(u'S') && !word.endsWith(u"SS")) {
+            out += word.chopped(1);
+            return;
+        }
+    }
+    out += word;
 }
 
 struct Digraph
@@ -279,23 +354,50 @@ QStringList words(QStringView text)
 
 QString oneScript(QStringView text)
 {
-    QStringList out = words(norm(text));
-    for (QString &word : out)
-        word = oneScriptWord(word);
-    return out.join(u' ');
+    // norm leaves words of key characters joined by single spaces, and the
+    // rewrite keeps the length: each word is rewritten in place.
+    QString out = norm(text);
+    QChar *const chars = out.data();
+    for (qsizetype word = 0; word < out.size();) {
+        qsizetype wordEnd = out.indexOf(u' ', word);
+        if (wordEnd < 0)
+            wordEnd = out.size();
+        toOneScript(chars + word, chars + wordEnd);
+        word = wordEnd + 1;
+    }
+    return out;
 }
 
 QString canon(QStringView text)
 {
-    const QString sized = platform::replaceMatches(oneScript(text), sizePattern(), sizeSub);
-    QStringList split;
-    for (const QString &word : words(sized))
-        appendSplitNum(split, word);
-    const QHash<QString, QString> &synonymTable = synonyms();
-    for (QString &word : split)
-        word = stem(synonymTable.value(word, word));
-    return split.join(u' ');
+    return canonOfOneScript(oneScript(text));
 }
+
+QString canonOfOneScript(QStringView text)
+{
+    const QHash<QStringView, QStringView> &synonymTable = synonymViews();
+    QString out;
+    out.reserve(text.size() + 8);
+    forEachSizedWord(text, [&](QStringView sized) {
+        splitNum(sized, [&](QStringView word) {
+            if (!out.isEmpty())
+                out += u' ';
+            appendStem(out, synonymTable.value(word, word));
+        });
+    });
+    return out;
+}
+
+namespace text_detail {
+
+QStringList sizedWords(QStringView text)
+{
+    QStringList out;
+    forEachSizedWord(text, [&out](QStringView word) { out.append(word.toString()); });
+    return out;
+}
+
+} // namespace text_detail
 
 bool isAsciiAlpha(QStringView word)
 {

@@ -28,6 +28,9 @@ QString oneScript(QStringView text);
 // synonyms, simple English plural stems.
 QString canon(QStringView text);
 
+// canon of a text oneScript has already made.
+QString canonOfOneScript(QStringView text);
+
 // True when the word is made of ASCII letters only (and is not empty).
 bool isAsciiAlpha(QStringView word);
 
@@ -55,5 +58,14 @@ const QSet<QString> &stopWords();
 
 // Greek forms, misspellings and variants of product words, mapped to one form.
 const QHash<QString, QString> &synonyms();
+
+// Building blocks, public for the tests' cross-checks.
+namespace text_detail {
+
+// The words of a oneScript text with every size as one word of millilitres:
+// "ΝΕΡΟ 0 5 L" gives "ΝΕΡΟ", "500ML".
+QStringList sizedWords(QStringView text);
+
+} // namespace text_detail
 
 } // namespace order_intake

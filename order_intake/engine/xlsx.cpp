@@ -1,6 +1,7 @@
 #include "order_intake/engine/xlsx.h"
 
 #include "order_intake/engine/format_error.h"
+#include "platform/concurrency/parallel_for.h"
 #include "platform/regex/ecma_regex.h"
 
 #include <QDate>
@@ -9,7 +10,6 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QVarLengthArray>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 // The library is built with DTD support; its header shows the entity bounds only then.
@@ -809,9 +809,7 @@ template <typename HandlerOf>
 bool parsePieces(const QString &path, const Pieces &pieces, CellBudget &budget, HandlerOf handlerOf)
 {
     std::atomic<bool> failed = false;
-    QList<qsizetype> indexes(pieces.parts.size());
-    std::iota(indexes.begin(), indexes.end(), 0);
-    QtConcurrent::blockingMap(indexes, [&](qsizetype i) {
+    platform::parallelFor(pieces.parts.size(), [&](qsizetype i) {
         const QByteArrayView piece = pieces.parts.at(i);
         const bool parsed = [&] {
             if (piece.contains("<!") || piece.contains("<?"))
@@ -1501,11 +1499,9 @@ Sheet readXlsx(const QByteArray &bytes)
               [&](qsizetype a, qsizetype b) { return sheet.columns.at(a) < sheet.columns.at(b); });
     // Rows are built on all cores, each into its place.
     sheet.rows.resize(grid.size() - 1);
-    QList<qsizetype> indexes(sheet.rows.size());
-    std::iota(indexes.begin(), indexes.end(), 0);
     QMap<QString, QString> *rows = sheet.rows.data();
     QStringList *gridRows = grid.data() + 1;
-    QtConcurrent::blockingMap(indexes, [&](qsizetype i) {
+    platform::parallelFor(sheet.rows.size(), [&](qsizetype i) {
         QStringList &cells = gridRows[i];
         std::map<QString, QString> row;
         for (const qsizetype j : std::as_const(byName))

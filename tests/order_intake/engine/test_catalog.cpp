@@ -140,11 +140,45 @@ private Q_SLOTS:
                                                 {u""_s, u"5"_s}, {u"A"_s, u"6,5"_s}}));
         QCOMPARE(perBox, (QHash<QString, double>{{u"A"_s, 6.5}}));
 
-        Catalog catalog = Catalog::fromSheet(sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s}, {{u"A"_s, u"ΦΕΤΑ"_s}}));
+        Catalog catalog = Catalog::fromSheet(sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s},
+                                                     {{u"A100"_s, u"ΦΕΤΑ"_s}, {u"B200"_s, u"ΤΥΡΙ"_s}}));
         const Catalog before = catalog;
-        catalog.applyPerBox({{u"A"_s, 12}, {u"Z"_s, 3}});
-        QCOMPARE(catalog.item(u"A"_s)->perBox, 12.0);
-        QCOMPARE(before.item(u"A"_s)->perBox, std::nullopt); // a copy in use elsewhere is untouched
+        catalog.applyPerBox({{u"A100"_s, 12}, {u"Z"_s, 3}});
+        QCOMPARE(catalog.item(u"A100"_s)->perBox, 12.0);
+        QCOMPARE(before.item(u"A100"_s)->perBox, std::nullopt); // a copy in use elsewhere is untouched
+        // Every view of the catalogue holds the changed item; the others are shared.
+        QCOMPARE(catalog.items().first(), catalog.item(u"A100"_s));
+        QCOMPARE(catalog.active().first(), catalog.item(u"A100"_s));
+        QCOMPARE(catalog.codeIndex().value(u"A100"_s), QList<ItemPtr>{catalog.item(u"A100"_s)});
+        QCOMPARE(catalog.item(u"B200"_s), before.item(u"B200"_s));
+        QCOMPARE(before.codeIndex().value(u"A100"_s).first()->perBox, std::nullopt);
+    }
+
+    // Enough rows for every part of the indexes: each code is on three rows,
+    // the middle one inactive, the barcode shared by the first two.
+    void indexesOfALargeCatalogue()
+    {
+        constexpr int codeCount = 2000;
+        QList<QStringList> rows;
+        for (int copy = 0; copy < 3; ++copy) {
+            for (int i = 0; i < codeCount; ++i) {
+                rows.append({u"C%1"_s.arg(i, 4, 10, QChar(u'0')), u"ΕΙΔΟΣ %1 %2"_s.arg(i).arg(copy), copy == 2 ? QString() : u"520%1"_s.arg(i),
+                             copy == 1 ? u"Όχι"_s : u"Ναι"_s});
+            }
+        }
+        const Catalog catalog =
+            Catalog::fromSheet(sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Barcode"_s, u"Ενεργό"_s}, rows));
+        for (int i = 0; i < codeCount; ++i) {
+            const QString code = u"C%1"_s.arg(i, 4, 10, QChar(u'0'));
+            const QList<ItemPtr> &items = catalog.items();
+            QCOMPARE(catalog.item(code), items.at(2 * codeCount + i)); // the last row of the code
+            QCOMPARE(catalog.codeIndex().value(code),
+                     (QList<ItemPtr>{items.at(i), items.at(2 * codeCount + i), items.at(codeCount + i)}));
+            QCOMPARE(catalog.codeIndex().value(u"520%1"_s.arg(i)),
+                     (QList<ItemPtr>{items.at(i), items.at(codeCount + i)}));
+        }
+        QVERIFY(!catalog.item(u"C%1"_s.arg(codeCount)));
+        QVERIFY(catalog.codeIndex().value(u"C%1"_s.arg(codeCount)).isEmpty());
     }
 
     void boxesPieces_data()

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <span>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
@@ -20,31 +21,34 @@ QString repeated(QStringView unit, int times)
     return out;
 }
 
+// The distinct words of the text, sorted by code units.
+QStringList referenceWordSet(const QString &text)
+{
+    // ECMAScript's \s (checked per code unit: a regular expression would
+    // refuse texts with lone surrogates).
+    static const QString spaces = u"\t\n\v\f\r \u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005"
+                                  u"\u2006\u2007\u2008\u2009\u200A\u2028\u2029\u202F\u205F\u3000\uFEFF"_s;
+    QStringList w;
+    QString current;
+    for (const QChar c : text + u' ') {
+        if (!spaces.contains(c)) {
+            current += c;
+        } else if (!current.isEmpty()) {
+            w.append(current);
+            current.clear();
+        }
+    }
+    std::sort(w.begin(), w.end()); // QString's operator< compares code units
+    w.erase(std::unique(w.begin(), w.end()), w.end());
+    return w;
+}
+
 // The token-set ratio written out plainly, on the table form of
 // the LCS: the reference that the prepared extraction must equal.
 double referenceTokenSetRatio(const QString &a, const QString &b)
 {
-    auto wordSet = [](const QString &text) {
-        // ECMAScript's \s (checked per code unit: a regular expression would
-        // refuse texts with lone surrogates).
-        static const QString spaces = u"\t\n\v\f\r \u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005"
-                                      u"\u2006\u2007\u2008\u2009\u200A\u2028\u2029\u202F\u205F\u3000\uFEFF"_s;
-        QStringList w;
-        QString current;
-        for (const QChar c : text + u' ') {
-            if (!spaces.contains(c)) {
-                current += c;
-            } else if (!current.isEmpty()) {
-                w.append(current);
-                current.clear();
-            }
-        }
-        std::sort(w.begin(), w.end()); // QString's operator< compares code units
-        w.erase(std::unique(w.begin(), w.end()), w.end());
-        return w;
-    };
-    const QStringList wa = wordSet(a);
-    const QStringList wb = wordSet(b);
+    const QStringList wa = referenceWordSet(a);
+    const QStringList wb = referenceWordSet(b);
     if (wa.isEmpty() || wb.isEmpty())
         return 0;
     QStringList common, onlyA, onlyB;
@@ -510,6 +514,63 @@ private Q_SLOTS:
         for (const QString &query : {u"ΣΙΡΟΠΙ ΒΑΝΙΛΙΑ"_s, u"ΚΑΡΑΜΕΛΑ"_s, u"ΣΙΡΟΠΙ"_s, u"SYRUP"_s}) {
             QCOMPARE(describe(extract(query, copy, 5)), describe(extract(query, choices, 5)));
             QCOMPARE(describe(extract(query, set, 5)), describe(referenceExtract(query, choices, 5, 0)));
+        }
+    }
+
+    // A list long enough to be prepared in several parts on several threads:
+    // words shared across the list, duplicates, choices without words, more
+    // than 64 words, and words alike in their first eight code units.
+    void extractLargeListCrossCheck()
+    {
+        TextMaker maker(11);
+        QStringList choices;
+        for (int i = 0; i < 5000; ++i) {
+            switch (maker.pick(10)) {
+            case 0:
+                choices.append(i % 2 ? QString() : u" \t"_s);
+                break;
+            case 1:
+                choices.append(i > 0 ? choices.at(maker.pick(i)) : QString());
+                break;
+            case 2:
+                choices.append(u"ABCDEFGH ABCDEFGHX ABCDEFGHY AB"_s + QChar(0) + u" ABCDEFGH"_s + QChar(0xD835)
+                               + u" N"_s + QString::number(maker.pick(50)));
+                break;
+            default:
+                choices.append(maker.text(6, 12) + u" N"_s + QString::number(i));
+                break;
+            }
+        }
+        QStringList many;
+        for (int i = 0; i < 70; ++i)
+            many.append(u"W%1"_s.arg(i % 35));
+        choices[4321] = many.join(u' ');
+
+        ChoiceSet set;
+        {
+            const ChoiceSet original(choices);
+            set = original; // the views outlive the original
+        }
+        const QStringList words = referenceWordSet(choices.join(u' '));
+        QCOMPARE(set.words(), words);
+        const std::span<const QStringView> views = set.wordViews();
+        QCOMPARE(qsizetype(views.size()), words.size());
+        for (qsizetype i = 0; i < words.size(); ++i)
+            QCOMPARE(views[size_t(i)], QStringView(words.at(i)));
+
+        for (int t = 0; t < 12; ++t) {
+            QString query = maker.text(5, 12);
+            if (t % 3 == 0)
+                query = choices.at(maker.pick(int(choices.size()))) + u" "_s + maker.text(2, 12);
+            if (t == 1)
+                query = u"ABCDEFGHX AB"_s + QChar(0) + u" W3 W34 ΣΙΡ"_s;
+            const double cutoff = t % 2 ? 0 : 50;
+            const QList<Match> expected = referenceExtract(query, choices, 10, cutoff);
+            const QList<Match> got = extract(query, set, 10, cutoff);
+            if (!sameHits(got, expected)) {
+                QFAIL(qPrintable(u"query «%1», cutoff %2:\n got %3\n want %4"_s.arg(query).arg(cutoff)
+                                     .arg(describe(got), describe(expected))));
+            }
         }
     }
 

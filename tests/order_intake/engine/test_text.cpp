@@ -1,5 +1,8 @@
 #include "order_intake/engine/text.h"
 
+#include "platform/regex/ecma_regex.h"
+
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace order_intake;
@@ -114,6 +117,46 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(order_intake::canon(text), expected);
+    }
+
+    // Sizes are found by a scanner; the pattern below states what it must find
+    // in a oneScript text: tricky cases, then random texts of size-like pieces.
+    void sizesAsThePatternFindsThem()
+    {
+        static const QRegularExpression pattern =
+            re(uR"re(\b(?:(0) (\d{1,3})|(\d{1,4}))\s?(ML|CL|LTR|LT|L|ΛΙΤ|ΛΤ)\b)re"_s);
+        const auto expected = [](const QString &text) {
+            return order_intake::words(platform::replaceMatches(text, pattern, [](const QRegularExpressionMatch &m) {
+                const QString number = m.hasCaptured(1) ? QString("0."_L1 + m.captured(2)) : m.captured(3);
+                const QString unit = m.captured(4);
+                const double factor = unit == "ML"_L1 ? 1 : unit == "CL"_L1 ? 10 : 1000;
+                return QString(u' ' + QString::number(order_intake::pyRound(number.toDouble() * factor)) + "ML "_L1);
+            }));
+        };
+        const QStringList cases = {
+            u"ΝΕΡΟ 0 5 L"_s, u"0 5 ML 0 75 CL"_s, u"0 1234 L"_s, u"0 12 LX"_s, u"0 L"_s, u"0 0 0 L"_s,
+            u"12345 ML"_s, u"1234 ML"_s, u"1234ML 5"_s, u"1 5LT"_s, u"5 LTR"_s, u"5LTRX"_s, u"5 LT R"_s,
+            u"7 ΛΙΤ"_s, u"7ΛΤ"_s, u"7Λ"_s, u"A1L"_s, u"1L2L"_s, u"0 5"_s, u"0"_s, u"L"_s, u"3 3 L"_s,
+            u"0 005 L"_s, u"0 9999 ML"_s, u"0 5 0 5 L"_s, u"9999 L"_s, QString(),
+        };
+        for (const QString &text : cases)
+            QCOMPARE(text_detail::sizedWords(text), expected(text));
+
+        const QStringList pieces = {u"0"_s, u"5"_s, u"75"_s, u"700"_s, u"1234"_s, u"12345"_s, u"ML"_s,
+                                    u"CL"_s, u"LTR"_s, u"LT"_s, u"L"_s, u"ΛΙΤ"_s, u"ΛΤ"_s, u"Λ"_s,
+                                    u"R"_s, u"X"_s, u"ΣΙΡΟΠΙ"_s};
+        QRandomGenerator random(20261217);
+        for (int round = 0; round < 5000; ++round) {
+            QStringList textWords;
+            for (int w = int(random.bounded(1, 8)); w > 0; --w) {
+                QString word;
+                for (int p = int(random.bounded(1, 4)); p > 0; --p)
+                    word += pieces.at(random.bounded(pieces.size()));
+                textWords.append(word);
+            }
+            const QString text = textWords.join(u' ');
+            QCOMPARE(text_detail::sizedWords(text), expected(text));
+        }
     }
 
     void pyRound_data()
