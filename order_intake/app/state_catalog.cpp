@@ -52,7 +52,8 @@ Counted countEntries(ErpFile kind, const Sheet &sheet)
 {
     switch (kind) {
     case ErpFile::items: {
-        const QList<ItemPtr> &items = Catalog::fromSheet(sheet).items();
+        const Catalog catalog = Catalog::fromSheet(sheet);
+        const QList<ItemPtr> &items = catalog.items();
         const auto withBox = std::count_if(items.cbegin(), items.cend(),
                                            [](const ItemPtr &item) { return item->perBox.has_value(); });
         return {items.size(), QString::number(items.size()) + u" είδη, "_s + QString::number(withBox)
