@@ -17,7 +17,7 @@ using Reply = HttpStandIn::Reply;
 namespace {
 
 const QString key = u"sk-test-123"_s;
-const QByteArray picture = QByteArray("\xFF\xD8\xFF\xE0 picture bytes", 20);
+const QByteArray picture = QByteArray("\xFF\xD8\xFF\xE0 picture bytes");
 
 QJsonObject bodyOf(const HttpStandIn::Request &request)
 {
