@@ -21,13 +21,18 @@ using namespace Qt::StringLiterals;
 #if defined(__GLIBC__)
 #include <malloc.h>
 
-// Every heap block is counted by its usable size while it lives.
+// While a peak is measured, every heap block allocated or freed is counted by
+// its usable size. Otherwise nothing is counted: the shared counters would slow
+// down the timed reads, whose threads allocate all at once.
 namespace {
+std::atomic<bool> heapCounting{false};
 std::atomic<long long> heapInUse{0};
 std::atomic<long long> heapPeak{0};
 
 void countHeap(long long delta)
 {
+    if (!heapCounting.load(std::memory_order_relaxed))
+        return;
     const long long now = heapInUse.fetch_add(delta, std::memory_order_relaxed) + delta;
     long long peak = heapPeak.load(std::memory_order_relaxed);
     while (now > peak && !heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
@@ -93,14 +98,16 @@ void free(void *block)
 }
 
 namespace {
-// Peak heap above the level at the start while the function runs.
+// The most heap that the function adds at any moment while it runs.
 template <typename F>
 long long peakHeapOf(F function)
 {
-    const long long start = heapInUse.load();
-    heapPeak.store(start);
+    heapInUse.store(0);
+    heapPeak.store(0);
+    heapCounting.store(true);
     function();
-    return heapPeak.load() - start;
+    heapCounting.store(false);
+    return heapPeak.load();
 }
 } // namespace
 #endif

@@ -15,6 +15,7 @@
 // The library is built with DTD support; its header shows the entity bounds only then.
 #define XML_DTD
 #include <expat.h>
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -119,6 +120,8 @@ public:
         if (zip_stat_index(m_zip.get(), zip_uint64_t(entry), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
             && stat.size > zip_uint64_t(limit))
             throw PartTooBig();
+        if (std::optional<QByteArray> whole = inflateWhole(zip_uint64_t(entry), stat))
+            return whole;
         const std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(m_zip.get(), zip_uint64_t(entry), 0));
         if (!file)
             failDamaged(path, u"δεν διαβάζεται το"_s);
@@ -153,6 +156,41 @@ private:
     {
         void operator()(zip_file_t *file) const { zip_fclose(file); }
     };
+    struct DecompressorFree
+    {
+        void operator()(libdeflate_decompressor *decompressor) const { libdeflate_free_decompressor(decompressor); }
+    };
+
+    // A deflated entry inflated in one call, a few times faster than the
+    // streaming read, when the archive gives its sizes and checksum and it is
+    // not encrypted. Nothing when it is not such an entry or does not inflate
+    // to exactly its size and checksum: the streaming read then reads it and
+    // says what is wrong.
+    std::optional<QByteArray> inflateWhole(zip_uint64_t entry, const zip_stat_t &stat)
+    {
+        constexpr zip_uint64_t needed =
+            ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+        if ((stat.valid & needed) != needed || stat.comp_method != ZIP_CM_DEFLATE
+            || stat.encryption_method != ZIP_EM_NONE || stat.comp_size > zip_uint64_t(m_bytes.size()))
+            return std::nullopt;
+        const std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(m_zip.get(), entry, ZIP_FL_COMPRESSED));
+        if (!file)
+            return std::nullopt;
+        QByteArray compressed(qsizetype(stat.comp_size), Qt::Uninitialized);
+        if (zip_fread(file.get(), compressed.data(), stat.comp_size) != zip_int64_t(stat.comp_size))
+            return std::nullopt;
+        const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+            libdeflate_alloc_decompressor());
+        if (!decompressor)
+            throw std::bad_alloc();
+        QByteArray content(qsizetype(stat.size), Qt::Uninitialized);
+        if (libdeflate_deflate_decompress(decompressor.get(), compressed.constData(), size_t(compressed.size()),
+                                          content.data(), size_t(content.size()), nullptr)
+                != LIBDEFLATE_SUCCESS
+            || libdeflate_crc32(0, content.constData(), size_t(content.size())) != stat.crc)
+            return std::nullopt;
+        return content;
+    }
 
     zip_int64_t index(const QString &path) const
     {

@@ -3,8 +3,11 @@
 #include "tests/support/xlsx_builder.h"
 
 #include <QTest>
+#include <QtEndian>
 
 #include <functional>
+
+#include <zlib.h>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
@@ -398,6 +401,23 @@ private Q_SLOTS:
         stored.replace("abcdef", "abcxef");
         QTest::newRow("checksum mismatch")
             << stored << u"Το αρχείο Excel είναι κατεστραμμένο: δεν διαβάζεται το «xl/worksheets/sheet1.xml»."_s
+            << Both;
+        // A deflated part that inflates whole but not to its checksum.
+        XlsxBuilder deflatedBuilder;
+        deflatedBuilder.addSheetXml(u"S"_s, "<row><c t=\"str\"><v>abcdef</v></c></row>");
+        QByteArray deflated = deflatedBuilder.build();
+        const QByteArray sheetPart = deflatedBuilder.parts().value(u"xl/worksheets/sheet1.xml"_s);
+        const quint32 checksum = quint32(crc32(0, reinterpret_cast<const Bytef *>(sheetPart.constData()),
+                                               uInt(sheetPart.size())));
+        const auto littleEndian = [](quint32 value) {
+            QByteArray bytes(4, '\0');
+            qToLittleEndian(value, bytes.data());
+            return bytes;
+        };
+        QCOMPARE(deflated.count(littleEndian(checksum)), 2); // local header and central directory
+        deflated.replace(littleEndian(checksum), littleEndian(checksum ^ 1));
+        QTest::newRow("checksum mismatch, deflated")
+            << deflated << u"Το αρχείο Excel είναι κατεστραμμένο: δεν διαβάζεται το «xl/worksheets/sheet1.xml»."_s
             << Both;
 
         QTest::newRow("malformed sheet")
