@@ -90,8 +90,9 @@ std::optional<Size> sizeWithUnitAt(QStringView text, qsizetype unitFrom, const Q
         QStringView word;
         double millilitres;
     };
-    static constexpr Unit units[] = {{u"ML", 1},     {u"CL", 10},       {u"LTR", 1000}, {u"LT", 1000},
-                                     {u"L", 1000}, {u"ΛΙΤ", 1000}, {u"ΛΤ", 1000}};
+    static constexpr Unit units[] = {
+        {u"ML", 1}, {u"CL", 10}, {u"LTR", 1000}, {u"LT", 1000}, {u"L", 1000}, {u"ΛΙΤ", 1000}, {u"ΛΤ", 1000},
+    };
     if (unitFrom < text.size() && text[unitFrom] == u' ')
         ++unitFrom;
     const QStringView rest = text.sliced(unitFrom);
