@@ -975,15 +975,6 @@ ChoiceSet::ChoiceSet(const QStringList &choices)
 }
 
 const QStringList &ChoiceSet::choices() const { return d->choices; }
-QStringList ChoiceSet::words() const
-{
-    QStringList out;
-    out.reserve(qsizetype(d->vocab.size()));
-    for (const QStringView word : d->vocab)
-        out.append(word.toString());
-    return out;
-}
-
 std::span<const QStringView> ChoiceSet::wordViews() const { return d->vocab; }
 
 qsizetype ChoiceSet::size() const { return d->choices.size(); }

@@ -52,10 +52,8 @@ public:
     explicit ChoiceSet(const QStringList &choices);
 
     const QStringList &choices() const;
-    // The distinct words of all choices, in ascending code-unit order.
-    QStringList words() const;
-    // The same words as views into choices(), allocating nothing; valid while
-    // this set or a copy of it lives.
+    // The distinct words of all choices in ascending code-unit order, as views
+    // into choices(); valid while this set or a copy of it lives.
     std::span<const QStringView> wordViews() const;
     qsizetype size() const;
     bool isEmpty() const;

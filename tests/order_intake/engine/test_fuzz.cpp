@@ -552,7 +552,6 @@ private Q_SLOTS:
             set = original; // the views outlive the original
         }
         const QStringList words = referenceWordSet(choices.join(u' '));
-        QCOMPARE(set.words(), words);
         const std::span<const QStringView> views = set.wordViews();
         QCOMPARE(qsizetype(views.size()), words.size());
         for (qsizetype i = 0; i < words.size(); ++i)
