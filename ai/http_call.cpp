@@ -1,7 +1,6 @@
 #include "ai/http_call.h"
 
 #include <QDeadlineTimer>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,12 +12,8 @@
 #include <coroutine>
 #include <utility>
 
-using namespace Qt::StringLiterals;
-
 namespace ai {
 namespace {
-
-constexpr qint64 maxAnswerBytes = 64LL * 1024 * 1024;
 
 struct DeleteLater
 {
@@ -27,13 +22,7 @@ struct DeleteLater
 
 QNetworkReply *send(QNetworkAccessManager &http, const HttpRequest &request)
 {
-    QNetworkRequest message(request.url);
-    message.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    for (const auto &[name, value] : request.headers)
-        message.setRawHeader(name, value);
-    if (request.method == "GET")
-        return http.get(message);
-    return http.sendCustomRequest(message, request.method, request.body);
+    return platform::sendHttp(http, QNetworkRequest(request.url), request.method, request.headers, request.body);
 }
 
 // A failure below HTTP (refused, reset, name, TLS, proxy, a redirect to
@@ -103,19 +92,6 @@ private:
     bool m_timedOut = false;
 };
 
-bool isLoopbackAddress(const QUrl &url)
-{
-    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s))
-        return false;
-    const QHostAddress address(url.host());
-    return url.host() == u"localhost"_s || (!address.isNull() && address.isLoopback());
-}
-
-bool isSafeAddress(const QUrl &url)
-{
-    return (url.isValid() && url.scheme() == u"https"_s && !url.host().isEmpty()) || isLoopbackAddress(url);
-}
-
 QCoro::Task<HttpAnswer> exchange(HttpRequest request, std::chrono::milliseconds limit)
 {
     if (!isSafeAddress(request.url))
@@ -123,12 +99,7 @@ QCoro::Task<HttpAnswer> exchange(HttpRequest request, std::chrono::milliseconds 
     const std::unique_ptr<QNetworkAccessManager, DeleteLater> http(new QNetworkAccessManager);
     QNetworkReply *reply = send(*http, request);
     bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&tooLarge, reply](qint64 received, qint64) {
-        if (received > maxAnswerBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
+    platform::capAnswer(reply, tooLarge);
     const bool finished = co_await qCoro(reply).waitForFinished(limit);
     if (!finished) {
         reply->abort();
@@ -185,7 +156,7 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::next(std::chrono::millisecond
         if (m_reply->bytesAvailable() > 0) {
             QByteArray piece = m_reply->readAll();
             m_received += piece.size();
-            if (m_received > maxAnswerBytes)
+            if (m_received > platform::maxAnswerBytes)
                 throw HttpFailure(false);
             co_return piece;
         }

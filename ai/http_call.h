@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/http_send.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QUrl>
@@ -22,7 +24,7 @@ namespace ai {
 
 class ReplyWatch;
 
-using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+using HeaderList = platform::HttpHeaders;
 
 struct HttpRequest
 {
@@ -54,10 +56,8 @@ private:
     bool m_timedOut;
 };
 
-// Whether the address is https, or plain http to the loopback interface.
-bool isSafeAddress(const QUrl &url);
-// Whether the address is plain http or https on the loopback interface.
-bool isLoopbackAddress(const QUrl &url);
+using platform::isLoopbackAddress;
+using platform::isSafeAddress;
 
 // Sends the request and returns the answer whatever its status, within the
 // time limit for the whole exchange. Throws HttpFailure.

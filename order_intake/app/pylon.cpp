@@ -129,6 +129,14 @@ QCoro::Task<WebAnswer> postJson(QUrl address, QByteArray body, std::chrono::mill
     }
 }
 
+double orderQuantity(const Row &row, const PylonSettings &settings)
+{
+    const std::optional<double> quantity = settings.value(u"pylon_qty"_s) == u"boxes"_s ? row.boxes : row.pieces;
+    if (row.code.isEmpty() || !quantity || *quantity <= 0)
+        throw PylonError(u"Η γραμμή «"_s + (row.name.isEmpty() ? row.src : row.name) + u"» δεν έχει κωδικό ή ποσότητα."_s);
+    return *quantity;
+}
+
 std::optional<QJsonValue> strictJson(const QByteArray &body)
 {
     QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -263,15 +271,10 @@ QCoro::Task<> Pylon::getAll(QString entityCode, PylonTable &table)
 
 QByteArray Pylon::orderData(const QString &vatNumber, const QList<Row> &rows, const QString &comment) const
 {
-    const bool inBoxes = m_settings.value(u"pylon_qty"_s) == u"boxes"_s;
     QList<QByteArray> lines;
     for (const Row &row : rows) {
-        const std::optional<double> quantity = inBoxes ? row.boxes : row.pieces;
-        if (row.code.isEmpty() || !quantity || *quantity <= 0)
-            throw PylonError(u"Η γραμμή «"_s + (row.name.isEmpty() ? row.src : row.name)
-                             + u"» δεν έχει κωδικό ή ποσότητα."_s);
         lines.append(orderedObject({{u"CenlItemCode"_s, jsonText(row.code)},
-                                    {u"CenlAMeasurementQty"_s, floatNumber(*quantity)}}));
+                                    {u"CenlAMeasurementQty"_s, floatNumber(orderQuantity(row, m_settings))}}));
     }
 
     EncodedMembers document{{u"CstmTIN"_s, jsonText(vatNumber)},

@@ -54,6 +54,10 @@ QCoro::Task<WebAnswer> postJson(QUrl address, QByteArray body, std::chrono::mill
 // The body as JSON when it is strict UTF-8 and valid JSON (a bare value too).
 std::optional<QJsonValue> strictJson(const QByteArray &body);
 
+// The quantity an order line sends in the unit the settings choose (boxes or
+// pieces). Throws PylonError for a line without a code or that quantity.
+double orderQuantity(const Row &row, const PylonSettings &settings);
+
 // One operation with Pylon (a send, a test, an import): it logs in once and
 // keeps the session cookie for its own requests.
 class Pylon

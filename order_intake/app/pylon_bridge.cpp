@@ -84,15 +84,11 @@ QByteArray pylonBridgeOrder(const PylonSettings &settings, const QString &key, c
     const PylonSettings merged = Pylon(settings, QString()).settings();
     if (customerCode.isEmpty())
         throw PylonError(u"Διαλέξτε πελάτη: το Pylon τον βρίσκει από τον κωδικό του."_s);
-    const bool inBoxes = merged.value(u"pylon_qty"_s) == u"boxes"_s;
     QList<QByteArray> lines;
     for (const Row &row : rows) {
-        const std::optional<double> quantity = inBoxes ? row.boxes : row.pieces;
-        if (row.code.isEmpty() || !quantity || *quantity <= 0)
-            throw PylonError(u"Η γραμμή «"_s + (row.name.isEmpty() ? row.src : row.name)
-                             + u"» δεν έχει κωδικό ή ποσότητα."_s);
+        const double quantity = orderQuantity(row, merged);
         lines.append(orderedObject(
-            {{u"code"_s, jsonText(row.code)}, {u"name"_s, jsonText(row.name)}, {u"qty"_s, jsonText(*quantity)}}));
+            {{u"code"_s, jsonText(row.code)}, {u"name"_s, jsonText(row.name)}, {u"qty"_s, jsonText(quantity)}}));
     }
     if (lines.isEmpty())
         throw PylonError(u"Η παραγγελία δεν έχει είδη."_s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/errors/app_error.h"
+#include "platform/net/http_send.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,7 +31,7 @@ public:
 };
 
 using QueryItems = QList<std::pair<QString, QString>>;
-using HeaderItems = QList<std::pair<QByteArray, QByteArray>>;
+using HeaderItems = platform::HttpHeaders;
 
 struct WebRequest
 {
@@ -49,10 +50,7 @@ struct WebAnswer
     QByteArray body;
 };
 
-// Whether a request may go to the address: https, or plain http to the
-// loopback interface; with localNetwork also to a private or link-local
-// address or a machine name without domain (a server of the office).
-bool isSafeAddress(const QUrl &url, bool localNetwork = false);
+using platform::isSafeAddress;
 
 // The items as a query text, every name and value percent-encoded ("$" in
 // names excepted).
