@@ -3,7 +3,7 @@
 #include "order_intake/engine/catalog.h"
 #include "order_intake/engine/store.h"
 #include "order_intake/engine/text.h"
-#include "order_intake/engine/xlsx.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +33,7 @@ QString itemName(int i)
 
 Catalog catalogOf(int size)
 {
-    Sheet sheet{{u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s}, {}};
+    platform::Sheet sheet{{u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s}, {}};
     for (int i = 0; i < size; ++i) {
         sheet.rows.append({{u"Κωδικός"_s, u"A%1"_s.arg(i, 5, 10, QChar(u'0'))},
                            {u"Περιγραφή"_s, itemName(i)},
@@ -93,7 +93,7 @@ void BM_analyze(benchmark::State &state)
 void BM_catalogBuild(benchmark::State &state)
 {
     const int size = int(state.range(0));
-    Sheet sheet{{u"Κωδικός"_s, u"Περιγραφή"_s}, {}};
+    platform::Sheet sheet{{u"Κωδικός"_s, u"Περιγραφή"_s}, {}};
     for (int i = 0; i < size; ++i)
         sheet.rows.append({{u"Κωδικός"_s, u"A%1"_s.arg(i)}, {u"Περιγραφή"_s, itemName(i)}});
     for (auto _ : state)

@@ -4,7 +4,7 @@
 // hand-set pieces per box are applied to it.
 #include "bench/data/item_workbook.h"
 #include "order_intake/engine/catalog.h"
-#include "order_intake/engine/xlsx.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,15 +17,15 @@ namespace {
 
 using order_intake::Catalog;
 
-const order_intake::Sheet &itemSheet()
+const platform::Sheet &itemSheet()
 {
-    static const order_intake::Sheet sheet = order_intake::readXlsx(bench_data::itemWorkbook().bytes);
+    static const platform::Sheet sheet = platform::readXlsx(bench_data::itemWorkbook().bytes);
     return sheet;
 }
 
 void BM_catalogFromSheet(benchmark::State &state)
 {
-    const order_intake::Sheet &sheet = itemSheet();
+    const platform::Sheet &sheet = itemSheet();
     std::optional<Catalog> catalog = Catalog::fromSheet(sheet);
     for (auto _ : state) {
         catalog = Catalog::fromSheet(sheet);
@@ -39,7 +39,7 @@ void BM_catalogFromSheet(benchmark::State &state)
 
 void BM_applyPerBox(benchmark::State &state)
 {
-    const order_intake::Sheet &sheet = itemSheet();
+    const platform::Sheet &sheet = itemSheet();
     Catalog catalog = Catalog::fromSheet(sheet);
     const QHash<QString, double> perBox = {{catalog.items().at(7)->code, 48}, {catalog.items().at(99)->code, 6}};
     for (auto _ : state)

@@ -1,7 +1,7 @@
 // The statistics file at its limit of 20,000 records: recording one order
 // (read the file, replace the record, write it back) and reading it for the
 // statistics screens (decode, totals, one customer's history, late customers).
-#include "order_intake/app/io_files.h"
+#include "platform/storage/io_files.h"
 #include "order_intake/app/order_stats.h"
 
 #include <benchmark/benchmark.h>
@@ -50,7 +50,7 @@ struct StatsFile
     QTemporaryDir dir;
     QString path = dir.filePath(u"stats.json"_s);
 
-    StatsFile() { io_files::write(path, writeStats(sampleRecords(statsLimit))); }
+    StatsFile() { platform::io_files::write(path, writeStats(sampleRecords(statsLimit))); }
 };
 
 void BM_recordOrder(benchmark::State &state)
@@ -59,21 +59,21 @@ void BM_recordOrder(benchmark::State &state)
     OrderStat stat = sampleRecords(1).first();
     qint64 n = 0;
     for (auto _ : state) {
-        QList<OrderStat> records = *readStats(*io_files::read(file.path));
+        QList<OrderStat> records = *readStats(*platform::io_files::read(file.path));
         stat.id = u"new:"_s + QString::number(n++);
         records.removeIf([&stat](const OrderStat &record) { return record.id == stat.id; });
         records.append(stat);
         records.remove(0, records.size() - statsLimit);
-        io_files::write(file.path, writeStats(records));
+        platform::io_files::write(file.path, writeStats(records));
     }
-    state.counters["bytes"] = double(io_files::read(file.path)->size());
+    state.counters["bytes"] = double(platform::io_files::read(file.path)->size());
 }
 
 void BM_readAndCompute(benchmark::State &state)
 {
     StatsFile file;
     for (auto _ : state) {
-        const QList<OrderStat> records = *readStats(*io_files::read(file.path));
+        const QList<OrderStat> records = *readStats(*platform::io_files::read(file.path));
         const Totals totals = Totals::of(records);
         const CustomerHistory history = customerHistory(records, u"Πελάτης 17"_s, u"C17"_s);
         const QList<LateCustomer> late = lateCustomers(records);

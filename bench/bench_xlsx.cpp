@@ -3,7 +3,7 @@
 // the workbook's unpacked size and the peak heap that one read adds (glibc
 // only). The last benchmark is expat alone walking the sheet and shared-string
 // parts, one after the other, each whole on one thread.
-#include "order_intake/engine/xlsx.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "bench/data/item_workbook.h"
 
 #include <benchmark/benchmark.h>
@@ -122,7 +122,7 @@ void BM_readItemWorkbook(benchmark::State &state)
     const ItemWorkbook &workbook = itemWorkbook();
     qsizetype rows = 0;
     for (auto _ : state) {
-        const order_intake::Sheet sheet = order_intake::readXlsx(workbook.bytes);
+        const platform::Sheet sheet = platform::readXlsx(workbook.bytes);
         rows = sheet.rows.size();
         benchmark::DoNotOptimize(sheet);
     }
@@ -131,7 +131,7 @@ void BM_readItemWorkbook(benchmark::State &state)
     state.counters["file_MiB"] = double(workbook.bytes.size()) / mebibyte;
     state.counters["unpacked_MiB"] = double(workbook.unpackedBytes) / mebibyte;
 #if defined(__GLIBC__)
-    const long long peak = peakHeapOf([&] { benchmark::DoNotOptimize(order_intake::readXlsx(workbook.bytes)); });
+    const long long peak = peakHeapOf([&] { benchmark::DoNotOptimize(platform::readXlsx(workbook.bytes)); });
     state.counters["peak_heap_MiB"] = double(peak) / mebibyte;
     state.counters["peak_per_unpacked"] = double(peak) / double(workbook.unpackedBytes);
 #endif
@@ -141,7 +141,7 @@ void BM_readItemWorkbookGrids(benchmark::State &state)
 {
     const ItemWorkbook &workbook = itemWorkbook();
     for (auto _ : state)
-        benchmark::DoNotOptimize(order_intake::readXlsxGrids(workbook.bytes));
+        benchmark::DoNotOptimize(platform::readXlsxGrids(workbook.bytes));
 }
 
 void BM_xmlTokensOnly(benchmark::State &state)

@@ -35,6 +35,14 @@ function(tessaro_add_library name)
   tessaro_set_strict_strings(${name})
 endfunction()
 
+# tessaro_add_interface_library(<name> [LIBS ...]): a header-only folder of the tree.
+function(tessaro_add_interface_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+endfunction()
+
 # tessaro_add_test(<file.cpp> [LIBS ...] [ENVIRONMENT ...] [TIMEOUT seconds])
 # One QtTest file becomes one executable and one CTest test, always run on the
 # offscreen platform. The test is named after its folder and file:

@@ -1,7 +1,7 @@
 #include "order_intake/app/company_config.h"
+#include "order_intake/desktop/backend_io.h"
+#include "order_intake/desktop/older_desktop_data.h"
 #include "order_intake/main.h"
-#include "order_intake/mail/backend_io.h"
-#include "order_intake/mail/older_desktop_data.h"
 
 #ifdef Q_OS_UNIX
 #include "platform/posix/quit_on_signal.h"

@@ -1,10 +1,11 @@
 #include "order_intake/app/account_client.h"
 
+#include "build_settings.h"
 #include "order_intake/app/i18n.h"
-#include "order_intake/app/ordered_json.h"
 #include "order_intake/app/window_activation.h"
-#include "order_intake/mail/redirect_listener.h"
 #include "order_intake/mail/web_exchange.h"
+#include "platform/auth/redirect_listener.h"
+#include "platform/json/ordered_json.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -27,7 +28,7 @@ const QString shortPassword = u"Ο κωδικός πρέπει να έχει τ�
 const QString googleTimedOut = u"Έληξε ο χρόνος αναμονής για τη σύνδεση με Google."_s;
 
 // One request of the account service, on behalf of the session when one is given.
-WebRequest serviceRequest(const AccountService &service, const QString &path, const OrderedMembers &body,
+WebRequest serviceRequest(const AccountService &service, const QString &path, const platform::OrderedMembers &body,
                           const std::optional<AccountSession> &session = std::nullopt,
                           const QByteArray &method = QByteArrayLiteral("POST"))
 {
@@ -37,7 +38,7 @@ WebRequest serviceRequest(const AccountService &service, const QString &path, co
     request.headers = {{"apikey", service.apiKey}, {"Content-Type", "application/json"}};
     if (session)
         request.headers.append({"Authorization", "Bearer " + session->accessToken.toUtf8()});
-    request.body = orderedJson(body);
+    request.body = platform::orderedJson(body);
     request.timeout = service.timeout;
     request.noAnswer = accountServiceUnreachable();
     return request;
@@ -185,7 +186,7 @@ QCoro::Task<std::optional<QJsonObject>> CorvanaAccountClient::currentConfig(Acco
     const WebAnswer answer = co_await exchange(std::move(request));
     if (answer.status != 200)
         throw platform::AppError(u"config "_s + QString::number(answer.status));
-    const std::optional<QJsonValue> body = parseJsonValue(answer.body);
+    const std::optional<QJsonValue> body = platform::parseJsonValue(answer.body);
     if (body && body->isNull())
         co_return std::nullopt;
     const QJsonObject record = body ? body->toObject() : QJsonObject();
@@ -201,7 +202,7 @@ QCoro::Task<std::optional<qint64>> CorvanaAccountClient::currentConfigRevision(A
     const WebAnswer answer = co_await exchange(std::move(request));
     if (answer.status != 200)
         throw platform::AppError(u"config revision "_s + QString::number(answer.status));
-    const std::optional<QJsonValue> body = parseJsonValue(answer.body);
+    const std::optional<QJsonValue> body = platform::parseJsonValue(answer.body);
     if (!body || !body->isDouble())
         co_return std::nullopt;
     co_return qint64(std::trunc(body->toDouble()));
@@ -222,7 +223,7 @@ QUrl CorvanaAccountClient::googleAuthorizeUrl(const QString &challenge, const QS
 
 QCoro::Task<AccountSession> signInWithGoogle(CorvanaAccountClient client, GoogleSignInOptions options)
 {
-    RedirectListener listener;
+    platform::RedirectListener listener;
     if (!listener.listen(options.port))
         throw AccountError(OrderI18n::translate(
             u"Μια άλλη σύνδεση με Google είναι ήδη σε εξέλιξη (π.χ. στο Prospira). Ολοκληρώστε την και δοκιμάστε ξανά."_s));
@@ -236,10 +237,10 @@ QCoro::Task<AccountSession> signInWithGoogle(CorvanaAccountClient client, Google
             throw AccountError(OrderI18n::translate(u"Η σύνδεση με Google δεν ολοκληρώθηκε."_s));
 
         const QDeadlineTimer deadline(options.wait);
-        std::optional<RedirectRequest> callback;
+        std::optional<platform::RedirectRequest> callback;
         while (!callback) {
             const auto remaining = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
-            std::optional<RedirectRequest> request = co_await listener.next(remaining);
+            std::optional<platform::RedirectRequest> request = co_await listener.next(remaining);
             if (!request)
                 throw AccountError(OrderI18n::translate(googleTimedOut));
             // Other requests of the browser (a favicon) are not answered.

@@ -1,7 +1,7 @@
 #include "order_intake/app/account_session.h"
 
-#include "order_intake/app/ordered_json.h"
 #include "platform/json/json_text.h"
+#include "platform/json/ordered_json.h"
 
 #include <cmath>
 
@@ -12,7 +12,7 @@ namespace order_intake {
 QByteArray AccountSession::toJson() const
 {
     const QString expiry = expires.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z';
-    return orderedJson({{u"email"_s, email},
+    return platform::orderedJson({{u"email"_s, email},
                         {u"access"_s, accessToken},
                         {u"refresh"_s, refreshToken},
                         {u"expires"_s, expiry}});

@@ -1,9 +1,10 @@
 #include "order_intake/app/backup.h"
 
-#include "order_intake/app/crypto_bytes.h"
 #include "order_intake/app/settings.h"
 #include "order_intake/app/update.h"
 #include "platform/concurrency/off_thread.h"
+#include "platform/crypto/crypto_bytes.h"
+#include "platform/json/ordered_json.h"
 
 #include <QCoro/QCoroFuture>
 #include <QHash>
@@ -98,7 +99,7 @@ public:
     BackupKey(const QString &password, QByteArrayView salt)
     {
         QByteArray utf8 = password.toUtf8();
-        const int derived = PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), bytesOf(salt), int(salt.size()),
+        const int derived = PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), platform::bytesOf(salt), int(salt.size()),
                                               keyIterations, EVP_sha256(), keyLength, m_bytes.data());
         OPENSSL_cleanse(utf8.data(), size_t(utf8.size()));
         if (derived != 1)
@@ -124,8 +125,8 @@ CipherContext gcm(const BackupKey &key, QByteArrayView nonce, int encrypt)
     if (!context
         || EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt) != 1
         || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1
-        || EVP_CipherInit_ex(context.get(), nullptr, nullptr, key.data(), bytesOf(nonce), encrypt) != 1
-        || EVP_CipherUpdate(context.get(), nullptr, &ignored, bytesOf(magic), int(magic.size())) != 1)
+        || EVP_CipherInit_ex(context.get(), nullptr, nullptr, key.data(), platform::bytesOf(nonce), encrypt) != 1
+        || EVP_CipherUpdate(context.get(), nullptr, &ignored, platform::bytesOf(magic), int(magic.size())) != 1)
         throw cryptoFailed();
     return context;
 }
@@ -139,7 +140,7 @@ QByteArray cipherUpdate(EVP_CIPHER_CTX *context, QByteArrayView input)
     for (qsizetype done = 0; done < input.size();) {
         const qsizetype chunk = std::min(input.size() - done, maxChunk);
         int length = 0;
-        if (EVP_CipherUpdate(context, out + written, &length, bytesOf(input) + done, int(chunk)) != 1)
+        if (EVP_CipherUpdate(context, out + written, &length, platform::bytesOf(input) + done, int(chunk)) != 1)
             throw cryptoFailed();
         done += chunk;
         written += length;
@@ -167,7 +168,7 @@ QByteArray unseal(const BackupKey &key, QByteArrayView nonce, QByteArrayView cip
     const CipherContext context = gcm(key, nonce, 0);
     QByteArray plaintext = cipherUpdate(context.get(), ciphertext);
     std::array<unsigned char, tagLength> expected{};
-    std::copy_n(bytesOf(tag), expected.size(), expected.begin());
+    std::copy_n(platform::bytesOf(tag), expected.size(), expected.begin());
     if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(expected.size()), expected.data()) != 1)
         throw cryptoFailed();
     int length = 0;
@@ -188,7 +189,7 @@ QByteArray gzip(QByteArrayView data)
     int flush = Z_NO_FLUSH;
     while (flush != Z_FINISH) {
         const qsizetype chunk = std::min(data.size() - offset, maxChunk);
-        stream.next_in = const_cast<Bytef *>(bytesOf(data) + offset);
+        stream.next_in = const_cast<Bytef *>(platform::bytesOf(data) + offset);
         stream.avail_in = uInt(chunk);
         offset += chunk;
         flush = offset == data.size() ? Z_FINISH : Z_NO_FLUSH;
@@ -214,7 +215,7 @@ QByteArray gunzip(QByteArrayView data)
     for (;;) {
         if (stream.avail_in == 0 && offset < data.size()) {
             const qsizetype chunk = std::min(data.size() - offset, maxChunk);
-            stream.next_in = const_cast<Bytef *>(bytesOf(data) + offset);
+            stream.next_in = const_cast<Bytef *>(platform::bytesOf(data) + offset);
             stream.avail_in = uInt(chunk);
             offset += chunk;
         }
@@ -232,50 +233,27 @@ QByteArray gunzip(QByteArrayView data)
     }
 }
 
-// The compact JSON text of a value.
-QByteArray jsonText(const QJsonValue &value)
+QByteArray contentText(const platform::EncodedMembers &documents, const platform::EncodedMembers &secrets, const platform::EncodedMembers &files)
 {
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return array.sliced(1, array.size() - 2);
-}
-
-using Member = std::pair<QString, QByteArray>; // a key and its value's JSON text
-
-// The JSON text of an object whose members keep the given order (QJsonObject sorts its keys).
-QByteArray objectText(const QList<Member> &members)
-{
-    QByteArray text = "{";
-    for (const auto &[key, value] : members) {
-        if (text.size() > 1)
-            text += ',';
-        text += jsonText(key) + ':' + value;
-    }
-    text += '}';
-    return text;
-}
-
-// The JSON text of the content object, its keys in the order of the format.
-QByteArray contentText(const QList<Member> &documents, const QList<Member> &secrets, const QList<Member> &files)
-{
-    return objectText({
-        {u"v"_s, jsonText(1)},
-        {u"app"_s, jsonText(QString(appVersion))},
-        {u"date"_s, jsonText(QDateTime::currentDateTime().toString(Qt::ISODateWithMs))},
-        {u"json"_s, objectText(documents)},
-        {u"secrets"_s, objectText(secrets)},
-        {u"files"_s, objectText(files)},
+    return platform::orderedObject({
+        {u"v"_s, platform::jsonText(1)},
+        {u"app"_s, platform::jsonText(QString(appVersion))},
+        {u"date"_s, platform::jsonText(QDateTime::currentDateTime().toString(Qt::ISODateWithMs))},
+        {u"json"_s, platform::orderedObject(documents)},
+        {u"secrets"_s, platform::orderedObject(secrets)},
+        {u"files"_s, platform::orderedObject(files)},
     });
 }
 
 // The data files in the folder, as base64 text.
-QList<Member> dataFiles(const std::optional<QString> &dataDir)
+platform::EncodedMembers dataFiles(const std::optional<QString> &dataDir)
 {
-    QList<Member> files;
+    platform::EncodedMembers files;
     if (!dataDir)
         return files;
     for (const QString &name : dataFileNames) {
-        if (const auto bytes = io_files::read(*dataDir + u'/' + name))
-            files.append(Member(name, jsonText(QString::fromLatin1(bytes->toBase64()))));
+        if (const auto bytes = platform::io_files::read(*dataDir + u'/' + name))
+            files.append({name, platform::jsonText(QString::fromLatin1(bytes->toBase64()))});
     }
     return files;
 }
@@ -286,7 +264,7 @@ void writeDataFiles(const std::optional<QString> &dataDir, const QHash<QString, 
         return;
     for (const QString &name : dataFileNames) {
         const auto file = files.constFind(name);
-        io_files::write(*dataDir + u'/' + name,
+        platform::io_files::write(*dataDir + u'/' + name,
                         file == files.cend() ? std::nullopt : std::optional<QByteArray>(*file));
     }
 }
@@ -400,23 +378,23 @@ QString backupFileName(const QDateTime &time)
 
 QCoro::Task<QByteArray> makeBackup(const Storage &storage, QString password)
 {
-    QList<Member> documents;
+    platform::EncodedMembers documents;
     for (const QString &name : documentNames) {
         const QJsonObject document = co_await storage.readJson(name);
-        documents.append(Member(name, jsonText(document)));
+        documents.append({name, platform::jsonText(document)});
     }
     // A secret that cannot be read must not be saved as "none": restoring the
     // backup would delete it.
-    QList<Member> secrets;
+    platform::EncodedMembers secrets;
     for (const QString &name : secretNames) {
         std::optional<QString> secret;
         try {
             secret = co_await storage.secretOrThrow(name);
-        } catch (const SecretStoreError &) {
+        } catch (const platform::SecretStoreError &) {
             throw BackupError(u"Η ασφαλής αποθήκη κωδικών του συστήματος δεν απαντά· το αντίγραφο ασφαλείας δεν έγινε."_s);
         }
         const QJsonValue value = secret ? QJsonValue(*secret) : QJsonValue(QJsonValue::Null);
-        secrets.append(Member(name, jsonText(value)));
+        secrets.append({name, platform::jsonText(value)});
     }
     const QByteArray content = contentText(documents, secrets, dataFiles(storage.dataDir()));
     auto encrypting = platform::offThread([content, password] { return encryptBackup(content, password); });
@@ -434,7 +412,7 @@ QCoro::Task<QString> restoreBackup(Storage &storage, QByteArray bytes, QString p
     for (const auto &secret : plan.secrets) {
         try {
             co_await storage.setSecretOrThrow(secret.first, secret.second);
-        } catch (const SecretStoreError &) {
+        } catch (const platform::SecretStoreError &) {
             throw BackupError(u"Η ασφαλής αποθήκη κωδικών του συστήματος δεν απαντά· η επαναφορά δεν ολοκληρώθηκε."_s);
         }
     }

@@ -1,12 +1,13 @@
 #include "order_intake/app/company_config.h"
 
-#include "order_intake/app/crypto_bytes.h"
-#include "order_intake/app/ed25519.h"
+#include "build_settings.h"
 #include "order_intake/app/images.h"
-#include "order_intake/app/io_files.h"
-#include "order_intake/engine/xlsx.h"
+#include "platform/crypto/crypto_bytes.h"
+#include "platform/crypto/ed25519.h"
 #include "platform/json/json_text.h"
 #include "platform/regex/ecma_regex.h"
+#include "platform/storage/io_files.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -118,9 +119,9 @@ std::optional<QByteArray> openSealed(const QByteArray &key, const QByteArray &se
     int last = 0;
     if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
         || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonceLength), nullptr) != 1
-        || EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytesOf(key), bytesOf(nonce)) != 1
+        || EVP_DecryptInit_ex(context.get(), nullptr, nullptr, platform::bytesOf(key), platform::bytesOf(nonce)) != 1
         || EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char *>(plaintext.data()), &length,
-                             bytesOf(ciphertext), int(ciphertext.size()))
+                             platform::bytesOf(ciphertext), int(ciphertext.size()))
             != 1
         || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(tagLength), tag.data()) != 1
         || EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char *>(plaintext.data()) + length, &last)
@@ -133,7 +134,7 @@ std::optional<QByteArray> openSealed(const QByteArray &key, const QByteArray &se
 // Builds the kind's structure from the workbook; throws like importing it.
 void checkWorkbook(ErpFile kind, const QByteArray &bytes)
 {
-    const Sheet sheet = readXlsx(bytes);
+    const platform::Sheet sheet = platform::readXlsx(bytes);
     if (kind == ErpFile::items)
         Catalog::fromSheet(sheet);
     else
@@ -203,7 +204,7 @@ bool looksSecret(const QString &key)
 bool verifySignature(const QString &payload, const QString &signature, const QByteArray &publicKey)
 {
     const std::optional<QByteArray> signatureBytes = fromBase64Url(signature);
-    return signatureBytes && verifyEd25519(publicKey, payload.toUtf8(), *signatureBytes);
+    return signatureBytes && platform::verifyEd25519(publicKey, payload.toUtf8(), *signatureBytes);
 }
 
 CompanyConfig openCompanyConfig(const QString &text, const std::optional<CompanyKeys> &keys,
@@ -334,17 +335,17 @@ QCoro::Task<> importPendingConfig(AppState &state, CompanyConfigTrust trust)
     const std::optional<QString> folder = state.storage.dataDir();
     if (!folder)
         co_return;
-    const QList<io_files::FileEntry> entries = io_files::list(*folder);
-    for (const io_files::FileEntry &entry : entries) {
+    const QList<platform::io_files::FileEntry> entries = platform::io_files::list(*folder);
+    for (const platform::io_files::FileEntry &entry : entries) {
         if (!entry.name.toLower().endsWith(u".tlconf"_s))
             continue;
         const QString path = *folder + u'/' + entry.name;
         try {
-            const QString text = QString::fromUtf8(io_files::read(path).value_or(QByteArray()));
+            const QString text = QString::fromUtf8(platform::io_files::read(path).value_or(QByteArray()));
             co_await importCompanyConfig(state, text, trust);
             if (!alive)
                 co_return;
-            io_files::write(path, std::nullopt);
+            platform::io_files::write(path, std::nullopt);
         } catch (const std::exception &failure) {
             qCWarning(lcCompany) << "the company configuration" << entry.name << "was not imported:" << failure.what();
         }

@@ -1,9 +1,9 @@
 #include "order_intake/app/handoff_client.h"
 
-#include "order_intake/app/ordered_json.h"
-#include "order_intake/engine/format_error.h"
 #include "order_intake/mail/web_exchange.h"
+#include "platform/errors/format_error.h"
 #include "platform/json/json_text.h"
+#include "platform/json/ordered_json.h"
 #include "platform/regex/ecma_regex.h"
 
 #include <QRegularExpression>
@@ -37,8 +37,8 @@ bool TessaroClient::validCode(const QString &code)
 QCoro::Task<QJsonObject> TessaroClient::request(QString code, std::optional<QString> state, qint64 lines) const
 {
     if (!validCode(code))
-        throw FormatError(u"Ο κωδικός μεταφοράς δεν είναι έγκυρος."_s);
-    OrderedMembers body{{u"p_code"_s, code}, {u"p_device"_s, m_device}};
+        throw platform::FormatError(u"Ο κωδικός μεταφοράς δεν είναι έγκυρος."_s);
+    platform::OrderedMembers body{{u"p_code"_s, code}, {u"p_device"_s, m_device}};
     if (state) {
         body.append({u"p_state"_s, *state});
         body.append({u"p_lines"_s, lines});
@@ -50,22 +50,22 @@ QCoro::Task<QJsonObject> TessaroClient::request(QString code, std::optional<QStr
     call.headers = {{"apikey", m_service.apiKey},
                     {"Authorization", "Bearer " + m_session.accessToken.toUtf8()},
                     {"Content-Type", "application/json"}};
-    call.body = orderedJson(body);
+    call.body = platform::orderedJson(body);
     call.timeout = m_service.timeout;
     call.noAnswer = accountServiceUnreachable();
     const WebAnswer answer = co_await exchange(std::move(call));
     if (answer.status != 200 && answer.status != 204)
-        throw FormatError(notCompleted);
+        throw platform::FormatError(notCompleted);
     if (state)
         co_return QJsonObject{{u"ok"_s, true}};
 
     QString parseError;
-    const std::optional<QJsonValue> reply = parseJsonValue(answer.body, &parseError);
+    const std::optional<QJsonValue> reply = platform::parseJsonValue(answer.body, &parseError);
     if (!reply)
-        throw FormatError(parseError);
+        throw platform::FormatError(parseError);
     const QJsonObject claim = reply->toObject();
     if (!claim.value(u"handoff_id"_s).isString() || !claim.value(u"customer"_s).isObject())
-        throw FormatError(u"Η μεταφορά δεν είναι διαθέσιμη."_s);
+        throw platform::FormatError(u"Η μεταφορά δεν είναι διαθέσιμη."_s);
     co_return claim;
 }
 
@@ -92,7 +92,7 @@ Customer transferredSuiteCustomer(const QList<Customer> &customers, const QJsonO
     const QJsonValue name = claimCustomer.value(u"name"_s);
     const QString trimmed = (name.isUndefined() ? QString() : platform::jsonTextForm(name)).trimmed();
     if (trimmed.isEmpty())
-        throw FormatError(u"Λείπει η επωνυμία πελάτη."_s);
+        throw platform::FormatError(u"Λείπει η επωνυμία πελάτη."_s);
     return Customer{QString(), trimmed};
 }
 

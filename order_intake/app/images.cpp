@@ -1,6 +1,6 @@
 #include "order_intake/app/images.h"
 
-#include "order_intake/engine/format_error.h"
+#include "platform/errors/format_error.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -215,7 +215,7 @@ QCoro::Task<QByteArray> preparedOrFail(Worker worker, QByteArray bytes)
 {
     const std::optional<QByteArray> prepared = co_await onWorker(worker, bytes);
     if (!prepared)
-        throw FormatError(u"Η εικόνα δεν διαβάζεται."_s);
+        throw platform::FormatError(u"Η εικόνα δεν διαβάζεται."_s);
     co_return *prepared;
 }
 

@@ -1,7 +1,7 @@
 #include "order_intake/app/pylon.h"
 
-#include "order_intake/app/ordered_json.h"
 #include "platform/json/json_text.h"
+#include "platform/json/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -72,7 +72,7 @@ const PylonSettings &pylonDefaults()
 std::optional<QJsonValue> findInReply(const QJsonValue &reply, const QString &key)
 {
     if (reply.isString()) {
-        const std::optional<QJsonValue> inner = parseJsonValue(reply.toString().toUtf8());
+        const std::optional<QJsonValue> inner = platform::parseJsonValue(reply.toString().toUtf8());
         return inner ? findInReply(*inner, key) : std::nullopt;
     }
     if (reply.isObject()) {
@@ -106,7 +106,7 @@ QString replyMessage(const QJsonValue &reply, bool success)
         if (found && found->isString() && !found->toString().trimmed().isEmpty())
             return found->toString().trimmed();
     }
-    return QString::fromUtf8(jsonText(reply)).left(500);
+    return QString::fromUtf8(platform::jsonText(reply)).left(500);
 }
 
 QCoro::Task<WebAnswer> postJson(QUrl address, QByteArray body, std::chrono::milliseconds timeout, QString noAnswer,
@@ -141,7 +141,7 @@ std::optional<QJsonValue> strictJson(const QByteArray &body)
 {
     QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     strict.decode(body);
-    return strict.hasError() ? std::nullopt : parseJsonValue(body);
+    return strict.hasError() ? std::nullopt : platform::parseJsonValue(body);
 }
 
 bool Pylon::isBridge(const PylonSettings &settings)
@@ -212,11 +212,11 @@ QCoro::Task<QJsonValue> Pylon::login()
     if (m_settings.value(u"pylon_apicode"_s).isEmpty() || m_settings.value(u"pylon_user"_s).isEmpty()
         || m_settings.value(u"pylon_db"_s).isEmpty())
         throw PylonError(missingLogin);
-    const QByteArray body = orderedObject({{u"username"_s, jsonText(m_settings.value(u"pylon_user"_s))},
-                                           {u"password"_s, jsonText(m_password)},
-                                           {u"apicode"_s, jsonText(m_settings.value(u"pylon_apicode"_s))},
-                                           {u"applicationname"_s, jsonText(m_settings.value(u"pylon_app"_s))},
-                                           {u"databasealias"_s, jsonText(m_settings.value(u"pylon_db"_s))}});
+    const QByteArray body = platform::orderedObject({{u"username"_s, platform::jsonText(m_settings.value(u"pylon_user"_s))},
+                                           {u"password"_s, platform::jsonText(m_password)},
+                                           {u"apicode"_s, platform::jsonText(m_settings.value(u"pylon_apicode"_s))},
+                                           {u"applicationname"_s, platform::jsonText(m_settings.value(u"pylon_app"_s))},
+                                           {u"databasealias"_s, platform::jsonText(m_settings.value(u"pylon_db"_s))}});
     const QString endpoint = u"elogin"_s;
     const QJsonValue reply = co_await post(endpoint, body);
     const std::optional<QJsonValue> cookie = findInReply(reply, u"cookie"_s);
@@ -226,19 +226,19 @@ QCoro::Task<QJsonValue> Pylon::login()
     co_return reply;
 }
 
-QByteArray Pylon::sessionBody(const QString &entityCode, const EncodedMembers &rest) const
+QByteArray Pylon::sessionBody(const QString &entityCode, const platform::EncodedMembers &rest) const
 {
-    const EncodedMembers session{{u"cookie"_s, jsonText(m_cookie.value_or(QString()))},
-                          {u"apicode"_s, jsonText(m_settings.value(u"pylon_apicode"_s))},
-                          {u"entitycode"_s, jsonText(entityCode)}};
-    return orderedObject(session + rest);
+    const platform::EncodedMembers session{{u"cookie"_s, platform::jsonText(m_cookie.value_or(QString()))},
+                          {u"apicode"_s, platform::jsonText(m_settings.value(u"pylon_apicode"_s))},
+                          {u"entitycode"_s, platform::jsonText(entityCode)}};
+    return platform::orderedObject(session + rest);
 }
 
 QCoro::Task<QJsonValue> Pylon::getData(QString entityCode, int page)
 {
     if (!m_cookie)
         co_await login();
-    const EncodedMembers paging{{u"packagenumber"_s, QByteArray::number(page)}, {u"packagesize"_s, "1000"}};
+    const platform::EncodedMembers paging{{u"packagenumber"_s, QByteArray::number(page)}, {u"packagesize"_s, "1000"}};
     const QByteArray body = sessionBody(entityCode, paging);
     const QString endpoint = u"getdata"_s;
     co_return co_await post(endpoint, body);
@@ -258,7 +258,7 @@ QCoro::Task<> Pylon::getAll(QString entityCode, PylonTable &table)
                 throw PylonError(u"Το Script «"_s + entityCode + u"» δεν έστειλε γραμμές: "_s + replyMessage(reply));
             co_return;
         }
-        const QByteArray firstRow = rows->isEmpty() ? QByteArray() : jsonText(rows->first());
+        const QByteArray firstRow = rows->isEmpty() ? QByteArray() : platform::jsonText(rows->first());
         // A script that ignores the page number sends the same page again.
         if (page > 1 && firstRow == previousFirstRow)
             co_return;
@@ -273,21 +273,21 @@ QByteArray Pylon::orderData(const QString &vatNumber, const QList<Row> &rows, co
 {
     QList<QByteArray> lines;
     for (const Row &row : rows) {
-        lines.append(orderedObject({{u"CenlItemCode"_s, jsonText(row.code)},
+        lines.append(platform::orderedObject({{u"CenlItemCode"_s, platform::jsonText(row.code)},
                                     {u"CenlAMeasurementQty"_s, floatNumber(orderQuantity(row, m_settings))}}));
     }
 
-    EncodedMembers document{{u"CstmTIN"_s, jsonText(vatNumber)},
-                     {u"SeriesCode"_s, jsonText(m_settings.value(u"pylon_series"_s))},
-                     {u"CsbrName"_s, jsonText(m_settings.value(u"pylon_branch"_s))},
-                     {u"Lines"_s, jsonArrayOf(lines)}};
+    platform::EncodedMembers document{{u"CstmTIN"_s, platform::jsonText(vatNumber)},
+                     {u"SeriesCode"_s, platform::jsonText(m_settings.value(u"pylon_series"_s))},
+                     {u"CsbrName"_s, platform::jsonText(m_settings.value(u"pylon_branch"_s))},
+                     {u"Lines"_s, platform::jsonArrayOf(lines)}};
     const QString payment = m_settings.value(u"pylon_payment"_s);
     if (!payment.isEmpty())
-        document.append({u"PmmtCode"_s, jsonText(payment)});
+        document.append({u"PmmtCode"_s, platform::jsonText(payment)});
     const QString commentField = m_settings.value(u"pylon_comments"_s);
     if (!comment.isEmpty() && !commentField.isEmpty())
-        document.append({commentField, jsonText(comment.left(250))});
-    return orderedObject(document);
+        document.append({commentField, platform::jsonText(comment.left(250))});
+    return platform::orderedObject(document);
 }
 
 QCoro::Task<QString> Pylon::sendOrder(QString vatNumber, QList<Row> rows, QString comment)
@@ -296,7 +296,7 @@ QCoro::Task<QString> Pylon::sendOrder(QString vatNumber, QList<Row> rows, QStrin
     const QByteArray document = orderData(vatNumber, rows, comment);
     if (!m_cookie)
         co_await login();
-    const EncodedMembers data{{u"data"_s, jsonText(QString::fromUtf8(document))}};
+    const platform::EncodedMembers data{{u"data"_s, platform::jsonText(QString::fromUtf8(document))}};
     const QByteArray body = sessionBody(m_settings.value(u"pylon_orders"_s), data);
     const QString endpoint = u"postdata"_s;
     const QJsonValue reply = co_await post(endpoint, body);

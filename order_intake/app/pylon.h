@@ -1,10 +1,10 @@
 #pragma once
 
-#include "order_intake/app/ordered_json.h"
 #include "order_intake/app/pylon_table.h"
 #include "order_intake/engine/row.h"
 #include "order_intake/mail/web_exchange.h"
 #include "platform/errors/app_error.h"
+#include "platform/json/ordered_json.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -100,7 +100,7 @@ private:
     QCoro::Task<QJsonValue> post(QString endpoint, QByteArray body) const;
     // The object of a request in the session: cookie, API code, entity code,
     // then the rest (names with encoded values).
-    QByteArray sessionBody(const QString &entityCode, const EncodedMembers &rest) const;
+    QByteArray sessionBody(const QString &entityCode, const platform::EncodedMembers &rest) const;
 
     PylonSettings m_settings;
     QString m_password;

@@ -87,30 +87,30 @@ QByteArray pylonBridgeOrder(const PylonSettings &settings, const QString &key, c
     QList<QByteArray> lines;
     for (const Row &row : rows) {
         const double quantity = orderQuantity(row, merged);
-        lines.append(orderedObject(
-            {{u"code"_s, jsonText(row.code)}, {u"name"_s, jsonText(row.name)}, {u"qty"_s, jsonText(quantity)}}));
+        lines.append(platform::orderedObject(
+            {{u"code"_s, platform::jsonText(row.code)}, {u"name"_s, platform::jsonText(row.name)}, {u"qty"_s, platform::jsonText(quantity)}}));
     }
     if (lines.isEmpty())
         throw PylonError(u"Η παραγγελία δεν έχει είδη."_s);
 
-    EncodedMembers order{{u"key"_s, jsonText(key)},
-                         {u"series"_s, jsonText(merged.value(u"pylon_series"_s))},
-                         {u"date"_s, jsonText(QDate::currentDate().toString(Qt::ISODate))},
-                         {u"customer"_s, jsonText(customerCode)},
-                         {u"branch"_s, jsonText(merged.value(u"pylon_branch"_s))}};
+    platform::EncodedMembers order{{u"key"_s, platform::jsonText(key)},
+                         {u"series"_s, platform::jsonText(merged.value(u"pylon_series"_s))},
+                         {u"date"_s, platform::jsonText(QDate::currentDate().toString(Qt::ISODate))},
+                         {u"customer"_s, platform::jsonText(customerCode)},
+                         {u"branch"_s, platform::jsonText(merged.value(u"pylon_branch"_s))}};
     const QString payment = merged.value(u"pylon_payment"_s);
     if (!payment.isEmpty())
-        order.append({u"payment"_s, jsonText(payment)});
+        order.append({u"payment"_s, platform::jsonText(payment)});
     if (!comment.isEmpty())
-        order.append({u"remarks"_s, jsonText(comment.left(250))});
-    order.append({u"lines"_s, jsonArrayOf(lines)});
-    return orderedObject(order);
+        order.append({u"remarks"_s, platform::jsonText(comment.left(250))});
+    order.append({u"lines"_s, platform::jsonArrayOf(lines)});
+    return platform::orderedObject(order);
 }
 
 QCoro::Task<QString> sendPylonBridge(QUrl server, QString accessKey, QString deviceId, QByteArray order,
                                      std::chrono::milliseconds timeout)
 {
-    const QByteArray body = orderedObject({{u"license"_s, jsonText(accessKey)}, {u"d"_s, jsonText(deviceId)},
+    const QByteArray body = platform::orderedObject({{u"license"_s, platform::jsonText(accessKey)}, {u"d"_s, platform::jsonText(deviceId)},
                                            {u"order"_s, order}});
     const QUrl address = bridgePath(server, u"/licensing/v1/pylon/order"_s);
     const QString offline = u"Χωρίς σύνδεση στο internet: η παραγγελία δεν στάλθηκε."_s;
@@ -123,19 +123,19 @@ QCoro::Task<QString> sendPylonBridge(QUrl server, QString accessKey, QString dev
     const QString key = reply.value(u"key"_s).toString();
     if (reply.value(u"duplicate"_s) == QJsonValue(true))
         co_return u"Η παραγγελία είχε ήδη σταλεί ("_s + key + u"): δεν γράφτηκε δεύτερη φορά."_s;
-    co_return u"Στάλθηκε για το Pylon ("_s + key + u", "_s + QString::fromUtf8(jsonText(reply.value(u"lines"_s)))
+    co_return u"Στάλθηκε για το Pylon ("_s + key + u", "_s + QString::fromUtf8(platform::jsonText(reply.value(u"lines"_s)))
         + u" γραμμές). Μπαίνει στο Pylon με την επόμενη εκτέλεση του σεναρίου."_s;
 }
 
 QCoro::Task<QJsonObject> pylonBridgeSetup(QUrl server, QString accessKey, QString deviceId,
                                           std::optional<QString> ip, bool reset, std::chrono::milliseconds timeout)
 {
-    EncodedMembers members{{u"license"_s, jsonText(accessKey)}, {u"d"_s, jsonText(deviceId)}};
+    platform::EncodedMembers members{{u"license"_s, platform::jsonText(accessKey)}, {u"d"_s, platform::jsonText(deviceId)}};
     if (ip && !ip->isEmpty())
-        members.append({u"ip"_s, jsonText(*ip)});
+        members.append({u"ip"_s, platform::jsonText(*ip)});
     if (reset)
         members.append({u"reset"_s, "true"});
-    const QByteArray body = orderedObject(members);
+    const QByteArray body = platform::orderedObject(members);
     const QUrl address = bridgePath(server, u"/licensing/v1/pylon/setup"_s);
     const QString offline = u"Χρειάζεται σύνδεση στο internet."_s;
     const BridgeAnswer answer = co_await postToBridge(address, body, timeout, offline);

@@ -1,7 +1,7 @@
 #include "order_intake/app/pylon_table.h"
 
-#include "order_intake/app/ordered_json.h"
 #include "platform/json/json_text.h"
+#include "platform/json/ordered_json.h"
 
 #include <QJsonArray>
 
@@ -63,7 +63,7 @@ std::optional<QList<QJsonObject>> pylonRows(const QJsonValue &reply)
         const QString text = reply.toString().trimmed();
         if (!text.startsWith(u'[') && !text.startsWith(u'{'))
             return std::nullopt;
-        const std::optional<QJsonValue> inner = parseJsonValue(text.toUtf8());
+        const std::optional<QJsonValue> inner = platform::parseJsonValue(text.toUtf8());
         return inner ? pylonRows(*inner) : std::nullopt;
     }
     if (reply.isArray()) {

@@ -2,15 +2,14 @@
 
 #include "order_intake/app/account_client.h"
 #include "order_intake/app/account_session.h"
-#include "order_intake/app/handoff_client.h"
 #include "order_intake/app/desktop_import.h"
+#include "order_intake/app/handoff_client.h"
 #include "order_intake/app/ocr_fix.h"
 #include "order_intake/app/order.h"
 #include "order_intake/app/order_stats.h"
 #include "order_intake/app/picking.h"
 #include "order_intake/app/pylon.h"
 #include "order_intake/app/recent_ids.h"
-#include "order_intake/app/secret_store.h"
 #include "order_intake/app/settings.h"
 #include "order_intake/app/shared_item.h"
 #include "order_intake/app/storage.h"
@@ -22,6 +21,7 @@
 #include "order_intake/mail/attachments.h"
 #include "order_intake/mail/microsoft_source.h"
 #include "order_intake/mail/model.h"
+#include "platform/storage/secret_store.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -72,7 +72,7 @@ public:
     // the platform's own.
     struct Services
     {
-        std::shared_ptr<SecretStore> secrets;
+        std::shared_ptr<platform::SecretStore> secrets;
         std::optional<StorageFolders> folders;
         std::shared_ptr<DesktopServices> desktop;
         Hooks hooks;

@@ -1,8 +1,8 @@
 #include "order_intake/app/state.h"
 
 #include "order_intake/app/images.h"
-#include "order_intake/app/io_files.h"
-#include "order_intake/engine/xlsx.h"
+#include "platform/storage/io_files.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <QJsonValue>
 #include <QLoggingCategory>
@@ -35,7 +35,7 @@ QString lastSegment(const QString &path)
 // system gives none), or nothing when the file does not exist.
 std::optional<qint64> modifiedMs(const QString &path)
 {
-    const std::optional<QDateTime> time = io_files::modified(path);
+    const std::optional<QDateTime> time = platform::io_files::modified(path);
     if (!time)
         return std::nullopt;
     return time->isValid() ? time->toMSecsSinceEpoch() : 0;
@@ -48,7 +48,7 @@ struct Counted
 };
 
 // Builds the kind's structure from the sheet to count it; fails like the build.
-Counted countEntries(ErpFile kind, const Sheet &sheet)
+Counted countEntries(ErpFile kind, const platform::Sheet &sheet)
 {
     switch (kind) {
     case ErpFile::items: {
@@ -88,7 +88,7 @@ QHash<QString, double> handSetPerBox(const QJsonObject &document)
 
 QCoro::Task<QString> AppState::importFile(ErpFile kind, QString fileName, QByteArray bytes)
 {
-    const Counted counted = countEntries(kind, readXlsx(bytes));
+    const Counted counted = countEntries(kind, platform::readXlsx(bytes));
     const QPointer<AppState> alive(this);
     co_await storage.writeFile(kind, bytes);
     if (!alive)
@@ -115,9 +115,9 @@ QCoro::Task<QString> AppState::importFileAt(ErpFile kind, QString path)
 {
     // The time before the bytes: a change while they are read is found at the next start.
     const std::optional<qint64> time = modifiedMs(path);
-    const std::optional<QByteArray> bytes = io_files::read(path);
+    const std::optional<QByteArray> bytes = platform::io_files::read(path);
     if (!bytes)
-        throw io_files::FileError(u"Δεν βρέθηκε το αρχείο "_s + path);
+        throw platform::io_files::FileError(u"Δεν βρέθηκε το αρχείο "_s + path);
     co_return co_await importSourceFile(kind, path, *bytes, time.value_or(0));
 }
 
@@ -156,7 +156,7 @@ QCoro::Task<> AppState::reloadChangedFiles()
             continue;
         try {
             const std::optional<qint64> time = modifiedMs(path);
-            const std::optional<QByteArray> bytes = io_files::read(path);
+            const std::optional<QByteArray> bytes = platform::io_files::read(path);
             if (!bytes)
                 continue;
             const QString fileName = lastSegment(path);
@@ -200,17 +200,17 @@ QCoro::Task<> AppState::loadCatalog()
         if (!items) {
             catalog.reset();
         } else {
-            catalog = Catalog::fromSheet(readXlsx(*items));
+            catalog = Catalog::fromSheet(platform::readXlsx(*items));
             const std::optional<QByteArray> boxes = co_await storage.readFile(ErpFile::boxes);
             if (!alive)
                 co_return;
             if (boxes)
-                catalog->applyPerBox(loadPerBox(readXlsx(*boxes)));
+                catalog->applyPerBox(loadPerBox(platform::readXlsx(*boxes)));
             const std::optional<QByteArray> customerBook = co_await storage.readFile(ErpFile::customers);
             if (!alive)
                 co_return;
             if (customerBook)
-                customers = Customers::fromSheet(readXlsx(*customerBook));
+                customers = Customers::fromSheet(platform::readXlsx(*customerBook));
             else
                 customers.reset();
         }

@@ -1,10 +1,10 @@
 #include "order_intake/app/state.h"
 
-#include "order_intake/app/ordered_json.h"
 #include "order_intake/engine/analysis.h"
-#include "order_intake/engine/format_error.h"
 #include "platform/concurrency/off_thread.h"
+#include "platform/errors/format_error.h"
 #include "platform/json/json_text.h"
+#include "platform/json/ordered_json.h"
 #include "platform/regex/ecma_regex.h"
 
 #include <QJsonArray>
@@ -47,7 +47,7 @@ QCoro::Task<TessaroClient> AppState::suiteClient()
     if (!alive)
         throw closed();
     if (!current)
-        throw FormatError(u"Συνδεθείτε με τον λογαριασμό Corvana για τη μεταφορά πελατών."_s);
+        throw platform::FormatError(u"Συνδεθείτε με τον λογαριασμό Corvana για τη μεταφορά πελατών."_s);
     session = current;
     co_return TessaroClient(accountClient.service(), *current, deviceId);
 }
@@ -64,7 +64,7 @@ QCoro::Task<QString> AppState::addTessaroOrder(QString code, QJsonObject claim, 
     const QJsonValue idValue = claim.value(u"handoff_id"_s);
     const QString handoffId = idValue.isUndefined() || idValue.isNull() ? QString() : platform::jsonTextForm(idValue);
     if (!handoffPattern.match(handoffId).hasMatch())
-        throw FormatError(u"Μη έγκυρη μεταφορά."_s);
+        throw platform::FormatError(u"Μη έγκυρη μεταφορά."_s);
     const QString fileName = u"suite_"_s + handoffId + u".repeat"_s;
     const QString itemId = u"scan:"_s + fileName;
 
@@ -77,7 +77,7 @@ QCoro::Task<QString> AppState::addTessaroOrder(QString code, QJsonObject claim, 
 
     const QJsonObject contact = claim.value(u"customer"_s).toObject();
     const QJsonValue business = contact.value(u"business_id"_s);
-    const QByteArray file = orderedJson({{u"c"_s, customer.name},
+    const QByteArray file = platform::orderedJson({{u"c"_s, customer.name},
                                          {u"cc"_s, customer.code},
                                          {u"rows"_s, QJsonArray()},
                                          {u"suite"_s, true},

@@ -1,5 +1,6 @@
 #include "order_intake/app/state.h"
 
+#include "build_settings.h"
 #include "order_intake/engine/text.h"
 #include "order_intake/mail/attachments.h"
 #include "order_intake/mail/outlook_windows.h"

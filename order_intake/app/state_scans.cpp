@@ -2,10 +2,10 @@
 
 #include "order_intake/app/desktop_services.h"
 #include "order_intake/app/images.h"
-#include "order_intake/app/io_files.h"
 #include "order_intake/mail/attachments.h"
 #include "order_intake/mail/content.h"
 #include "platform/json/json_text.h"
+#include "platform/storage/io_files.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -205,10 +205,10 @@ QByteArray readShared(const QString &path)
 {
     const QFileInfo info(path);
     if (info.exists() && info.size() > maxSharedBytes)
-        throw io_files::FileError(u"Το αρχείο είναι πολύ μεγάλο: "_s + info.fileName());
-    std::optional<QByteArray> bytes = io_files::read(path);
+        throw platform::io_files::FileError(u"Το αρχείο είναι πολύ μεγάλο: "_s + info.fileName());
+    std::optional<QByteArray> bytes = platform::io_files::read(path);
     if (!bytes)
-        throw io_files::FileError(u"Το αρχείο δεν βρέθηκε: "_s + info.fileName());
+        throw platform::io_files::FileError(u"Το αρχείο δεν βρέθηκε: "_s + info.fileName());
     return *std::move(bytes);
 }
 
@@ -218,11 +218,11 @@ QCoro::Task<> AppState::loadScans()
 {
     const QPointer<AppState> alive(this);
     const QDateTime cutOff = QDateTime::currentDateTime().addDays(-settings.days);
-    const QList<io_files::FileEntry> entries = co_await storage.listScans();
+    const QList<platform::io_files::FileEntry> entries = co_await storage.listScans();
     if (!alive)
         co_return;
     QList<MailHeader> headers;
-    for (const io_files::FileEntry &entry : entries) {
+    for (const platform::io_files::FileEntry &entry : entries) {
         if (entry.name.endsWith(transcriptExtension) || entry.modified <= cutOff)
             continue;
         MailHeader header;
@@ -237,7 +237,7 @@ QCoro::Task<> AppState::loadScans()
             std::optional<QByteArray> bytes;
             try {
                 bytes = co_await storage.readScan(entry.name);
-            } catch (const io_files::FileError &) {
+            } catch (const platform::io_files::FileError &) {
                 // Listed with the fallback texts; opening it shows the failure.
             }
             if (!alive)
@@ -299,7 +299,7 @@ QCoro::Task<QString> AppState::storeScan(QString extension, QByteArray bytes)
 {
     const std::optional<QString> folder = storage.scanDir();
     if (!folder)
-        throw io_files::FileError(u"Δεν υπάρχει φάκελος για την αποθήκευση."_s);
+        throw platform::io_files::FileError(u"Δεν υπάρχει φάκελος για την αποθήκευση."_s);
     // A name is taken by a scan or by a transcription left behind. The check and
     // the write run without a pause between them, so two items stored in the
     // same second get 20251203_101500.msg and 20251203_101500_2.msg.

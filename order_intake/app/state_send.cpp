@@ -2,10 +2,10 @@
 
 #include "order_intake/app/delivery.h"
 #include "order_intake/app/desktop_services.h"
-#include "order_intake/app/io_files.h"
 #include "order_intake/app/order_workbook.h"
 #include "platform/concurrency/off_thread.h"
 #include "platform/json/json_text.h"
+#include "platform/storage/io_files.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -36,7 +36,7 @@ struct StoredStats
 // Throws io_files::FileError when the file exists but cannot be read.
 StoredStats readStoredStats(const QString &path)
 {
-    const std::optional<QByteArray> bytes = io_files::read(path);
+    const std::optional<QByteArray> bytes = platform::io_files::read(path);
     if (!bytes)
         return {};
     return {true, readStats(*bytes)};
@@ -58,7 +58,7 @@ void setAside(const QString &path)
     for (int n = 2; QFile::exists(aside); ++n)
         aside = stem + u'-' + QString::number(n) + u".json"_s;
     if (!QFile::rename(path, aside))
-        throw io_files::FileError(u"Το αρχείο στατιστικών δεν διαβάζεται και δεν μπόρεσε να μετονομαστεί: "_s + path);
+        throw platform::io_files::FileError(u"Το αρχείο στατιστικών δεν διαβάζεται και δεν μπόρεσε να μετονομαστεί: "_s + path);
     qCWarning(lcSend) << "statistics file cannot be decoded; kept as" << aside;
 }
 
@@ -78,7 +78,7 @@ void recordInFile(const QString &path, const OrderStat &stat)
     records.append(stat);
     if (records.size() > statsLimit)
         records.remove(0, records.size() - statsLimit);
-    io_files::write(path, writeStats(records));
+    platform::io_files::write(path, writeStats(records));
 }
 
 // The customer's name, else the sender's; "" when neither has one.
@@ -170,7 +170,7 @@ QCoro::Task<QList<OrderStat>> AppState::loadStats()
         if (stored.present && !stored.records)
             qCWarning(lcSend) << "statistics file cannot be decoded:" << file;
         co_return stored.records.value_or(QList<OrderStat>());
-    } catch (const io_files::FileError &e) {
+    } catch (const platform::io_files::FileError &e) {
         qCWarning(lcSend) << "statistics file cannot be read:" << e.what();
     }
     co_return QList<OrderStat>();
@@ -218,7 +218,7 @@ QCoro::Task<QString> AppState::send(Order order, bool exportFile, bool share)
         if (!alive)
             co_return QString();
         if (!temp)
-            throw io_files::FileError(u"Δεν βρέθηκε ο προσωρινός φάκελος του συστήματος."_s);
+            throw platform::io_files::FileError(u"Δεν βρέθηκε ο προσωρινός φάκελος του συστήματος."_s);
         const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
         via = co_await desktopServices->sendWithAttachment(*temp, fileName, bytes, body, share, subject,
                                                            chosen.officeEmail);
@@ -307,7 +307,7 @@ QCoro::Task<QString> AppState::exportHistory()
         co_return desktopServices->saveExport(outDir(), historyFileName, bytes);
     const std::optional<QString> temp = co_await storage.tempDir();
     if (!temp)
-        throw io_files::FileError(u"Δεν βρέθηκε ο προσωρινός φάκελος του συστήματος."_s);
+        throw platform::io_files::FileError(u"Δεν βρέθηκε ο προσωρινός φάκελος του συστήματος."_s);
     const QString body = u"Εξαγωγή καταχωρισμένου ιστορικού παραγγελιών."_s;
     const QString subject = u"Ιστορικό Tallibo"_s;
     const QString noRecipient;

@@ -1,9 +1,9 @@
 #include "order_intake/app/state.h"
 
-#include "ai/ai_errors.h"
 #include "order_intake/app/images.h"
 #include "order_intake/app/transcription.h"
 #include "order_intake/mail/pdf_text.h"
+#include "platform/ai/ai_errors.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -25,7 +25,7 @@ constexpr qsizetype hintedProducts = 60;
 // The reading of a state that was closed meanwhile.
 [[noreturn]] void stateClosed()
 {
-    throw ai::CloudAiError(u"Η ανάγνωση διακόπηκε: ο λογαριασμός έκλεισε."_s);
+    throw platform::ai::CloudAiError(u"Η ανάγνωση διακόπηκε: ο λογαριασμός έκλεισε."_s);
 }
 
 QCoro::Task<Transcription> closedStateReading()
@@ -34,7 +34,7 @@ QCoro::Task<Transcription> closedStateReading()
     co_return Transcription();
 }
 
-Transcription transcriptionOf(const ai::Transcript &transcript)
+Transcription transcriptionOf(const platform::ai::Transcript &transcript)
 {
     return Transcription{transcript.customer, transcript.lines};
 }
@@ -46,7 +46,7 @@ QCoro::Task<> warmUpVisionModel(QPointer<AppState> state)
         const QString model = co_await state->localVisionModel();
         if (!state)
             co_return;
-        const ai::LocalAi local = localAi(state->aiAddresses.local);
+        const platform::ai::LocalAi local = localAi(state->aiAddresses.local);
         co_await local.warmUp(model);
     } catch (const std::exception &failure) {
         qCInfo(lcTranscription) << "the local model warm-up failed:" << failure.what();
@@ -79,7 +79,7 @@ QCoro::Task<Transcription> AppState::transcribe(QByteArray bytes, bool isPdf)
     if (route == TranscriptionRoute::Local)
         co_return co_await transcribeLocally(std::move(bytes), isPdf);
     if (route == TranscriptionRoute::Blocked)
-        throw ai::CloudAiError(
+        throw platform::ai::CloudAiError(
             u"Η εταιρεία επιτρέπει μόνο τοπικό AI (χωρίς internet): Ρυθμίσεις → AI → Τοπικό AI."_s);
     if (route == TranscriptionRoute::LocalThenCloud) {
         std::optional<Transcription> local;
@@ -106,8 +106,8 @@ QCoro::Task<Transcription> AppState::transcribe(QByteArray bytes, bool isPdf)
     if (!alive)
         stateClosed();
     const QString model = settings.aiModels.value(provider);
-    const ai::CloudAi cloud(aiAddresses.cloud);
-    const ai::Transcript transcript = co_await cloud.transcribe(provider, key, model, picture, isPdf);
+    const platform::ai::CloudAi cloud(aiAddresses.cloud);
+    const platform::ai::Transcript transcript = co_await cloud.transcribe(provider, key, model, picture, isPdf);
     co_return transcriptionOf(transcript);
 }
 
@@ -140,9 +140,9 @@ QCoro::Task<Transcription> AppState::transcribeLocally(QByteArray bytes, bool is
     QList<std::pair<QString, QString>> readings;
     for (const OcrFix &fix : fixes)
         readings.append({fix.read, fix.meant});
-    const QString hints = ai::ocrHints(products, readings);
-    const ai::LocalAi local = localAi(aiAddresses.local);
-    const ai::Transcript transcript = co_await local.localTranscribe(cleaned, hints, model);
+    const QString hints = platform::ai::ocrHints(products, readings);
+    const platform::ai::LocalAi local = localAi(aiAddresses.local);
+    const platform::ai::Transcript transcript = co_await local.localTranscribe(cleaned, hints, model);
     co_return transcriptionOf(transcript);
 }
 
@@ -153,14 +153,14 @@ QCoro::Task<QString> AppState::localVisionModel()
         co_return configured;
     if (!localModels) {
         const QPointer<AppState> alive(this);
-        const ai::LocalAi local = localAi(aiAddresses.local);
-        const ai::LocalStatus status = co_await local.ollamaStatus();
+        const platform::ai::LocalAi local = localAi(aiAddresses.local);
+        const platform::ai::LocalStatus status = co_await local.ollamaStatus();
         if (!alive)
-            co_return ai::pickVisionModel(status.models);
+            co_return platform::ai::pickVisionModel(status.models);
         if (!localModels)
             localModels = status.models;
     }
-    co_return ai::pickVisionModel(*localModels);
+    co_return platform::ai::pickVisionModel(*localModels);
 }
 
 void AppState::warmUpLocal()

@@ -1,7 +1,7 @@
 #include "order_intake/app/storage.h"
 
-#include "order_intake/app/keychain_secret_store.h"
 #include "platform/regex/ecma_regex.h"
+#include "platform/storage/keychain_secret_store.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -28,13 +28,13 @@ QString validNamespace(QString storageNamespace)
 
 std::optional<QByteArray> readAt(const std::optional<QString> &path)
 {
-    return path ? io_files::read(*path) : std::nullopt;
+    return path ? platform::io_files::read(*path) : std::nullopt;
 }
 
 void writeAt(const std::optional<QString> &path, const std::optional<QByteArray> &bytes)
 {
     if (path)
-        io_files::write(*path, bytes);
+        platform::io_files::write(*path, bytes);
 }
 
 } // namespace
@@ -51,10 +51,10 @@ StorageFolders StorageFolders::standard()
     return folders;
 }
 
-Storage::Storage(QString storageNamespace, std::shared_ptr<SecretStore> secrets,
+Storage::Storage(QString storageNamespace, std::shared_ptr<platform::SecretStore> secrets,
                  std::optional<StorageFolders> folders)
     : m_namespace(validNamespace(std::move(storageNamespace)))
-    , m_secrets(secrets ? std::move(secrets) : std::make_shared<KeychainSecretStore>(u"Tallibo"_s))
+    , m_secrets(secrets ? std::move(secrets) : std::make_shared<platform::KeychainSecretStore>(u"Tallibo"_s))
     , m_folders(std::move(folders))
 {
 }
@@ -63,7 +63,7 @@ QCoro::Task<> Storage::init()
 {
     const StorageFolders folders = m_folders ? *m_folders : StorageFolders::standard();
     if (folders.preferences.isEmpty())
-        throw io_files::FileError(u"Δεν βρέθηκε ο φάκελος ρυθμίσεων της εφαρμογής."_s);
+        throw platform::io_files::FileError(u"Δεν βρέθηκε ο φάκελος ρυθμίσεων της εφαρμογής."_s);
     m_preferences.emplace(folders.preferences);
     m_dataDir.reset();
     if (folders.appSupport && !folders.appSupport->isEmpty())
@@ -81,7 +81,7 @@ QCoro::Task<QJsonObject> Storage::readJson(QString key) const
     std::optional<QString> text;
     try {
         text = m_preferences.value().value(scopedKey(key));
-    } catch (const io_files::FileError &e) {
+    } catch (const platform::io_files::FileError &e) {
         // An unreadable document is as good as a damaged one: its reader falls back to defaults.
         qCWarning(lcStorage) << "preferences:" << e.what();
     }
@@ -174,10 +174,10 @@ QCoro::Task<> Storage::writeScan(QString name, std::optional<QByteArray> bytes)
     co_return;
 }
 
-QCoro::Task<QList<io_files::FileEntry>> Storage::listScans() const
+QCoro::Task<QList<platform::io_files::FileEntry>> Storage::listScans() const
 {
     const auto dir = scanDir();
-    co_return dir ? io_files::list(*dir) : QList<io_files::FileEntry>();
+    co_return dir ? platform::io_files::list(*dir) : QList<platform::io_files::FileEntry>();
 }
 
 QCoro::Task<std::optional<QString>> Storage::tempDir() const
@@ -198,9 +198,9 @@ std::optional<QString> Storage::scanPath(const QString &name) const
     const auto dir = scanDir();
     if (!dir)
         return std::nullopt;
-    const QString fileName = io_files::safeFileName(name);
+    const QString fileName = platform::io_files::safeFileName(name);
     if (fileName.isEmpty())
-        throw io_files::FileError(u"Μη έγκυρο όνομα αρχείου: "_s + name);
+        throw platform::io_files::FileError(u"Μη έγκυρο όνομα αρχείου: "_s + name);
     return *dir + u'/' + fileName;
 }
 

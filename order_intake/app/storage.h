@@ -1,10 +1,10 @@
 #pragma once
 
-#include "order_intake/app/io_files.h"
-#include "order_intake/app/preference_store.h"
-#include "order_intake/app/secret_store.h"
 #include "order_intake/app/settings.h"
 #include "platform/errors/app_error.h"
+#include "platform/storage/io_files.h"
+#include "platform/storage/preference_store.h"
+#include "platform/storage/secret_store.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -46,7 +46,7 @@ class Storage
 public:
     // Throws InvalidStorageNamespace. Without a secret store, the platform's one;
     // without folders, the platform's ones, looked up by init().
-    explicit Storage(QString storageNamespace, std::shared_ptr<SecretStore> secrets = {},
+    explicit Storage(QString storageNamespace, std::shared_ptr<platform::SecretStore> secrets = {},
                      std::optional<StorageFolders> folders = std::nullopt);
 
     // Obtains the preference store and the data folder; nothing else may be used before.
@@ -82,7 +82,7 @@ public:
     // (io_files::safeFileName); a name that leaves nothing throws io_files::FileError.
     QCoro::Task<std::optional<QByteArray>> readScan(QString name) const;
     QCoro::Task<> writeScan(QString name, std::optional<QByteArray> bytes);
-    QCoro::Task<QList<io_files::FileEntry>> listScans() const;
+    QCoro::Task<QList<platform::io_files::FileEntry>> listScans() const;
 
     // The system temporary folder, or nothing when there is none.
     QCoro::Task<std::optional<QString>> tempDir() const;
@@ -92,9 +92,9 @@ private:
     std::optional<QString> scanPath(const QString &name) const;
 
     QString m_namespace;
-    std::shared_ptr<SecretStore> m_secrets;
+    std::shared_ptr<platform::SecretStore> m_secrets;
     std::optional<StorageFolders> m_folders;
-    std::optional<PreferenceStore> m_preferences;
+    std::optional<platform::PreferenceStore> m_preferences;
     std::optional<QString> m_dataDir;
 };
 

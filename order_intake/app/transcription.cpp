@@ -1,7 +1,7 @@
 #include "order_intake/app/transcription.h"
 
-#include "order_intake/app/io_files.h"
 #include "order_intake/app/local_server_starter.h"
+#include "platform/storage/io_files.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,7 +26,7 @@ std::optional<QList<QJsonObject>> storedEntries(const QString &path)
 {
     std::optional<QByteArray> bytes;
     try {
-        bytes = io_files::read(path);
+        bytes = platform::io_files::read(path);
     } catch (const std::exception &failure) {
         qCWarning(lcAiLog) << "the AI log cannot be read:" << failure.what();
         return std::nullopt;
@@ -56,12 +56,12 @@ TranscriptionRoute transcriptionRoute(const Settings &settings, bool desktop)
     return TranscriptionRoute::Cloud;
 }
 
-ai::LocalAi localAi(const QUrl &address)
+platform::ai::LocalAi localAi(const QUrl &address)
 {
-    ai::LocalAiOptions options;
+    platform::ai::LocalAiOptions options;
     options.address = address;
     options.start = localServerStarter();
-    return ai::LocalAi(std::move(options));
+    return platform::ai::LocalAi(std::move(options));
 }
 
 QString aiKeySecret(const QString &provider)
@@ -117,7 +117,7 @@ void appendAiLog(const QString &path, const QJsonObject &entry)
     for (const QJsonObject &kept : std::as_const(entries))
         array.append(kept);
     try {
-        io_files::write(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+        platform::io_files::write(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
     } catch (const std::exception &failure) {
         // Logging never makes a request fail.
         qCWarning(lcAiLog) << "the AI log cannot be written:" << failure.what();

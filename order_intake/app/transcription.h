@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ai/cloud_ai.h"
-#include "ai/local_ai.h"
 #include "order_intake/app/settings.h"
+#include "platform/ai/cloud_ai.h"
+#include "platform/ai/local_ai.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -29,13 +29,13 @@ TranscriptionRoute transcriptionRoute(const Settings &settings, bool desktop);
 // Where the AI services are reached.
 struct AiAddresses
 {
-    ai::CloudEndpoints cloud;
-    QUrl local = ai::LocalAiOptions().address;
+    platform::ai::CloudEndpoints cloud;
+    QUrl local = platform::ai::LocalAiOptions().address;
 };
 
 // The local model server client at the address, started on demand through
 // the process-wide starter (localServerStarter) as it is now.
-ai::LocalAi localAi(const QUrl &address = ai::LocalAiOptions().address);
+platform::ai::LocalAi localAi(const QUrl &address = platform::ai::LocalAiOptions().address);
 
 // The secret that keeps a provider's AI key: "ai_key_" and the provider id.
 QString aiKeySecret(const QString &provider);

@@ -1,8 +1,9 @@
 #include "order_intake/app/update.h"
 
-#include "order_intake/app/crypto_bytes.h"
-#include "order_intake/app/ed25519.h"
+#include "build_settings.h"
 #include "order_intake/app/i18n.h"
+#include "platform/crypto/crypto_bytes.h"
+#include "platform/crypto/ed25519.h"
 #include "platform/json/json_text.h"
 #include "platform/regex/ecma_regex.h"
 
@@ -85,7 +86,7 @@ QJsonObject signedPayload(const QString &manifest, const QByteArray &publicKey)
         throw unsignedManifest();
     const auto payload = base64Member(document.object(), u"payload"_s);
     const auto signature = base64Member(document.object(), u"signature"_s);
-    if (!payload || !signature || !verifyEd25519(publicKey, *payload, *signature))
+    if (!payload || !signature || !platform::verifyEd25519(publicKey, *payload, *signature))
         throw unsignedManifest();
     const QJsonDocument payloadDocument = QJsonDocument::fromJson(*payload);
     if (!payloadDocument.isObject())

@@ -1,11 +1,11 @@
 #include "order_intake/engine/catalog.h"
 
-#include "order_intake/engine/format_error.h"
 #include "order_intake/engine/quantities.h"
 #include "order_intake/engine/text.h"
-#include "order_intake/engine/xlsx.h"
 #include "platform/concurrency/parallel_for.h"
+#include "platform/errors/format_error.h"
 #include "platform/regex/ecma_regex.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <QFuture>
 #include <QThreadPool>
@@ -177,11 +177,11 @@ std::shared_ptr<Catalog::Data> Catalog::newData()
     });
 }
 
-Catalog Catalog::fromSheet(const Sheet &sheet)
+Catalog Catalog::fromSheet(const platform::Sheet &sheet)
 {
     const ItemColumns columns = itemColumns(sheet.columns);
     if (!columns.contains(u"code"_s) || !columns.contains(u"name"_s)) {
-        throw FormatError(u"Δεν βρέθηκαν στήλες για κωδικό και περιγραφή είδους.\nΧρειάζεται στήλη «Κωδικός» "
+        throw platform::FormatError(u"Δεν βρέθηκαν στήλες για κωδικό και περιγραφή είδους.\nΧρειάζεται στήλη «Κωδικός» "
                           "και στήλη «Όνομα» ή «Περιγραφή».\n\nΣτήλες του αρχείου: "_s
                           + firstColumns(sheet.columns));
     }
@@ -373,14 +373,14 @@ std::optional<int> perBoxFromName(QStringView name)
     return std::nullopt;
 }
 
-QHash<QString, double> loadPerBox(const Sheet &sheet)
+QHash<QString, double> loadPerBox(const platform::Sheet &sheet)
 {
     const auto code = pickCol(sheet.columns, {u"Κωδικός"_s, u"Κωδικός Είδους"_s}, {u"ΚΩΔΙΚ"_s, u"ΚΩΔ "_s, u"CODE"_s},
                               {u"ΒΟΗΘ"_s, u"ΕΡΓΟΣΤ"_s});
     const auto count = pickCol(sheet.columns, {u"Τεμ/Κιβώτιο"_s},
                                {u"ΚΙΒΩΤ"_s, u"ΣΧΕΣΗ"_s, u"ΣΥΝΤΕΛ"_s, u"ΤΕΜ ΚΙΒ"_s, u"PER BOX"_s, u"PER CASE"_s});
     if (!code || !count) {
-        throw FormatError(u"Το αρχείο χρειάζεται στήλη «Κωδικός» και στήλη «Τεμ/Κιβώτιο».\n\nΣτήλες του αρχείου: "_s
+        throw platform::FormatError(u"Το αρχείο χρειάζεται στήλη «Κωδικός» και στήλη «Τεμ/Κιβώτιο».\n\nΣτήλες του αρχείου: "_s
                           + firstColumns(sheet.columns));
     }
     QHash<QString, double> perBox;

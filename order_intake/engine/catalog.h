@@ -13,9 +13,11 @@
 #include <memory>
 #include <optional>
 
-namespace order_intake {
-
+namespace platform {
 struct Sheet;
+}
+
+namespace order_intake {
 
 // Description words of the active items, for correcting misspelt words.
 struct Vocabulary
@@ -42,7 +44,7 @@ public:
     Catalog();
 
     // Fails with FormatError when the code or the name column is missing.
-    static Catalog fromSheet(const Sheet &sheet);
+    static Catalog fromSheet(const platform::Sheet &sheet);
 
     const QList<ItemPtr> &items() const { return d->items; }
     // code -> item; of rows sharing a code, the last.
@@ -93,7 +95,7 @@ std::optional<int> perBoxFromName(QStringView name);
 
 // Code -> pieces per box from the per-box sheet. Fails with FormatError when its
 // columns are missing.
-QHash<QString, double> loadPerBox(const Sheet &sheet);
+QHash<QString, double> loadPerBox(const platform::Sheet &sheet);
 
 // The text trimmed, "," as ".", as a number.
 std::optional<double> toNum(QStringView text);

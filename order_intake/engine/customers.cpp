@@ -1,9 +1,9 @@
 #include "order_intake/engine/customers.h"
 
-#include "order_intake/engine/format_error.h"
 #include "order_intake/engine/text.h"
-#include "order_intake/engine/xlsx.h"
+#include "platform/errors/format_error.h"
 #include "platform/regex/ecma_regex.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <algorithm>
 #include <optional>
@@ -36,13 +36,13 @@ QString digitsOf(const QString &text)
 
 } // namespace
 
-Customers Customers::fromSheet(const Sheet &sheet)
+Customers Customers::fromSheet(const platform::Sheet &sheet)
 {
     const auto code = findCol(sheet.columns, {u"ΚΩΔΙΚ"_s});
     const auto name = findCol(sheet.columns, {u"ΕΠΩΝΥΜ"_s, u"ΟΝΟΜΑ"_s, u"ΕΠΩΝΥΜΙΑ"_s});
     const auto afm = findCol(sheet.columns, {u"ΑΦΜ"_s, u"Α Φ Μ"_s});
     if (!code || !name)
-        throw FormatError(u"Το αρχείο πελατών χρειάζεται στήλες «Κωδικός» και «Επωνυμία/Όνομα»."_s);
+        throw platform::FormatError(u"Το αρχείο πελατών χρειάζεται στήλες «Κωδικός» και «Επωνυμία/Όνομα»."_s);
     QStringList mailColumns;
     for (const QString &column : sheet.columns) {
         if (norm(column).contains("MAIL"_L1))

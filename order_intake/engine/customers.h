@@ -6,16 +6,18 @@
 #include <QList>
 #include <QStringList>
 
-namespace order_intake {
-
+namespace platform {
 struct Sheet;
+}
+
+namespace order_intake {
 
 // The ERP's customer list with the lookups customer finding needs.
 class Customers
 {
 public:
     // Fails with FormatError when the code or the name column is missing.
-    static Customers fromSheet(const Sheet &sheet);
+    static Customers fromSheet(const platform::Sheet &sheet);
 
     const QList<Customer> &list() const { return m_list; }
     const QHash<QString, Customer> &byEmail() const { return m_byEmail; }  // lower-case address

@@ -1,13 +1,13 @@
 #include "order_intake/mail/attachments.h"
 
-#include "order_intake/engine/format_error.h"
-#include "order_intake/engine/xlsx.h"
-#include "order_intake/mail/charset.h"
 #include "order_intake/mail/content.h"
 #include "order_intake/mail/line_space.h"
-#include "platform/concurrency/off_thread.h"
 #include "order_intake/mail/pdf_text.h"
+#include "platform/concurrency/off_thread.h"
 #include "platform/errors/app_error.h"
+#include "platform/errors/format_error.h"
+#include "platform/mail/charset.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <QStringDecoder>
 
@@ -71,7 +71,7 @@ QString csvText(const QByteArray &bytes)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     if (utf8.hasError())
-        text = decodeCharset(bytes, u"windows-1253").value_or(text);
+        text = platform::decodeCharset(bytes, u"windows-1253").value_or(text);
     return text;
 }
 
@@ -105,17 +105,17 @@ QChar csvDelimiter(const QString &text)
 }
 
 // The CSV text as rows of fields, quotes and doubled quotes undone.
-Grid csvGrid(const QString &text)
+platform::Grid csvGrid(const QString &text)
 {
     const QChar delimiter = csvDelimiter(text);
-    Grid grid;
+    platform::Grid grid;
     QStringList row;
     QString field;
     qsizetype cells = 0;
     bool inQuotes = false;
     const auto endField = [&] {
         if (++cells > maxCsvCells)
-            throw FormatError(u"το αρχείο CSV έχει πάρα πολλά κελιά"_s);
+            throw platform::FormatError(u"το αρχείο CSV έχει πάρα πολλά κελιά"_s);
         row.append(std::exchange(field, QString()));
     };
     const auto endRow = [&] {
@@ -152,7 +152,7 @@ Grid csvGrid(const QString &text)
 
 // One line per row with text: trimmed cells joined by " | ", empty cells at
 // the end left out. (Filling rows up to the widest would add only such cells.)
-QStringList gridLines(const Grid &grid)
+QStringList gridLines(const platform::Grid &grid)
 {
     QStringList lines;
     for (const QStringList &row : grid) {
@@ -181,9 +181,9 @@ QStringList tableLines(const QByteArray &bytes, QStringView extension)
     if (extension == u".csv")
         return talliboRows(gridLines(csvGrid(csvText(bytes))));
     if (extension == u".xls")
-        throw FormatError(u"παλιό αρχείο .xls: ζητήστε το ως .xlsx"_s);
+        throw platform::FormatError(u"παλιό αρχείο .xls: ζητήστε το ως .xlsx"_s);
     QStringList lines;
-    for (const Grid &grid : readXlsxGrids(bytes))
+    for (const platform::Grid &grid : platform::readXlsxGrids(bytes))
         lines += gridLines(grid);
     return talliboRows(lines);
 }

@@ -1,10 +1,10 @@
 #include "order_intake/mail/mime.h"
 
 #include "order_intake/mail/attachment_collector.h"
-#include "order_intake/mail/charset.h"
 #include "order_intake/mail/content.h"
-#include "order_intake/mail/mime_message.h"
-#include "order_intake/mail/transfer_encoding.h"
+#include "platform/mail/charset.h"
+#include "platform/mail/mime_message.h"
+#include "platform/mail/transfer_encoding.h"
 #include "platform/regex/ecma_regex.h"
 
 #include <QRegularExpression>
@@ -52,12 +52,12 @@ QString decodeText(QByteArrayView bytes, const QString &charset, ReadNotes *note
 {
     const QString name = charset.toLower();
     if (name == "utf-8"_L1 || name == "utf8"_L1 || name == "us-ascii"_L1)
-        return decodeUtf8(bytes);
-    if (const std::optional<QString> text = decodeCharset(bytes, name))
+        return platform::decodeUtf8(bytes);
+    if (const std::optional<QString> text = platform::decodeCharset(bytes, name))
         return *text;
     if (notes)
         notes->unknownCharset(charset);
-    return decodeUtf8(bytes);
+    return platform::decodeUtf8(bytes);
 }
 
 // The bytes of an encoded word's text; nullopt when it is malformed.
@@ -66,15 +66,15 @@ std::optional<QByteArray> wordBytes(QChar encoding, QStringView text)
     if (encoding == u'B') {
         const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
         const QByteArray latin = text.toLatin1();
-        if (!ascii || !isStrictBase64(latin))
+        if (!ascii || !platform::isStrictBase64(latin))
             return std::nullopt;
-        return fromBase64(latin);
+        return platform::fromBase64(latin);
     }
     if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; }))
         return std::nullopt;
     QString spaced = text.toString();
     spaced.replace(u'_', u' ');
-    return fromQuotedPrintable(spaced.toLatin1());
+    return platform::fromQuotedPrintable(spaced.toLatin1());
 }
 
 QString decodeHeaderValue(QStringView text, ReadNotes *notes, QStringView field)
@@ -153,7 +153,7 @@ std::optional<qint64> sectionOrder(const QString &parameter, const QString &name
 
 // A parameter of a structured field, decoded; nullopt when the field is
 // absent or the parameter is not present in any form.
-std::optional<QString> parameter(const MimePart &part, QStringView fieldName, const QString &name, ReadNotes &notes)
+std::optional<QString> parameter(const platform::MimePart &part, QStringView fieldName, const QString &name, ReadNotes &notes)
 {
     const std::optional<QString> value = part.field(fieldName);
     if (!value)
@@ -165,7 +165,7 @@ std::optional<QString> parameter(const MimePart &part, QStringView fieldName, co
         QString value;
     };
     QList<Section> sections;
-    for (const auto &[parameterName, parameterValue] : headerParameters(*value)) {
+    for (const auto &[parameterName, parameterValue] : platform::headerParameters(*value)) {
         if (parameterName == name)
             return decodeHeaderValue(parameterValue, &notes, fieldName);
         if (const std::optional<qint64> order = sectionOrder(parameterName, name))
@@ -219,12 +219,12 @@ std::optional<QString> parameter(const MimePart &part, QStringView fieldName, co
     return decodeText(bytes, charset && !charset->isEmpty() ? *charset : u"utf-8"_s, &notes);
 }
 
-bool isMultipart(const MimePart &part)
+bool isMultipart(const platform::MimePart &part)
 {
     return part.mediaType.startsWith("multipart/"_L1);
 }
 
-bool isAttachment(const MimePart &part)
+bool isAttachment(const platform::MimePart &part)
 {
     const QString disposition = part.field(u"content-disposition").value_or(QString());
     const qsizetype semicolon = disposition.indexOf(u';');
@@ -232,17 +232,17 @@ bool isAttachment(const MimePart &part)
                .compare("attachment"_L1, Qt::CaseInsensitive) == 0;
 }
 
-std::optional<QString> contentId(const MimePart &part)
+std::optional<QString> contentId(const platform::MimePart &part)
 {
     const std::optional<QString> id = part.field(u"content-id");
     return id ? std::optional<QString>(id->trimmed()) : std::nullopt;
 }
 
 // The root of a multipart/related: the child named by "start", else the first.
-const MimePart &relatedRoot(const MimePart &part)
+const platform::MimePart &relatedRoot(const platform::MimePart &part)
 {
     if (const std::optional<QString> start = part.parameter(u"content-type", u"start")) {
-        for (const MimePart &child : part.children) {
+        for (const platform::MimePart &child : part.children) {
             if (contentId(child) == start)
                 return child;
         }
@@ -252,7 +252,7 @@ const MimePart &relatedRoot(const MimePart &part)
 
 // Depth first: the first text/plain part ends the search; the first
 // text/html part is remembered.
-const MimePart *findPlain(const MimePart &part, const MimePart *&firstHtml)
+const platform::MimePart *findPlain(const platform::MimePart &part, const platform::MimePart *&firstHtml)
 {
     if (isAttachment(part))
         return nullptr;
@@ -267,31 +267,31 @@ const MimePart *findPlain(const MimePart &part, const MimePart *&firstHtml)
         return nullptr;
     if (part.mediaType == "multipart/related"_L1)
         return findPlain(relatedRoot(part), firstHtml);
-    for (const MimePart &child : part.children) {
-        if (const MimePart *plain = findPlain(child, firstHtml))
+    for (const platform::MimePart &child : part.children) {
+        if (const platform::MimePart *plain = findPlain(child, firstHtml))
             return plain;
     }
     return nullptr;
 }
 
-const MimePart *findBody(const MimePart &root)
+const platform::MimePart *findBody(const platform::MimePart &root)
 {
-    const MimePart *html = nullptr;
-    const MimePart *plain = findPlain(root, html);
+    const platform::MimePart *html = nullptr;
+    const platform::MimePart *plain = findPlain(root, html);
     return plain ? plain : html;
 }
 
 // The top-level parts that are not the body.
-QList<const MimePart *> attachmentParts(const MimePart &root)
+QList<const platform::MimePart *> attachmentParts(const platform::MimePart &root)
 {
-    QList<const MimePart *> parts;
+    QList<const platform::MimePart *> parts;
     if (!isMultipart(root) || root.mediaType == "multipart/alternative"_L1)
         return parts;
     if (root.mediaType == "multipart/related"_L1) {
         if (root.children.isEmpty())
             return parts;
-        const MimePart *body = &relatedRoot(root);
-        for (const MimePart &child : root.children) {
+        const platform::MimePart *body = &relatedRoot(root);
+        for (const platform::MimePart &child : root.children) {
             if (&child != body)
                 parts.append(&child);
         }
@@ -300,7 +300,7 @@ QList<const MimePart *> attachmentParts(const MimePart &root)
     static const QSet<QString> bodyTypes = {u"text/plain"_s, u"text/html"_s, u"multipart/related"_s,
                                             u"multipart/alternative"_s};
     QSet<QString> seen;
-    for (const MimePart &child : root.children) {
+    for (const platform::MimePart &child : root.children) {
         const QString subtype = child.mediaType.sliced(child.mediaType.indexOf(u'/') + 1);
         if (bodyTypes.contains(child.mediaType) && !isAttachment(child) && !seen.contains(subtype)) {
             seen.insert(subtype);
@@ -311,7 +311,7 @@ QList<const MimePart *> attachmentParts(const MimePart &root)
     return parts;
 }
 
-QString partText(const MimePart &part, ReadNotes &notes)
+QString partText(const platform::MimePart &part, ReadNotes &notes)
 {
     const QString charset = part.parameter(u"content-type", u"charset").value_or(QString()).trimmed();
     return decodeText(part.content(), charset.isEmpty() ? u"utf-8"_s : charset, &notes);
@@ -433,13 +433,13 @@ QString decodeHeader(QStringView text)
 
 QByteArray decodeQuotedPrintable(QStringView text)
 {
-    return fromQuotedPrintable(text.toLatin1());
+    return platform::fromQuotedPrintable(text.toLatin1());
 }
 
 QCoro::Task<MailRead> parseMessage(QByteArray raw, AttachmentCollector &attachments)
 {
-    const MimeMessage message(std::move(raw));
-    const MimePart &root = message.root();
+    const platform::MimeMessage message(std::move(raw));
+    const platform::MimePart &root = message.root();
     ReadNotes notes;
     for (const QString &problem : message.problems())
         notes.add(problem);
@@ -452,15 +452,15 @@ QCoro::Task<MailRead> parseMessage(QByteArray raw, AttachmentCollector &attachme
     }
     if (const std::optional<QString> subject = root.field(u"subject"))
         read.subject = decodeHeaderValue(*subject, &notes, u"Subject");
-    if (const MimePart *body = findBody(root)) {
+    if (const platform::MimePart *body = findBody(root)) {
         read.content = partText(*body, notes);
         if (body->mediaType == "text/html"_L1)
             read.content = htmlToText(read.content);
     }
 
     // Named locals only around co_await: GCC 12 mishandles temporaries there.
-    const QList<const MimePart *> parts = attachmentParts(root);
-    for (const MimePart *part : parts) {
+    const QList<const platform::MimePart *> parts = attachmentParts(root);
+    for (const platform::MimePart *part : parts) {
         std::optional<QString> name = parameter(*part, u"Content-Disposition", u"filename"_s, notes);
         if (!name)
             name = parameter(*part, u"Content-Type", u"name"_s, notes);

@@ -1,7 +1,7 @@
 #include "order_intake/mail/ms_loopback.h"
 
-#include "order_intake/mail/redirect_listener.h"
 #include "order_intake/mail/web_exchange.h"
+#include "platform/auth/redirect_listener.h"
 #include "platform/errors/app_error.h"
 
 #include <QCryptographicHash>
@@ -104,11 +104,11 @@ QStringList sendingScopes()
 
 QCoro::Task<MicrosoftTokens> loopbackSignIn(QString clientId, QStringList scopes, MicrosoftService service)
 {
-    std::optional<RedirectRequest> reply;
+    std::optional<platform::RedirectRequest> reply;
     const QString verifier = randomText(32);
     QString redirect;
     {
-        RedirectListener listener;
+        platform::RedirectListener listener;
         if (!listener.listen())
             throw platform::AppError(notCompleted);
         redirect = u"http://localhost:"_s % QString::number(listener.port());
@@ -127,7 +127,7 @@ QCoro::Task<MicrosoftTokens> loopbackSignIn(QString clientId, QStringList scopes
             throw platform::AppError(notCompleted);
 
         while (!reply) {
-            std::optional<RedirectRequest> request = co_await listener.next(service.signInWait);
+            std::optional<platform::RedirectRequest> request = co_await listener.next(service.signInWait);
             if (!request)
                 throw platform::AppError(notCompleted);
             if (queryValue(request->query, u"state"_s) != state) {

@@ -1,8 +1,8 @@
 #include "order_intake/mail/pdf_text.h"
 
-#include "order_intake/engine/format_error.h"
 #include "order_intake/mail/line_space.h"
 #include "platform/concurrency/off_thread.h"
+#include "platform/errors/format_error.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -34,7 +34,7 @@ public:
         m_buffer.open(QIODevice::ReadOnly);
         m_document.load(&m_buffer);
         if (m_document.status() != QPdfDocument::Status::Ready)
-            throw FormatError(u"το PDF δεν ανοίγει"_s);
+            throw platform::FormatError(u"το PDF δεν ανοίγει"_s);
     }
 
     QPdfDocument &document() { return m_document; }

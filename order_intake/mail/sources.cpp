@@ -4,7 +4,7 @@
 #include "platform/errors/app_error.h"
 #include "platform/mail/mail_date.h"
 #include "platform/mail/mail_error.h"
-#include "platform/mail/mime_message.h"
+#include "platform/mail/mime_builder.h"
 #include "platform/mail/smtp_client.h"
 
 #include <algorithm>

@@ -1,88 +1,300 @@
 #include "platform/mail/mime_message.h"
 
-#include "platform/mail/encoded_words.h"
-#include "platform/mail/mail_address.h"
-#include "platform/mail/mail_date.h"
+#include "platform/mail/transfer_encoding.h"
+#include "platform/regex/ecma_regex.h"
 
-#include <QRandomGenerator>
+#include <QHash>
+
+using namespace Qt::StringLiterals;
 
 namespace platform {
 namespace {
 
-constexpr qsizetype base64LineLength = 76;
-constexpr qsizetype maxQuotedParameter = 60;
+// Deeper multiparts and parts beyond the count are not split.
+constexpr int maxDepth = 40;
+constexpr int maxParts = 1000;
 
-// 32 random hexadecimal digits.
-QByteArray randomToken()
+bool isSpace(QChar c)
 {
-    QByteArray token;
-    for (int i = 0; i < 4; ++i)
-        token += QByteArray::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, '0');
-    return token;
+    return platform::isEcmaSpace(c.unicode());
 }
 
-// A parameter as name="value", or name*=utf-8''percent-encoded (RFC 2231).
-QByteArray parameter(const QByteArray &name, const QString &value)
+bool isBlank(char c)
 {
-    bool plain = value.size() <= maxQuotedParameter;
-    for (const QChar c : value)
-        plain = plain && c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'"' && c != u'\\';
-    if (plain)
-        return name + "=\"" + value.toLatin1() + '"';
-    return name + "*=utf-8''" + value.toUtf8().toPercentEncoding("!#$&+^`{|}~");
+    return c == ' ' || c == '\t';
 }
 
-// Text with every line break as CRLF.
-QByteArray crlfText(const QString &text)
+// A field name: printable ASCII other than the colon.
+bool isFieldName(QByteArrayView name)
 {
-    QByteArray out;
-    const QList<QByteArray> lines = text.toUtf8().split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        out += line;
-        if (i + 1 < lines.size())
-            out += "\r\n";
+    if (name.isEmpty())
+        return false;
+    for (const char c : name) {
+        if (c < 33 || c > 126)
+            return false;
     }
-    return out;
+    return true;
 }
 
-QByteArray base64Lines(const QByteArray &content)
+QByteArrayView trimBlanks(QByteArrayView text)
 {
-    const QByteArray encoded = content.toBase64();
-    QByteArray out;
-    out.reserve(encoded.size() + encoded.size() / base64LineLength * 2 + 2);
-    for (qsizetype i = 0; i < encoded.size(); i += base64LineLength)
-        out += encoded.mid(i, base64LineLength) + "\r\n";
-    return out;
+    qsizetype start = 0, end = text.size();
+    while (start < end && (isBlank(text[start]) || text[start] == '\r'))
+        ++start;
+    while (end > start && (isBlank(text[end - 1]) || text[end - 1] == '\r'))
+        --end;
+    return text.sliced(start, end - start);
 }
+
+QString mediaTypeOf(const QString &contentType)
+{
+    const qsizetype semicolon = contentType.indexOf(u';');
+    const QString type = QStringView(contentType).first(semicolon < 0 ? contentType.size() : semicolon).trimmed().toString().toLower();
+    if (type.isEmpty() || !type.contains(u'/'))
+        return u"text/plain"_s;
+    return type;
+}
+
+class Parser
+{
+public:
+    explicit Parser(QStringList &problems)
+        : m_problems(problems)
+    {
+    }
+
+    MimePart parse(QByteArrayView bytes, int depth)
+    {
+        ++m_parts;
+        MimePart part;
+        part.body = bytes.sliced(readFields(bytes, part.fields));
+        if (const auto contentType = part.field(u"content-type"))
+            part.mediaType = mediaTypeOf(*contentType);
+        if (part.mediaType.startsWith("multipart/"_L1))
+            split(part, depth);
+        return part;
+    }
+
+private:
+    void note(const QString &text)
+    {
+        if (!m_problems.contains(text))
+            m_problems.append(text);
+    }
+
+    // Reads the header fields; returns where the body begins.
+    static qsizetype readFields(QByteArrayView bytes, QList<MimePart::Field> &fields)
+    {
+        QList<std::pair<QByteArray, QByteArray>> raw;
+        qsizetype pos = 0;
+        while (pos < bytes.size()) {
+            const qsizetype newline = bytes.indexOf('\n', pos);
+            const qsizetype next = newline < 0 ? bytes.size() : newline + 1;
+            QByteArrayView line = bytes.sliced(pos, (newline < 0 ? bytes.size() : newline) - pos);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line.isEmpty()) {
+                pos = next;
+                break;
+            }
+            if (isBlank(line.front())) {
+                if (!raw.isEmpty())
+                    raw.back().second += line;
+                pos = next;
+                continue;
+            }
+            const qsizetype colon = line.indexOf(':');
+            const QByteArrayView name = colon < 0 ? QByteArrayView() : trimBlanks(line.first(colon));
+            if (!isFieldName(name))
+                break; // not a field: the body begins here
+            raw.append({name.toByteArray(), line.sliced(colon + 1).toByteArray()});
+            pos = next;
+        }
+        fields.reserve(raw.size());
+        for (const auto &[name, value] : raw)
+            fields.append({QString::fromUtf8(name), QString::fromUtf8(trimBlanks(value))});
+        return pos;
+    }
+
+    void split(MimePart &part, int depth)
+    {
+        if (depth >= maxDepth) {
+            note(u"Το μήνυμα έχει πολύ βαθιά ένθεση μερών: τα εσωτερικά μέρη δεν διαβάστηκαν."_s);
+            return;
+        }
+        const QByteArray boundary = part.parameter(u"content-type", u"boundary").value_or(QString()).toUtf8();
+        if (boundary.isEmpty()) {
+            note(missingBoundary());
+            return;
+        }
+        const QByteArray delimiter = "--" + boundary;
+        const QByteArrayView body = part.body;
+        qsizetype from = 0;
+        qsizetype partStart = -1;
+        while (true) {
+            const qsizetype at = body.indexOf(delimiter, from);
+            if (at < 0)
+                break;
+            from = at + 1;
+            if (at > 0 && body[at - 1] != '\n')
+                continue;
+            qsizetype end = at + delimiter.size();
+            const bool closing = body.sliced(end).startsWith("--");
+            if (closing)
+                end += 2;
+            while (end < body.size() && isBlank(body[end]))
+                ++end;
+            if (end < body.size() && body[end] == '\r')
+                ++end;
+            if (end < body.size() && body[end] != '\n')
+                continue; // a longer line that only begins like a delimiter
+            if (partStart >= 0 && !addChild(part, body.sliced(partStart, contentEnd(body, partStart, at) - partStart), depth))
+                return;
+            if (closing)
+                return;
+            partStart = end < body.size() ? end + 1 : end;
+            from = partStart;
+        }
+        if (partStart < 0) {
+            note(missingBoundary());
+            return;
+        }
+        note(u"Το μήνυμα είναι κομμένο: το τελευταίο μέρος του ίσως είναι ελλιπές."_s);
+        addChild(part, body.sliced(partStart), depth);
+    }
+
+    // The end of a part's content: the line break before a delimiter belongs to it.
+    static qsizetype contentEnd(QByteArrayView body, qsizetype start, qsizetype delimiter)
+    {
+        qsizetype end = delimiter;
+        if (end > start && body[end - 1] == '\n')
+            --end;
+        if (end > start && body[end - 1] == '\r')
+            --end;
+        return end;
+    }
+
+    bool addChild(MimePart &part, QByteArrayView bytes, int depth)
+    {
+        if (m_parts >= maxParts) {
+            note(u"Το μήνυμα έχει πάρα πολλά μέρη: διαβάστηκαν μόνο τα πρώτα "_s + QString::number(maxParts)
+                 + u"."_s);
+            return false;
+        }
+        part.children.append(parse(bytes, depth + 1));
+        return true;
+    }
+
+    static QString missingBoundary()
+    {
+        return u"Ένα σύνθετο μέρος του μηνύματος δεν έχει διαχωριστικά και δεν διαβάστηκε."_s;
+    }
+
+    QStringList &m_problems;
+    int m_parts = 0;
+};
 
 } // namespace
 
-QByteArray buildMimeMessage(const OutgoingMail &mail, const QDateTime &date)
+std::optional<QString> MimePart::field(QStringView name) const
 {
-    const QByteArray from = checkedMailAddress(mail.from);
-    const QByteArray to = checkedMailAddress(mail.to);
-    const qsizetype at = from.lastIndexOf('@');
-    const QByteArray domain = at >= 0 ? from.mid(at + 1) : QByteArray("localhost");
-    const QByteArray boundary = "=_" + randomToken();
-
-    QByteArray message = "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + encodeUnstructuredHeader(mail.subject)
-                         + "\r\nDate: " + formatMailDate(date) + "\r\nMessage-ID: <" + randomToken() + '@' + domain
-                         + ">\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"" + boundary
-                         + "\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
-    message += "--" + boundary
-               + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
-               + crlfText(mail.text) + "\r\n";
-    for (const MailAttachment &attachment : mail.attachments) {
-        message += "--" + boundary + "\r\nContent-Type: " + attachment.mediaType + "; "
-                   + parameter("name", attachment.fileName)
-                   + "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; "
-                   + parameter("filename", attachment.fileName) + "\r\n\r\n" + base64Lines(attachment.content);
+    for (const Field &f : fields) {
+        if (QStringView(f.name).compare(name, Qt::CaseInsensitive) == 0)
+            return f.value;
     }
-    message += "--" + boundary + "--\r\n";
-    return message;
+    return std::nullopt;
+}
+
+std::optional<QString> MimePart::parameter(QStringView fieldName, QStringView parameterName) const
+{
+    const std::optional<QString> value = field(fieldName);
+    if (!value)
+        return std::nullopt;
+    for (const auto &[name, parameterValue] : headerParameters(*value)) {
+        if (name == parameterName)
+            return parameterValue;
+    }
+    return std::nullopt;
+}
+
+QByteArray MimePart::content() const
+{
+    QString encoding = field(u"content-transfer-encoding").value_or(QString()).toLower();
+    encoding.removeIf([](QChar c) { return isSpace(c); });
+    if (encoding == "base64"_L1)
+        return fromBase64(body);
+    if (encoding == "quoted-printable"_L1)
+        return fromQuotedPrintable(body);
+    return body.toByteArray();
+}
+
+QList<std::pair<QString, QString>> headerParameters(QStringView value)
+{
+    QList<std::pair<QString, QString>> parameters;
+    QHash<QString, qsizetype> positions;
+    const qsizetype n = value.size();
+    auto skipSpaces = [&](qsizetype i) {
+        while (i < n && isSpace(value[i]))
+            ++i;
+        return i;
+    };
+    qsizetype from = 0;
+    bool unclosedQuote = false;
+    while (true) {
+        const qsizetype semicolon = value.indexOf(u';', from);
+        if (semicolon < 0)
+            break;
+        from = semicolon + 1;
+        qsizetype i = skipSpaces(semicolon + 1);
+        const qsizetype nameStart = i;
+        while (i < n && value[i] != u'=' && value[i] != u';' && !isSpace(value[i]))
+            ++i;
+        const qsizetype nameEnd = i;
+        i = skipSpaces(i);
+        if (nameEnd == nameStart || i >= n || value[i] != u'=')
+            continue;
+        const qsizetype valueStart = skipSpaces(i + 1);
+        qsizetype valueEnd = -1;
+        if (valueStart < n && value[valueStart] == u'"' && !unclosedQuote) {
+            for (qsizetype j = valueStart + 1; j < n; ++j) {
+                if (value[j] == u'\\') {
+                    ++j;
+                } else if (value[j] == u'"') {
+                    valueEnd = j + 1;
+                    break;
+                }
+            }
+            // A later quote lies inside this scan, after an escaping backslash,
+            // so a scan from it would run to the end the same way.
+            unclosedQuote = valueEnd < 0;
+        }
+        if (valueEnd < 0) {
+            valueEnd = value.indexOf(u';', valueStart);
+            if (valueEnd < 0)
+                valueEnd = n;
+        }
+        from = valueEnd;
+
+        QString parameterValue = value.sliced(valueStart, valueEnd - valueStart).trimmed().toString();
+        if (parameterValue.size() >= 2 && parameterValue.startsWith(u'"') && parameterValue.endsWith(u'"'))
+            parameterValue = parameterValue.sliced(1, parameterValue.size() - 2).replace(u"\\\""_s, u"\""_s);
+        const QString name = value.sliced(nameStart, nameEnd - nameStart).toString().toLower();
+        const auto known = positions.constFind(name);
+        if (known != positions.constEnd()) {
+            parameters[*known].second = parameterValue;
+        } else {
+            positions.insert(name, parameters.size());
+            parameters.append({name, parameterValue});
+        }
+    }
+    return parameters;
+}
+
+MimeMessage::MimeMessage(QByteArray raw)
+    : m_raw(std::move(raw))
+{
+    Parser parser(m_problems);
+    m_root = parser.parse(m_raw, 0);
 }
 
 } // namespace platform

@@ -1,33 +1,63 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
+#include <optional>
+#include <utility>
+
+// A raw mail message (RFC 5322, MIME) split into its tree of parts.
 namespace platform {
 
-struct MailAttachment
+// One part of a message; its body points into the bytes its MimeMessage holds.
+struct MimePart
 {
-    QString fileName;
-    QByteArray mediaType; // "application/pdf"
-    QByteArray content;
+    struct Field
+    {
+        QString name;  // as written
+        QString value; // unfolded, trimmed, not decoded
+    };
+
+    QList<Field> fields;
+    QString mediaType = QStringLiteral("text/plain"); // lower case; "text/plain" without Content-Type
+    QByteArrayView body;                              // as written, transfer encoding not undone
+    QList<MimePart> children;                         // the parts of a multipart
+
+    // The value of the first field of that name (case-insensitive).
+    std::optional<QString> field(QStringView name) const;
+    // The plain value of a parameter of a field ("charset" of Content-Type).
+    std::optional<QString> parameter(QStringView fieldName, QStringView parameterName) const;
+    // The body with a base64 or quoted-printable transfer encoding undone.
+    QByteArray content() const;
 };
 
-struct OutgoingMail
-{
-    QString from; // address only, no display name
-    QString to;   // address only, no display name
-    QString subject;
-    QString text;
-    QList<MailAttachment> attachments;
-};
+// The parameters of a structured field value ("type; name=value; ..."), in
+// order, names in lower case; a later parameter of a name replaces the value
+// of an earlier one. A quoted value loses its quotes and each backslash before
+// a double quote.
+QList<std::pair<QString, QString>> headerParameters(QStringView value);
 
-// The message as multipart/mixed (8bit): Date, Message-ID and MIME-Version
-// beside From, To and an RFC 2047 Subject; the text as a UTF-8 text/plain
-// part; each attachment base64-encoded, its file name in RFC 2231 form when
-// it is not plain ASCII. Lines end in CRLF. Throws MailAddressError for an
-// address that is not one.
-QByteArray buildMimeMessage(const OutgoingMail &mail, const QDateTime &date);
+// A message split into parts. Parsing never fails: what cannot be read is
+// left out and named in problems().
+class MimeMessage
+{
+public:
+    explicit MimeMessage(QByteArray raw);
+    MimeMessage(const MimeMessage &) = delete;
+    MimeMessage &operator=(const MimeMessage &) = delete;
+
+    const MimePart &root() const { return m_root; }
+    // Notes on parts that could not be split (once each, in the order met).
+    const QStringList &problems() const { return m_problems; }
+
+private:
+    QByteArray m_raw;
+    QStringList m_problems;
+    MimePart m_root;
+};
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "order_intake/engine/xlsx.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <QList>
 #include <QStringList>
@@ -9,9 +9,9 @@ namespace test_support {
 
 // A sheet as the workbook reader gives it, from a header and rows of cells in
 // column order (missing cells are empty).
-inline order_intake::Sheet sheetOf(const QStringList &columns, const QList<QStringList> &rows)
+inline platform::Sheet sheetOf(const QStringList &columns, const QList<QStringList> &rows)
 {
-    order_intake::Sheet sheet{columns, {}};
+    platform::Sheet sheet{columns, {}};
     for (const QStringList &cells : rows) {
         QMap<QString, QString> row;
         for (qsizetype i = 0; i < columns.size(); ++i)

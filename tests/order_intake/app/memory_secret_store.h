@@ -1,13 +1,13 @@
 #pragma once
 
-#include "order_intake/app/secret_store.h"
+#include "platform/storage/secret_store.h"
 
 #include <QHash>
 #include <QString>
 
 // The secure store in memory; while `failing` is set, every operation fails as
 // a locked or missing store would.
-class MemorySecretStore : public order_intake::SecretStore
+class MemorySecretStore : public platform::SecretStore
 {
 public:
     QHash<QString, QString> secrets;
@@ -38,6 +38,6 @@ private:
     void check() const
     {
         if (failing)
-            throw order_intake::SecretStoreError(QStringLiteral("the store is locked"));
+            throw platform::SecretStoreError(QStringLiteral("the store is locked"));
     }
 };

@@ -1,7 +1,7 @@
 #include "order_intake/app/handoff_client.h"
 #include "order_intake/app/state.h"
-#include "order_intake/engine/format_error.h"
 #include "order_intake/mail/web_exchange.h"
+#include "platform/errors/format_error.h"
 #include "tests/order_intake/app/account_fixture.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/coro_wait.h"
@@ -158,7 +158,7 @@ private Q_SLOTS:
         try {
             syncAwait(state().claimTessaro(code));
             QFAIL("the claim was accepted");
-        } catch (const FormatError &error) {
+        } catch (const platform::FormatError &error) {
             QVERIFY(!error.message().isEmpty());
             QVERIFY(error.message() != notAvailable);
         }
@@ -348,11 +348,11 @@ private Q_SLOTS:
 
     void aTransferredCustomerNeedsAName()
     {
-        QVERIFY_THROWS_EXCEPTION(FormatError, transferredSuiteCustomer({}, QJsonObject{{u"name"_s, u"  "_s}}, u"1"_s));
+        QVERIFY_THROWS_EXCEPTION(platform::FormatError, transferredSuiteCustomer({}, QJsonObject{{u"name"_s, u"  "_s}}, u"1"_s));
         try {
             transferredSuiteCustomer({}, QJsonObject{}, QString());
             QFAIL("a customer without a name was made");
-        } catch (const FormatError &error) {
+        } catch (const platform::FormatError &error) {
             QCOMPARE(error.message(), u"Λείπει η επωνυμία πελάτη."_s);
         }
     }

@@ -1,5 +1,5 @@
 #include "order_intake/app/images.h"
-#include "order_intake/engine/format_error.h"
+#include "platform/errors/format_error.h"
 #include "tests/support/coro_wait.h"
 
 #include <QBuffer>
@@ -272,7 +272,7 @@ private Q_SLOTS:
             try {
                 syncAwait(prepare(bytes));
                 QFAIL("prepared bytes that are no usable picture");
-            } catch (const FormatError &e) {
+            } catch (const platform::FormatError &e) {
                 QCOMPARE(e.message(), u"Η εικόνα δεν διαβάζεται."_s);
             }
         }

@@ -1,4 +1,4 @@
-#include "order_intake/app/keychain_secret_store.h"
+#include "platform/storage/keychain_secret_store.h"
 #include "order_intake/app/storage.h"
 #include "tests/support/coro_wait.h"
 
@@ -28,15 +28,15 @@ private Q_SLOTS:
 
     void writeReadAndRemove()
     {
-        KeychainSecretStore store(m_service);
+        platform::KeychainSecretStore store(m_service);
         QCOMPARE(syncAwait(store.read(u"imap_password"_s)), std::nullopt);
 
         const QString secret = u"pässwörd κωδικός 🔑"_s;
         syncAwait(store.write(u"imap_password"_s, secret));
         QCOMPARE(syncAwait(store.read(u"imap_password"_s)), secret);
         // Another client of the store sees it: it lives in the keyring.
-        QCOMPARE(syncAwait(KeychainSecretStore(m_service).read(u"imap_password"_s)), secret);
-        QCOMPARE(syncAwait(KeychainSecretStore(m_service + u"-other"_s).read(u"imap_password"_s)), std::nullopt);
+        QCOMPARE(syncAwait(platform::KeychainSecretStore(m_service).read(u"imap_password"_s)), secret);
+        QCOMPARE(syncAwait(platform::KeychainSecretStore(m_service + u"-other"_s).read(u"imap_password"_s)), std::nullopt);
 
         syncAwait(store.write(u"imap_password"_s, u"second"_s));
         QCOMPARE(syncAwait(store.read(u"imap_password"_s)), u"second"_s);

@@ -1,6 +1,6 @@
 #include "order_intake/app/order_workbook.h"
-#include "order_intake/engine/xlsx.h"
 #include "platform/errors/app_error.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "tests/order_intake/app/workbook_readers.h"
 
 #include <QDateTime>
@@ -229,9 +229,9 @@ void TestOrderWorkbook::generalLayout()
     QCOMPARE(raw.cells.value(QStringLiteral("C13")), number(QStringLiteral("2.5")));
     QCOMPARE(raw.cells.value(QStringLiteral("D13")), number(QStringLiteral("0.5"), 1));
 
-    const QList<Grid> grids = readXlsxGrids(bytes);
+    const QList<platform::Grid> grids = platform::readXlsxGrids(bytes);
     QCOMPARE(grids.size(), 1);
-    const Grid &grid = grids[0];
+    const platform::Grid &grid = grids[0];
     QCOMPARE(grid.size(), 13);
     QCOMPARE(grid[1], (QStringList{QStringLiteral("Κωδικός πελάτη"), QStringLiteral("C042")}));
     QCOMPARE(grid[4], (QStringList{QStringLiteral("Ημερομηνία"), QStringLiteral("05/03/2025 09:07")}));
@@ -336,7 +336,7 @@ void TestOrderWorkbook::erpValues()
     columns.append({QStringLiteral("salesName"), QStringLiteral("Πωλητής")});
     const QByteArray bytes = buildErpXlsx(columns, details, lines);
 
-    const Sheet sheet = readXlsx(bytes);
+    const platform::Sheet sheet = platform::readXlsx(bytes);
     QCOMPARE(sheet.columns, (QStringList{QStringLiteral("Ημερομηνία"), QStringLiteral("Κωδ. συναλλασσόμενου"),
                                          QStringLiteral("Κωδ. είδους"), QStringLiteral("Ποσότητα"),
                                          QStringLiteral("Αρ. παραγγελίας"), QStringLiteral("Σχόλια"),
@@ -376,7 +376,7 @@ void TestOrderWorkbook::erpDateFallsBackToToday()
     const QList<Row> lines = {Row()};
     const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     for (const QString &date : {QString(), QStringLiteral("5 March")}) {
-        const Sheet sheet = readXlsx(buildErpXlsx(columns, {{QStringLiteral("date"), date}}, lines));
+        const platform::Sheet sheet = platform::readXlsx(buildErpXlsx(columns, {{QStringLiteral("date"), date}}, lines));
         QCOMPARE(sheet.rows.value(0).value(QStringLiteral("Ημερομηνία")), today);
     }
 }
@@ -409,9 +409,9 @@ void TestOrderWorkbook::thirtyColumnCustomLayout()
     };
     const QByteArray bytes = buildErpXlsx(columns, details, lines);
 
-    const QList<Grid> grids = readXlsxGrids(bytes);
+    const QList<platform::Grid> grids = platform::readXlsxGrids(bytes);
     QCOMPARE(grids.size(), 1);
-    const Grid &grid = grids[0];
+    const platform::Grid &grid = grids[0];
     QCOMPARE(grid.size(), 3);
     QCOMPARE(grid[0].size(), 30);
     QCOMPARE(grid[0][28], QStringLiteral("Ημερομηνία"));
@@ -462,7 +462,7 @@ void TestOrderWorkbook::thirtyColumnCustomLayout()
     QCOMPARE(sheetJsCell(highlighted, QStringLiteral("B10"))[QStringLiteral("fill")].toString().right(6),
              QStringLiteral("FFF2A8"));
     QVERIFY(sheetJsCell(highlighted, QStringLiteral("B11"))[QStringLiteral("fill")].isNull());
-    const Grid generalGrid = readXlsxGrids(general).value(0);
+    const platform::Grid generalGrid = platform::readXlsxGrids(general).value(0);
     QCOMPARE(generalGrid.value(9).value(1), QStringLiteral("Ελαιόλαδο «Κρήτη» 5L"));
     QCOMPARE(generalGrid.value(10).value(2), QStringLiteral("1.25"));
 }
@@ -490,7 +490,7 @@ void TestOrderWorkbook::textIsEscaped()
     QVERIFY2(raw.failure.isEmpty(), qPrintable(raw.failure));
     QCOMPARE(raw.cells.value(QStringLiteral("A2")).value, read);
     QCOMPARE(raw.cells.value(QStringLiteral("B2")), number(QStringLiteral("1")));
-    QCOMPARE(readXlsxGrids(bytes).value(0).value(1).value(0), read);
+    QCOMPARE(platform::readXlsxGrids(bytes).value(0).value(1).value(0), read);
 
     const test_support::SheetJsReading js = test_support::readWithSheetJs(bytes);
     QVERIFY2(js.failure.isEmpty(), qPrintable(js.failure));
@@ -525,7 +525,7 @@ void TestOrderWorkbook::tableWidths()
     for (const QJsonValue width : sheet[QStringLiteral("widths")].toArray())
         got.append(width.toDouble());
     QCOMPARE(got, expected);
-    QCOMPARE(readXlsx(bytes).columns, headers);
+    QCOMPARE(platform::readXlsx(bytes).columns, headers);
 }
 
 void TestOrderWorkbook::tooManyRowsFail()

@@ -1,7 +1,7 @@
-#include "order_intake/app/io_files.h"
+#include "platform/storage/io_files.h"
 #include "order_intake/app/picking.h"
 #include "order_intake/app/state.h"
-#include "order_intake/engine/xlsx.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
@@ -184,7 +184,7 @@ private Q_SLOTS:
         const QList<PickLine> lines = pickList(week(), monday, false);
         const QByteArray bytes = pickXlsx(lines, perBoxOfTest);
 
-        const Sheet sheet = readXlsx(bytes);
+        const platform::Sheet sheet = platform::readXlsx(bytes);
         QCOMPARE(sheet.columns, (QStringList{u"Κωδικός"_s, u"Είδος"_s, u"Κιβώτια"_s, u"Τεμάχια"_s, u"Πελάτες"_s}));
         QCOMPARE(sheet.rows.size(), 4);
         QCOMPARE(sheet.rows[0].value(u"Κωδικός"_s), u"10"_s);
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(cells[u"E1"_s].toObject()[u"fill"_s].toString().right(6), u"D9E1F2"_s);
 
         // An empty day gives the headers alone.
-        const QList<Grid> empty = readXlsxGrids(pickXlsx({}, perBoxOfTest));
+        const QList<platform::Grid> empty = platform::readXlsxGrids(pickXlsx({}, perBoxOfTest));
         QCOMPARE(empty.value(0).size(), 1);
     }
 
@@ -258,7 +258,7 @@ private Q_SLOTS:
         state.catalog = testCatalog(); // S100: 6 per box
         state.settings.companyName = u"Διανομές & Σία"_s;
         QVERIFY(state.storage.dataDir());
-        io_files::write(*state.storage.dataDir() + u'/' + statsFileName(), writeStats(week()));
+        platform::io_files::write(*state.storage.dataDir() + u'/' + statsFileName(), writeStats(week()));
 
         const QList<PickLine> lines = pickList(week(), monday, false);
         const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
@@ -272,7 +272,7 @@ private Q_SLOTS:
 
         const QString saved = syncAwait(state.exportPickList(monday, lines, u"excel"_s, false));
         QCOMPARE(saved, state.outDir() + u"/Λίστα συλλογής 03-03-2025.xlsx"_s);
-        QCOMPARE(readXlsx(desktop->saved[1].bytes).rows.value(2).value(u"Κιβώτια"_s), u"8"_s);
+        QCOMPARE(platform::readXlsx(desktop->saved[1].bytes).rows.value(2).value(u"Κιβώτια"_s), u"8"_s);
         state.settings.outDir = root.filePath(u"out"_s);
         syncAwait(state.exportPickList(monday, lines, u"excel"_s, false));
         QCOMPARE(desktop->saved[2].folder, root.filePath(u"out"_s));
@@ -283,7 +283,7 @@ private Q_SLOTS:
         QCOMPARE(desktop->shared[0].fileName, u"Λίστα συλλογής 03-03-2025.xlsx"_s);
         QCOMPARE(desktop->shared[0].subject, u"Λίστα συλλογής 03/03/2025"_s);
         QVERIFY(desktop->shared[0].shareOnly);
-        QCOMPARE(readXlsx(desktop->shared[0].bytes).rows.size(), 4);
+        QCOMPARE(platform::readXlsx(desktop->shared[0].bytes).rows.size(), 4);
 
         // A failure of the desktop reaches the caller.
         desktop->failure = u"Ο φάκελος δεν είναι διαθέσιμος."_s;

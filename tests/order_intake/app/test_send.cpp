@@ -1,8 +1,8 @@
 #include "order_intake/app/desktop_services.h"
 #include "order_intake/app/order_stats.h"
 #include "order_intake/app/state.h"
-#include "order_intake/engine/xlsx.h"
-#include "order_intake/mail/backend_io.h"
+#include "order_intake/desktop/backend_io.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/coro_wait.h"
@@ -317,7 +317,7 @@ private Q_SLOTS:
         order.delivery = QDate(2025, 3, 10);
         f.state->settings.excelFormat = u"entersoft"_s;
         syncAwait(f.state->send(order, true));
-        const Sheet erp = readXlsx(*io_files::read(*f.state->lastExport));
+        const platform::Sheet erp = platform::readXlsx(*platform::io_files::read(*f.state->lastExport));
         QVERIFY(erp.columns.contains(u"Παρατηρήσεις"_s));
         QCOMPARE(erp.rows.size(), 2);
         QCOMPARE(erp.rows.first().value(u"Παρατηρήσεις"_s), u"Παραγγελία αρ. 12345"_s);
@@ -325,7 +325,7 @@ private Q_SLOTS:
         f.state->settings.excelFormat = u"general"_s;
         syncAwait(f.state->send(orderOf(u"INBOX:2"_s, std::nullopt, QString()), true));
         QVERIFY(f.state->lastExport->endsWith(u"/Άγνωστος πελάτης - 07-03-2025.xlsx"_s));
-        const Grid general = readXlsxGrids(*io_files::read(*f.state->lastExport)).first();
+        const platform::Grid general = platform::readXlsxGrids(*platform::io_files::read(*f.state->lastExport)).first();
         const auto customerRow = std::find_if(general.cbegin(), general.cend(), [](const QStringList &row) {
             return !row.isEmpty() && row.first() == u"Πελάτης"_s;
         });
@@ -531,7 +531,7 @@ private Q_SLOTS:
         QByteArray csv;
         if (onDesktop) {
             QCOMPARE(result, QDir(f.desktop->exportDir).filePath(u"Tallibo-history.csv"_s));
-            csv = *io_files::read(result);
+            csv = *platform::io_files::read(result);
             QCOMPARE(syncAwait(f.state->exportHistory()),
                      QDir(f.desktop->exportDir).filePath(u"Tallibo-history (2).csv"_s));
         } else {

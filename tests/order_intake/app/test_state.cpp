@@ -233,7 +233,7 @@ private Q_SLOTS:
         blocker.close();
 
         // Writing the new device identifier fails: no account, no mail.
-        QVERIFY_THROWS_EXCEPTION(io_files::FileError, syncAwait(state->init()));
+        QVERIFY_THROWS_EXCEPTION(platform::io_files::FileError, syncAwait(state->init()));
         QCOMPARE(*m_log, QStringList{u"machineCode language=el starter"_s});
         QVERIFY(state->busy);
     }
@@ -346,7 +346,7 @@ private Q_SLOTS:
         state->settings.officeEmail = u"office@example.com"_s;
         state->settings.days = 9;
         QSignalSpy changed(state.get(), &AppState::changed);
-        QVERIFY_THROWS_EXCEPTION(io_files::FileError, syncAwait(state->saveSettings()));
+        QVERIFY_THROWS_EXCEPTION(platform::io_files::FileError, syncAwait(state->saveSettings()));
         QCOMPARE(state->settings.officeEmail, u"office@example.com"_s);
         QCOMPARE(state->settings.days, 9);
         QCOMPARE(state->companySettings.value(u"days"_s).toInt(), 9);

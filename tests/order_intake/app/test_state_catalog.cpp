@@ -1,5 +1,5 @@
 #include "order_intake/app/state.h"
-#include "order_intake/engine/format_error.h"
+#include "platform/errors/format_error.h"
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/xlsx_builder.h"
@@ -186,7 +186,7 @@ private Q_SLOTS:
         syncAwait(state->importFile(kind, u"good.xlsx"_s, good));
         const Settings before = state->settings;
 
-        QVERIFY_THROWS_EXCEPTION(FormatError, syncAwait(state->importFile(kind, u"bad.xlsx"_s, bytes)));
+        QVERIFY_THROWS_EXCEPTION(platform::FormatError, syncAwait(state->importFile(kind, u"bad.xlsx"_s, bytes)));
         QCOMPARE(copyOf(kind), std::optional<QByteArray>(good));
         QCOMPARE(state->settings, before);
         QCOMPARE(savedSettings(), before);
@@ -335,7 +335,7 @@ private Q_SLOTS:
 
         // Bytes that are no picture change nothing.
         const std::optional<QByteArray> kept = state->logo;
-        QVERIFY_THROWS_EXCEPTION(FormatError, syncAwait(state->setLogo(QByteArray("no picture"))));
+        QVERIFY_THROWS_EXCEPTION(platform::FormatError, syncAwait(state->setLogo(QByteArray("no picture"))));
         QCOMPARE(state->logo, kept);
         QCOMPARE(started()->logo, kept);
 

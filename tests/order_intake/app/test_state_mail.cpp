@@ -564,8 +564,8 @@ private Q_SLOTS:
     void aLockedSecureStoreFailsTheSave()
     {
         m_secrets->failing = true;
-        QVERIFY_THROWS_EXCEPTION(SecretStoreError, syncAwait(m_state->setImapPassword(u"p"_s)));
-        QVERIFY_THROWS_EXCEPTION(SecretStoreError, syncAwait(m_state->setRelayKey(u"k"_s)));
+        QVERIFY_THROWS_EXCEPTION(platform::SecretStoreError, syncAwait(m_state->setImapPassword(u"p"_s)));
+        QVERIFY_THROWS_EXCEPTION(platform::SecretStoreError, syncAwait(m_state->setRelayKey(u"k"_s)));
     }
 
     void connectLogsInWithTheStoredPassword()

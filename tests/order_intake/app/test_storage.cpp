@@ -228,7 +228,7 @@ private Q_SLOTS:
         const auto storage = started(QString());
         QVERIFY(QDir().mkpath(prefs() + u"/read.json"_s));
         QCOMPARE(syncAwait(storage->readJson(u"read"_s)), QJsonObject());
-        QVERIFY_THROWS_EXCEPTION(io_files::FileError, syncAwait(storage->writeJson(u"read"_s, QJsonObject())));
+        QVERIFY_THROWS_EXCEPTION(platform::io_files::FileError, syncAwait(storage->writeJson(u"read"_s, QJsonObject())));
     }
 
     void failedDocumentWriteKeepsTheOld()
@@ -245,7 +245,7 @@ private Q_SLOTS:
             FileSizeLimit limit(256);
             try {
                 syncAwait(storage->writeJson(u"sent"_s, QJsonObject{{u"ids"_s, many}}));
-            } catch (const io_files::FileError &) {
+            } catch (const platform::io_files::FileError &) {
                 failed = true;
             }
         }
@@ -319,8 +319,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(*storage->scanDir() + u"/items.xlsx"_s));
         QCOMPARE(syncAwait(storage->readScan(u"..\\items.xlsx"_s)), QByteArray("not a workbook"));
 
-        QVERIFY_THROWS_EXCEPTION(io_files::FileError, syncAwait(storage->writeScan(u".."_s, QByteArray("x"))));
-        QVERIFY_THROWS_EXCEPTION(io_files::FileError, syncAwait(storage->readScan(u"/"_s)));
+        QVERIFY_THROWS_EXCEPTION(platform::io_files::FileError, syncAwait(storage->writeScan(u".."_s, QByteArray("x"))));
+        QVERIFY_THROWS_EXCEPTION(platform::io_files::FileError, syncAwait(storage->readScan(u"/"_s)));
     }
 
     void platformFolders()

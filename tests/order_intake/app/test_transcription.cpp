@@ -1,12 +1,12 @@
-#include "ai/ai_errors.h"
-#include "ai/local_ai.h"
-#include "ai/transcript.h"
-#include "order_intake/app/io_files.h"
+#include "platform/ai/ai_errors.h"
 #include "order_intake/app/local_server_starter.h"
 #include "order_intake/app/order_stats.h"
 #include "order_intake/app/state.h"
 #include "order_intake/app/transcription.h"
 #include "order_intake/mail/attachments.h"
+#include "platform/ai/local_ai.h"
+#include "platform/ai/transcript.h"
+#include "platform/storage/io_files.h"
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
@@ -113,7 +113,7 @@ class TranscriptionTest : public QObject
                                           withFiles ? std::optional(m_root->filePath(u"support"_s)) : std::nullopt};
         auto state = std::make_unique<AppState>(AccountProvider(), QString(), std::move(services));
         syncAwait(state->storage.init());
-        state->aiAddresses.cloud = ai::CloudEndpoints{m_cloud->url(), m_cloud->url(), m_cloud->url()};
+        state->aiAddresses.cloud = platform::ai::CloudEndpoints{m_cloud->url(), m_cloud->url(), m_cloud->url()};
         state->aiAddresses.local = m_local->url();
         return state;
     }
@@ -339,7 +339,7 @@ private Q_SLOTS:
         const StatItem water{u"W1"_s, u"ΝΕΡΟ 500ML"_s, u"2"_s, u"ΤΕΜ"_s, 2};
         const QList<OrderStat> records{statWith(u"a"_s, {water, ouzo}), statWith(u"b"_s, {ouzo}),
                                        statWith(u"c"_s, {ouzo})};
-        io_files::write(*state->storage.dataDir() + u'/' + statsFileName(), writeStats(records));
+        platform::io_files::write(*state->storage.dataDir() + u'/' + statsFileName(), writeStats(records));
         QJsonObject fixes;
         fixes.insert(u"f"_s, QJsonArray{QJsonArray{u"0YZO"_s, u"ΟΥΖΟ 700ML"_s}});
         syncAwait(state->storage.writeJson(u"ocr_fixes"_s, fixes));
@@ -358,11 +358,11 @@ private Q_SLOTS:
 
         const QList<HttpStandIn::Request> chats = m_local->requestsTo("POST", "/api/chat");
         QCOMPARE(chats.size(), 2);
-        const QString hints = ai::ocrHints({u"ΟΥΖΟ 700ML"_s, u"ΝΕΡΟ 500ML"_s}, {{u"0YZO"_s, u"ΟΥΖΟ 700ML"_s}});
+        const QString hints = platform::ai::ocrHints({u"ΟΥΖΟ 700ML"_s, u"ΝΕΡΟ 500ML"_s}, {{u"0YZO"_s, u"ΟΥΖΟ 700ML"_s}});
         for (const HttpStandIn::Request &chat : chats) {
             const QJsonObject body = bodyOf(chat);
             QCOMPARE(body[u"model"_s].toString(), u"qwen3-vl:8b-instruct"_s);
-            QCOMPARE(body[u"messages"_s][0][u"content"_s].toString(), QString(ai::transcriptionPrompt() + hints));
+            QCOMPARE(body[u"messages"_s][0][u"content"_s].toString(), QString(platform::ai::transcriptionPrompt() + hints));
             // Each page goes as a grey picture of at most 1600 pixels.
             const QImage picture = QImage::fromData(
                 QByteArray::fromBase64(body[u"messages"_s][1][u"images"_s][0].toString().toLatin1()));
@@ -507,7 +507,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         const auto state = makeState();
-        io_files::write(*state->storage.dataDir() + u"/ai_log.json"_s, content);
+        platform::io_files::write(*state->storage.dataDir() + u"/ai_log.json"_s, content);
         QVERIFY(syncAwait(state->aiLog()).isEmpty());
         syncAwait(state->logAi(u"claude"_s, u"k"_s, u"new"_s));
         QCOMPARE(syncAwait(state->aiLog()).size(), 1);

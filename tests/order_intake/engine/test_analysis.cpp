@@ -1,7 +1,7 @@
 #include "order_intake/engine/analysis.h"
 #include "order_intake/engine/catalog.h"
 #include "order_intake/engine/store.h"
-#include "order_intake/engine/xlsx.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
 
 #include <QTest>

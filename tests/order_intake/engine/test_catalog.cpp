@@ -1,6 +1,6 @@
 #include "order_intake/engine/catalog.h"
-#include "order_intake/engine/format_error.h"
-#include "order_intake/engine/xlsx.h"
+#include "platform/errors/format_error.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
 
 #include <QTest>
@@ -58,15 +58,15 @@ private Q_SLOTS:
 
     void missingColumnsFail()
     {
-        const Sheet sheet = sheetOf({u"Α"_s, u"Β"_s}, {});
+        const platform::Sheet sheet = sheetOf({u"Α"_s, u"Β"_s}, {});
         try {
             Catalog::fromSheet(sheet);
             QFAIL("no error");
-        } catch (const FormatError &error) {
+        } catch (const platform::FormatError &error) {
             QVERIFY(error.message().startsWith(u"Δεν βρέθηκαν στήλες για κωδικό"_s));
             QVERIFY(error.message().endsWith(u"Στήλες του αρχείου: Α, Β"_s));
         }
-        QVERIFY_THROWS_EXCEPTION(FormatError, loadPerBox(sheet));
+        QVERIFY_THROWS_EXCEPTION(platform::FormatError, loadPerBox(sheet));
     }
 
     void buildsItems()

@@ -1,6 +1,6 @@
 #include "order_intake/engine/customers.h"
-#include "order_intake/engine/format_error.h"
-#include "order_intake/engine/xlsx.h"
+#include "platform/errors/format_error.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
 
 #include <QTest>
@@ -53,7 +53,7 @@ private Q_SLOTS:
         try {
             Customers::fromSheet(sheetOf({u"Κωδικός"_s, u"ΑΦΜ"_s}, {}));
             QFAIL("no error");
-        } catch (const FormatError &error) {
+        } catch (const platform::FormatError &error) {
             QCOMPARE(error.message(), u"Το αρχείο πελατών χρειάζεται στήλες «Κωδικός» και «Επωνυμία/Όνομα»."_s);
         }
     }

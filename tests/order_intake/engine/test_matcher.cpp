@@ -2,7 +2,7 @@
 #include "order_intake/engine/matcher.h"
 #include "order_intake/engine/store.h"
 #include "order_intake/engine/text.h"
-#include "order_intake/engine/xlsx.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
 
 #include <QTest>

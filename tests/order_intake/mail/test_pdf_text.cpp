@@ -1,4 +1,4 @@
-#include "order_intake/engine/format_error.h"
+#include "platform/errors/format_error.h"
 #include "order_intake/mail/pdf_text.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/pdf_builder.h"
@@ -167,7 +167,7 @@ private Q_SLOTS:
             try {
                 read();
                 QFAIL("the PDF was read");
-            } catch (const FormatError &error) {
+            } catch (const platform::FormatError &error) {
                 QCOMPARE(error.message(), u"το PDF δεν ανοίγει"_s);
             }
         }

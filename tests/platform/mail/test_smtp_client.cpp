@@ -3,7 +3,7 @@
 // certificate for another host, dot-stuffed DATA) and against a scripted
 // stand-in for silence and a connection cut during DATA.
 #include "platform/mail/mail_error.h"
-#include "platform/mail/mime_message.h"
+#include "platform/mail/mime_builder.h"
 #include "platform/mail/smtp_client.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/mail_decode.h"

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/ai/http_call.h"
+#include "platform/ai/transcript.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+
+// The client of the cloud AI providers "claude"
+// (Anthropic), "gemini" (Google) and "openai" (OpenAI). Keys travel only in
+// request headers, only to https addresses (or the loopback interface), and
+// never appear in error texts.
+namespace platform::ai {
+
+// A row of the provider table.
+struct Provider
+{
+    QString id;
+    QString name;     // shown to the user
+    QString keyWhere; // where the user gets a key
+};
+
+// "claude", "gemini", "openai" and "local", in this order.
+const QList<Provider> &providers();
+
+// The provider's display name, or the id itself for an unknown one.
+QString providerName(const QString &provider);
+
+// The request headers of the provider with the key.
+HeaderList headers(const QString &provider, const QString &key);
+
+// Where each provider's API is reached (scheme, host and port).
+struct CloudEndpoints
+{
+    QUrl anthropic{QStringLiteral("https://api.anthropic.com")};
+    QUrl gemini{QStringLiteral("https://generativelanguage.googleapis.com")};
+    QUrl openai{QStringLiteral("https://api.openai.com")};
+};
+
+// The model Anthropic requests always name.
+const QString &claudeModel();
+
+// Requests to the cloud providers. Failures are CloudAiError with a Greek
+// message (missing key, no connection, time-out, refused key, exhausted
+// quota, provider errors), or AiReplyError for an answer that is not the
+// JSON it should be. Nothing is retried. The client must outlive its calls.
+class CloudAi
+{
+public:
+    explicit CloudAi(CloudEndpoints endpoints = {},
+                     std::chrono::milliseconds timeout = std::chrono::seconds(180));
+
+    // The endpoint of the provider followed by the path (and query).
+    QUrl address(const QString &provider, const QString &path) const;
+
+    // POSTs the body as JSON with the provider's headers; the answer's JSON object.
+    QCoro::Task<QJsonObject> post(QString provider, QString key, QUrl address, QJsonObject body) const;
+
+    // Transcribes an order photo (JPEG) or PDF. For "gemini" and "openai" an
+    // empty model means the first of listModels; "claude" always uses claudeModel().
+    QCoro::Task<Transcript> transcribe(QString provider, QString key, QString model, QByteArray bytes,
+                                       bool isPdf) const;
+
+    // The provider's usable chat models, best first (possibly none).
+    QCoro::Task<QStringList> listModels(QString provider, QString key) const;
+
+private:
+    QCoro::Task<QJsonObject> get(QString provider, QString key, QUrl address) const;
+    QCoro::Task<QJsonObject> send(HttpRequest request, QString provider, QString key) const;
+
+    CloudEndpoints m_endpoints;
+    std::chrono::milliseconds m_timeout;
+};
+
+} // namespace platform::ai

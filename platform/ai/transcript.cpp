@@ -1,0 +1,60 @@
+#include "platform/ai/transcript.h"
+
+#include "platform/regex/ecma_regex.h"
+
+using namespace Qt::StringLiterals;
+
+namespace platform::ai {
+
+const QString &transcriptionPrompt()
+{
+    static const QString prompt = QStringList{
+        u"You transcribe purchase orders for a Greek wholesale distributor of drinks and food supplies. The input is "
+        u"a scan or a phone photo of an order, often handwritten, in Greek and/or Latin script."_s,
+        u"Output plain text only, no commentary and no markdown:"_s,
+        u"- If the customer (shop or company name) is written, the first line is: ΠΕΛΑΤΗΣ: <name>"_s,
+        u"- Then one line per ordered item: <quantity> <unit if written> <product description>"_s,
+        u"Write the quantity in digits. Keep units as written (κιβ, τεμ, φ, κ, cs…). Keep product names as written, "
+        u"in their original language and script; do not translate or expand them, and do not guess product codes. "
+        u"Fix only obvious letter-shape ambiguities. If a word is illegible write [?] in its place. Skip crossed-out "
+        u"items, prices, totals, dates, addresses, phones and signatures. If the page contains no order, output "
+        u"nothing."_s,
+        u"SCRIPT RULE (most important): copy every letter in the SAME alphabet it is written in. Brand and product "
+        u"names are usually written in LATIN letters (English, Spanish, Italian, French) even when the unit is Greek. "
+        u"Never transliterate Latin words into Greek letters and never Greek into Latin."_s,
+        u"Examples of correct lines:"_s,
+        u"2 κιβ MIXER STRAWBERRY"_s,
+        u"1 τεμ GIFFARD LIQUEUR PEACH"_s,
+        u"6 φ ΜΑΣΤΙΧΑ ΧΙΟΥ"_s,
+        u"Units: κιβ (or κ) = boxes, τεμ (or τ) = pieces, φ = bottles. A line with only a dash or ditto mark (-\"-, "
+        u"-||-) repeats the unit of the line above."_s,
+    }.join(u'\n');
+    return prompt;
+}
+
+const QString &transcriptionRequest()
+{
+    static const QString request = u"Transcribe this order."_s;
+    return request;
+}
+
+Transcript parseTranscript(const QString &text)
+{
+    static const QRegularExpression marks = platform::ecmaRegex(u"^[-•*]+|[-•*]+$");
+    Transcript transcript;
+    const QStringList rawLines = text.split(u'\n');
+    for (const QString &raw : rawLines) {
+        QString line = platform::ecmaTrimmed(raw).toString();
+        line.replace(marks, QString());
+        line = platform::ecmaTrimmed(line).toString();
+        if (line.isEmpty() || line.startsWith(u"```"_s))
+            continue;
+        if (line.toUpper().startsWith(u"ΠΕΛΑΤΗΣ:"_s))
+            transcript.customer = platform::ecmaTrimmed(QStringView(line).mid(line.indexOf(u':') + 1)).toString();
+        else
+            transcript.lines.append(line);
+    }
+    return transcript;
+}
+
+} // namespace platform::ai
