@@ -1,6 +1,7 @@
 #pragma once
 
 #include "order_intake/engine/row.h"
+#include "platform/xlsx/xlsx_writer.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,30 +10,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <variant>
-
-// The application's own .xlsx writer: one-sheet workbooks written as Office Open
-// XML text and packed with deflate into a ZIP container. Every workbook the
-// application writes goes through it: orders in the general layout or an ERP
-// column layout, and plain tables (picking lists, ERP tables). Every text in
-// the workbooks is a fixed Greek text. Pure functions; the builders throw
-// platform::AppError only when the workbook cannot be packed or exceeds the
-// format's limits (1,048,576 rows, 16,384 columns).
+// Order workbooks in the general layout or an ERP column layout, written by the
+// one workbook writer. Every text in the workbooks is a fixed Greek text. Pure
+// functions; the builders throw platform::AppError only when the workbook
+// cannot be packed or exceeds the format's limits.
 namespace order_intake {
-
-// The fixed cell formats of the stylesheet, by their index.
-enum class CellStyle : int {
-    Plain = 0,      // Calibri 11
-    Bold = 1,       // Calibri 11 bold: detail labels, the ordered quantity of a sure line
-    Header = 2,     // Calibri 11 bold on light blue (FFD9E1F2): column headers
-    Check = 3,      // Calibri 11 on light yellow (FFFFF2A8): a line to check
-    CheckBold = 4,  // Calibri 11 bold on light yellow: the ordered quantity of a line to check
-    Title = 5,      // Calibri 14 bold: the subject row of the general layout
-};
-
-// One cell value of a table: nothing, a text (an inline string cell) or a
-// number (a numeric cell). Item codes are texts even when they are all digits.
-using CellValue = std::variant<std::monostate, QString, double>;
 
 // One labelled detail of the general layout ("Πελάτης" → the customer name).
 struct OrderDetail
@@ -93,13 +75,6 @@ QList<ErpColumn> erpColumns(const QString &excelFormat, const QStringList &excel
 // "itemName", "pieces", "boxes", "qty" and "unit" come from the line; any other
 // key takes the detail of that key, or nothing.
 QByteArray buildErpXlsx(const QList<ErpColumn> &columns, const ErpDetails &details, const QList<Row> &lines);
-
-// A plain table: the headers in row 1 (style Header), data row k in row k + 2
-// (style Plain), no title. Column i gets widths[i]; without widths each column
-// gets its header's length + 4 when the header has 12 or more characters, else
-// 14. Empty values and non-finite numbers write no cell.
-QByteArray buildTableXlsx(const QString &sheetName, const QStringList &headers, const QList<QList<CellValue>> &rows,
-                          const QList<double> &widths = {});
 
 // "<customer> - dd-MM-yyyy.xlsx": the customer name without the characters
 // \ / : * ? " < > |, trimmed, at most 60 characters, or "Άγνωστος πελάτης" when

@@ -115,15 +115,15 @@ QString pickFileName(QDate day, const QString &extension)
 
 QByteArray pickXlsx(const QList<PickLine> &lines, const PerBoxOf &perBoxOf)
 {
-    QList<QList<CellValue>> rows;
+    QList<QList<platform::CellValue>> rows;
     rows.reserve(lines.size());
     for (const PickLine &line : lines) {
         const std::optional<double> perBox = perBoxOf(line.code);
         const std::optional<double> boxes = pickBoxes(line.pieces, perBox);
-        rows.append({line.code, line.name, boxes ? CellValue(*boxes) : CellValue(), line.pieces,
+        rows.append({line.code, line.name, boxes ? platform::CellValue(*boxes) : platform::CellValue(), line.pieces,
                      pickCustomers(line, perBox)});
     }
-    return buildTableXlsx(listTitle, {u"Κωδικός"_s, u"Είδος"_s, u"Κιβώτια"_s, u"Τεμάχια"_s, u"Πελάτες"_s}, rows,
+    return platform::buildTableXlsx(listTitle, {u"Κωδικός"_s, u"Είδος"_s, u"Κιβώτια"_s, u"Τεμάχια"_s, u"Πελάτες"_s}, rows,
                           {16, 46, 10, 10, 70});
 }
 

@@ -30,12 +30,12 @@ QString pylonComment(const Order &order)
     return parts.join(u" · "_s);
 }
 
-QList<QList<CellValue>> cellValues(const QList<QStringList> &cells)
+QList<QList<platform::CellValue>> cellValues(const QList<QStringList> &cells)
 {
-    QList<QList<CellValue>> rows;
+    QList<QList<platform::CellValue>> rows;
     rows.reserve(cells.size());
     for (const QStringList &line : cells) {
-        QList<CellValue> row;
+        QList<platform::CellValue> row;
         row.reserve(line.size());
         for (const QString &cell : line)
             row.append(cell);
@@ -161,7 +161,7 @@ QCoro::Task<QString> AppState::importPylonTable(Pylon &pylon, ErpFile kind)
     if (!table.header().contains(u"Κωδικός"_s))
         throw PylonError(u"Το Script «"_s + script + u"» δεν έχει πεδίο κωδικού. Πεδία: "_s
                          + table.firstFieldNames(15).join(u", "_s));
-    const QByteArray workbook = buildTableXlsx(erpLabel(kind), table.header(), cellValues(table.cells()));
+    const QByteArray workbook = platform::buildTableXlsx(erpLabel(kind), table.header(), cellValues(table.cells()));
     const QPointer<AppState> alive(this);
     const QString fileName = u"Pylon · "_s + script;
     const QString summary = co_await importFile(kind, fileName, workbook);

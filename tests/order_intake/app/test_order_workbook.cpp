@@ -291,7 +291,7 @@ void TestOrderWorkbook::generalLayoutWithoutSubject()
 // Six deflated parts in a fixed order, each well-formed XML.
 void TestOrderWorkbook::packageParts()
 {
-    const QByteArray bytes = buildTableXlsx(QStringLiteral("Είδη"), {QStringLiteral("Κωδικός")},
+    const QByteArray bytes = platform::buildTableXlsx(QStringLiteral("Είδη"), {QStringLiteral("Κωδικός")},
                                             {{QStringLiteral("1")}});
     const QList<test_support::ZipEntry> entries = test_support::zipEntriesOf(bytes);
     QStringList names;
@@ -485,7 +485,7 @@ void TestOrderWorkbook::textIsEscaped()
 {
     QFETCH(QString, written);
     QFETCH(QString, read);
-    const QByteArray bytes = buildTableXlsx(written, {written}, {{written, 1.0}});
+    const QByteArray bytes = platform::buildTableXlsx(written, {written}, {{written, 1.0}});
     const test_support::RawSheet raw = test_support::rawSheetOf(bytes);
     QVERIFY2(raw.failure.isEmpty(), qPrintable(raw.failure));
     QCOMPARE(raw.cells.value(QStringLiteral("A2")).value, read);
@@ -519,7 +519,7 @@ void TestOrderWorkbook::tableWidths()
     QFETCH(QStringList, headers);
     QFETCH(QList<double>, widths);
     QFETCH(QList<double>, expected);
-    const QByteArray bytes = buildTableXlsx(QStringLiteral("Πίνακας"), headers, {}, widths);
+    const QByteArray bytes = platform::buildTableXlsx(QStringLiteral("Πίνακας"), headers, {}, widths);
     const QJsonObject sheet = sheetJsSheet(bytes);
     QList<double> got;
     for (const QJsonValue width : sheet[QStringLiteral("widths")].toArray())
@@ -530,9 +530,9 @@ void TestOrderWorkbook::tableWidths()
 
 void TestOrderWorkbook::tooManyRowsFail()
 {
-    const QList<QList<CellValue>> rows(1048576, QList<CellValue>{});
-    QVERIFY_THROWS_EXCEPTION(platform::AppError, buildTableXlsx(QStringLiteral("Πίνακας"), {QStringLiteral("A")}, rows));
-    QVERIFY(!buildTableXlsx(QStringLiteral("Πίνακας"), {QStringLiteral("A")}, rows.mid(1)).isEmpty());
+    const QList<QList<platform::CellValue>> rows(1048576, QList<platform::CellValue>{});
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, platform::buildTableXlsx(QStringLiteral("Πίνακας"), {QStringLiteral("A")}, rows));
+    QVERIFY(!platform::buildTableXlsx(QStringLiteral("Πίνακας"), {QStringLiteral("A")}, rows.mid(1)).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestOrderWorkbook)

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <variant>
+
+// The one .xlsx writer: one-sheet workbooks written as Office Open XML text
+// and packed with deflate into a ZIP container, with a fixed stylesheet of six
+// cell formats. Writing throws platform::AppError only when the workbook
+// cannot be packed or exceeds the format's limits (1,048,576 rows, 16,384
+// columns).
+namespace platform {
+
+// The fixed cell formats of the stylesheet, by their index.
+enum class CellStyle : int {
+    Plain = 0,      // Calibri 11
+    Bold = 1,       // Calibri 11 bold: detail labels, the ordered quantity of a sure line
+    Header = 2,     // Calibri 11 bold on light blue (FFD9E1F2): column headers
+    Check = 3,      // Calibri 11 on light yellow (FFFFF2A8): a line to check
+    CheckBold = 4,  // Calibri 11 bold on light yellow: the ordered quantity of a line to check
+    Title = 5,      // Calibri 14 bold: the subject row of the general layout
+};
+
+// One cell value of a table: nothing, a text (an inline string cell) or a
+// number (a numeric cell). Item codes are texts even when they are all digits.
+using CellValue = std::variant<std::monostate, QString, double>;
+
+struct StyledCell
+{
+    CellValue value;
+    CellStyle style = CellStyle::Plain;
+};
+
+// One worksheet, built row by row in ascending order, and its workbook.
+class XlsxSheet
+{
+public:
+    // Column i gets widths[i]; no widths: the default width.
+    explicit XlsxSheet(const QList<double> &widths = {});
+
+    // The cells go to columns A, B, … of row `number` (1-based); a title row is 24 points high.
+    void addRow(int number, const QList<StyledCell> &cells, bool title = false);
+    // Merges a range of cells ("A1:F1").
+    void mergeCells(QLatin1StringView range);
+
+    // The workbook of this one sheet.
+    QByteArray workbook(const QString &sheetName) const;
+
+private:
+    QString m_cols;
+    QString m_rows;
+    QString m_merges;
+    int m_mergeCount = 0;
+};
+
+// A plain table: the headers in row 1 (style Header), data row k in row k + 2
+// (style Plain), no title. Column i gets widths[i]; without widths each column
+// gets its header's length + 4 when the header has 12 or more characters, else
+// 14. Empty values and non-finite numbers write no cell.
+QByteArray buildTableXlsx(const QString &sheetName, const QStringList &headers, const QList<QList<CellValue>> &rows,
+                          const QList<double> &widths = {});
+
+} // namespace platform
