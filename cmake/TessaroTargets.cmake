@@ -33,6 +33,10 @@ function(tessaro_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   tessaro_set_warnings(${name})
   tessaro_set_strict_strings(${name})
+  # Screens' libraries parse the Qt Widgets headers once.
+  if("Qt6::Widgets" IN_LIST ARG_LIBS)
+    target_precompile_headers(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/widgets_pch.h")
+  endif()
 endfunction()
 
 # tessaro_add_interface_library(<name> [LIBS ...]): a header-only folder of the tree.
@@ -41,6 +45,21 @@ function(tessaro_add_interface_library name)
   add_library(${name} INTERFACE)
   target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+endfunction()
+
+# The CTest label of a test: "ui" for the screens' tests (a ui folder),
+# "server" for tests that talk to a server over a socket (a real one or a
+# stand-in of tests/support), else "unit". `ctest -L unit` runs the quick ones.
+function(tessaro_test_label file out)
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+  file(READ "${CMAKE_CURRENT_SOURCE_DIR}/${file}" text)
+  if(rel MATCHES "(^|/)ui/")
+    set(${out} ui PARENT_SCOPE)
+  elseif(text MATCHES "(DovecotServer|SmtpServer|HttpStandIn|ScriptedServer|TcpRelay|RedirectListener)")
+    set(${out} server PARENT_SCOPE)
+  else()
+    set(${out} unit PARENT_SCOPE)
+  endif()
 endfunction()
 
 # tessaro_add_test(<file.cpp> [LIBS ...] [ENVIRONMENT ...] [TIMEOUT seconds])
@@ -66,7 +85,9 @@ function(tessaro_add_test file)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  tessaro_test_label("${file}" label)
   set_tests_properties(${test_name} PROPERTIES
+    LABELS ${label}
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
 endfunction()
