@@ -4,6 +4,7 @@
 #include "order_intake/mail/attachment_collector.h"
 #include "order_intake/mail/content.h"
 #include "order_intake/mail/mime.h"
+#include "platform/mail/encoded_words.h"
 
 #include <QCoreApplication>
 
@@ -49,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (html.contains(u"\n\n"))
         std::abort();
     order_intake::bodyLines(text);
-    order_intake::decodeHeader(text);
+    platform::decodeEncodedWords(QStringView(text));
     return 0;
 }

@@ -2,16 +2,13 @@
 
 #include "order_intake/mail/attachment_collector.h"
 #include "order_intake/mail/content.h"
+#include "platform/mail/encoded_words.h"
 #include "platform/mail/charset.h"
 #include "platform/mail/mime_message.h"
-#include "platform/mail/transfer_encoding.h"
-#include "platform/regex/ecma_regex.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -35,188 +32,39 @@ public:
     {
         add(u"Άγνωστη κωδικοποίηση χαρακτήρων «"_s + charset + u"»: το κείμενο διαβάστηκε ως UTF-8."_s);
     }
+    void add(const platform::DecodeIssues &issues, QStringView field)
+    {
+        for (const platform::DecodeIssue &issue : issues) {
+            if (issue.kind == platform::DecodeIssue::Kind::UnknownCharset)
+                unknownCharset(issue.charset);
+            else
+                malformed(field);
+        }
+    }
     const QStringList &list() const { return m_notes; }
 
 private:
     QStringList m_notes;
 };
 
-const QRegularExpression &encodedWord()
+// A header value with its encoded words decoded, problems noted against the field.
+QString decodeHeaderValue(QStringView text, ReadNotes &notes, QStringView field)
 {
-    static const QRegularExpression pattern = platform::ecmaRegex(u"=\\?([^?\\s]+)\\?([bBqQ])\\?([^?\\s]*)\\?=");
-    return pattern;
-}
-
-// Bytes in a named character set as text; an unknown set is read as UTF-8.
-QString decodeText(QByteArrayView bytes, const QString &charset, ReadNotes *notes)
-{
-    const QString name = charset.toLower();
-    if (name == "utf-8"_L1 || name == "utf8"_L1 || name == "us-ascii"_L1)
-        return platform::decodeUtf8(bytes);
-    if (const std::optional<QString> text = platform::decodeCharset(bytes, name))
-        return *text;
-    if (notes)
-        notes->unknownCharset(charset);
-    return platform::decodeUtf8(bytes);
-}
-
-// The bytes of an encoded word's text; nullopt when it is malformed.
-std::optional<QByteArray> wordBytes(QChar encoding, QStringView text)
-{
-    if (encoding == u'B') {
-        const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-        const QByteArray latin = text.toLatin1();
-        if (!ascii || !platform::isStrictBase64(latin))
-            return std::nullopt;
-        return platform::fromBase64(latin);
-    }
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; }))
-        return std::nullopt;
-    QString spaced = text.toString();
-    spaced.replace(u'_', u' ');
-    return platform::fromQuotedPrintable(spaced.toLatin1());
-}
-
-QString decodeHeaderValue(QStringView text, ReadNotes *notes, QStringView field)
-{
-    if (!text.contains(u"=?"))
-        return text.toString();
-    QString out;
-    QByteArray buffer;
-    std::optional<QString> pending;
-    auto flush = [&] {
-        if (pending)
-            out += decodeText(buffer, *pending, notes);
-        buffer.clear();
-        pending.reset();
-    };
-    qsizetype last = 0;
-    const QString subject = text.toString();
-    auto it = encodedWord().globalMatch(subject);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        QString charset = match.captured(1);
-        if (const qsizetype star = charset.indexOf(u'*'); star >= 0)
-            charset.truncate(star); // a language suffix
-        const std::optional<QByteArray> bytes = wordBytes(match.captured(2).toUpper().front(), match.capturedView(3));
-        if (!bytes) {
-            // Kept as written: it becomes part of the text before the next word.
-            if (notes)
-                notes->malformed(field);
-            continue;
-        }
-        const QStringView gap = text.sliced(last, match.capturedStart() - last);
-        if (!pending || !gap.trimmed().isEmpty()) {
-            flush();
-            out += gap;
-        }
-        if (pending && pending->toLower() != charset.toLower())
-            flush();
-        pending = charset;
-        buffer += *bytes;
-        last = match.capturedEnd();
-    }
-    flush();
-    out += text.sliced(last);
-    return out;
-}
-
-int hexDigit(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
-// The order of an RFC 2231 section, or nullopt when the parameter is no section
-// of that name ("name*", "name*0", "name*0*", ...).
-std::optional<qint64> sectionOrder(const QString &parameter, const QString &name)
-{
-    if (!parameter.startsWith(name) || parameter.size() == name.size() || parameter[name.size()] != u'*')
-        return std::nullopt;
-    QStringView rest = QStringView(parameter).sliced(name.size() + 1);
-    if (rest.isEmpty())
-        return 0;
-    if (rest.endsWith(u'*'))
-        rest.chop(1);
-    if (rest.isEmpty() || !std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return std::nullopt;
-    qint64 order = 0;
-    for (const QChar c : rest)
-        order = std::min<qint64>(order * 10 + (c.unicode() - u'0'), std::numeric_limits<int>::max());
-    return order;
+    platform::DecodeIssues issues;
+    QString decoded = platform::decodeEncodedWords(text, &issues);
+    notes.add(issues, field);
+    return decoded;
 }
 
 // A parameter of a structured field, decoded; nullopt when the field is
 // absent or the parameter is not present in any form.
-std::optional<QString> parameter(const platform::MimePart &part, QStringView fieldName, const QString &name, ReadNotes &notes)
+std::optional<QString> parameter(const platform::MimePart &part, QStringView fieldName, const QString &name,
+                                 ReadNotes &notes)
 {
-    const std::optional<QString> value = part.field(fieldName);
-    if (!value)
-        return std::nullopt;
-    struct Section
-    {
-        qint64 order;
-        bool extended;
-        QString value;
-    };
-    QList<Section> sections;
-    for (const auto &[parameterName, parameterValue] : platform::headerParameters(*value)) {
-        if (parameterName == name)
-            return decodeHeaderValue(parameterValue, &notes, fieldName);
-        if (const std::optional<qint64> order = sectionOrder(parameterName, name))
-            sections.append({*order, parameterName.endsWith(u'*'), parameterValue});
-    }
-    if (sections.isEmpty())
-        return std::nullopt;
-    std::stable_sort(sections.begin(), sections.end(),
-                     [](const Section &a, const Section &b) { return a.order < b.order; });
-
-    QByteArray bytes;
-    std::optional<QString> charset;
-    bool malformed = false;
-    auto appendChar = [&](QChar c, char16_t limit) {
-        if (c.unicode() <= limit) {
-            bytes += static_cast<char>(c.unicode());
-        } else {
-            bytes += QString(c).toUtf8();
-            malformed = true;
-        }
-    };
-    for (const Section &section : sections) {
-        QStringView text = section.value;
-        if (!section.extended) {
-            for (const QChar c : text)
-                appendChar(c, 0xFF);
-            continue;
-        }
-        if (!charset && text.count(u'\'') >= 2) {
-            const qsizetype first = text.indexOf(u'\'');
-            const qsizetype second = text.indexOf(u'\'', first + 1);
-            charset = text.first(first).toString();
-            text = text.sliced(second + 1);
-        }
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i] == u'%') {
-                const int high = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
-                const int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
-                if (high >= 0 && low >= 0) {
-                    bytes += static_cast<char>(high << 4 | low);
-                    i += 2;
-                    continue;
-                }
-                malformed = true;
-            }
-            appendChar(text[i], 0x7F);
-        }
-    }
-    if (malformed)
-        notes.malformed(fieldName);
-    return decodeText(bytes, charset && !charset->isEmpty() ? *charset : u"utf-8"_s, &notes);
+    platform::DecodeIssues issues;
+    std::optional<QString> value = part.decodedParameter(fieldName, name, &issues);
+    notes.add(issues, fieldName);
+    return value;
 }
 
 bool isMultipart(const platform::MimePart &part)
@@ -314,7 +162,10 @@ QList<const platform::MimePart *> attachmentParts(const platform::MimePart &root
 QString partText(const platform::MimePart &part, ReadNotes &notes)
 {
     const QString charset = part.parameter(u"content-type", u"charset").value_or(QString()).trimmed();
-    return decodeText(part.content(), charset.isEmpty() ? u"utf-8"_s : charset, &notes);
+    platform::DecodeIssues issues;
+    QString text = platform::decodeText(part.content(), charset.isEmpty() ? u"utf-8"_s : charset, &issues);
+    notes.add(issues, {});
+    return text;
 }
 
 // Each character after a backslash stands for itself inside double quotes;
@@ -414,7 +265,7 @@ Sender firstSender(QStringView value, ReadNotes &notes)
     if (open >= 0) {
         const qsizetype close = mailbox.indexOf(u'>', open + 1);
         sender.address = mailbox.sliced(open + 1, (close < 0 ? mailbox.size() : close) - open - 1).trimmed().toString();
-        sender.name = decodeHeaderValue(unquote(mailbox.first(open)).trimmed(), &notes, u"From").trimmed();
+        sender.name = decodeHeaderValue(unquote(mailbox.first(open)).trimmed(), notes, u"From").trimmed();
     } else {
         sender.address = bareAddress(mailbox);
     }
@@ -425,16 +276,6 @@ Sender firstSender(QStringView value, ReadNotes &notes)
 }
 
 } // namespace
-
-QString decodeHeader(QStringView text)
-{
-    return decodeHeaderValue(text, nullptr, {});
-}
-
-QByteArray decodeQuotedPrintable(QStringView text)
-{
-    return platform::fromQuotedPrintable(text.toLatin1());
-}
 
 QCoro::Task<MailRead> parseMessage(QByteArray raw, AttachmentCollector &attachments)
 {
@@ -451,7 +292,7 @@ QCoro::Task<MailRead> parseMessage(QByteArray raw, AttachmentCollector &attachme
         read.name = std::move(sender.name);
     }
     if (const std::optional<QString> subject = root.field(u"subject"))
-        read.subject = decodeHeaderValue(*subject, &notes, u"Subject");
+        read.subject = decodeHeaderValue(*subject, notes, u"Subject");
     if (const platform::MimePart *body = findBody(root)) {
         read.content = partText(*body, notes);
         if (body->mediaType == "text/html"_L1)

@@ -20,11 +20,4 @@ class AttachmentCollector;
 // live until the task ends.
 QCoro::Task<MailRead> parseMessage(QByteArray raw, AttachmentCollector &attachments);
 
-// A header value with every RFC 2047 encoded word decoded; adjacent words
-// separated only by white space join. A malformed word stays as written.
-QString decodeHeader(QStringView text);
-
-// Quoted-printable decoding of a text of Latin-1 characters (others count as "?").
-QByteArray decodeQuotedPrintable(QStringView text);
-
 } // namespace order_intake

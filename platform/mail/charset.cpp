@@ -76,4 +76,16 @@ QString decodeUtf8(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
+QString decodeText(QByteArrayView bytes, const QString &charset, DecodeIssues *issues)
+{
+    const QString name = charset.toLower();
+    if (name == "utf-8"_L1 || name == "utf8"_L1 || name == "us-ascii"_L1)
+        return decodeUtf8(bytes);
+    if (const std::optional<QString> text = decodeCharset(bytes, name))
+        return *text;
+    if (issues)
+        issues->append({DecodeIssue::Kind::UnknownCharset, charset});
+    return decodeUtf8(bytes);
+}
+
 } // namespace platform

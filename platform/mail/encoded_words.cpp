@@ -1,9 +1,15 @@
 #include "platform/mail/encoded_words.h"
 
-#include <QList>
+#include "platform/mail/transfer_encoding.h"
+#include "platform/regex/ecma_regex.h"
+
+#include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace platform {
 namespace {
@@ -12,97 +18,30 @@ namespace {
 constexpr qsizetype maxWordBytes = 45;
 constexpr qsizetype maxPlainLength = 66;
 
-struct EncodedWord
+const QRegularExpression &encodedWord()
 {
-    qsizetype start = 0;
-    qsizetype end = 0;
-    QByteArray charset; // lower case, without an RFC 2231 language
-    QByteArray bytes;
-};
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    static const QRegularExpression pattern = ecmaRegex(u"=\\?([^?\\s]+)\\?([bBqQ])\\?([^?\\s]*)\\?=");
+    return pattern;
 }
 
-QByteArray decodeQ(QByteArrayView text)
+// The bytes of an encoded word's text; nullopt when it is malformed.
+std::optional<QByteArray> wordBytes(QChar encoding, QStringView text)
 {
-    QByteArray bytes;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '_') {
-            bytes += ' ';
-        } else if (c == '=' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(hexValue(text[i + 1]) << 4 | hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            bytes += c;
-        }
-    }
-    return bytes;
-}
-
-bool isWordChar(char c)
-{
-    return c > ' ' && c < 0x7F && c != '?';
-}
-
-// The encoded word that starts at `start`, if one does.
-std::optional<EncodedWord> wordAt(QByteArrayView raw, qsizetype start)
-{
-    if (!raw.sliced(start).startsWith("=?"))
-        return std::nullopt;
-    qsizetype pos = start + 2;
-    const qsizetype charsetStart = pos;
-    while (pos < raw.size() && isWordChar(raw[pos]))
-        ++pos;
-    if (pos == charsetStart || pos + 3 > raw.size() || raw[pos] != '?' || raw[pos + 2] != '?')
-        return std::nullopt;
-    const char encoding = static_cast<char>(raw[pos + 1] & ~0x20);
-    if (encoding != 'B' && encoding != 'Q')
-        return std::nullopt;
-    QByteArray charset = raw.sliced(charsetStart, pos - charsetStart).toByteArray().toLower();
-    pos += 3;
-    const qsizetype textStart = pos;
-    while (pos < raw.size() && isWordChar(raw[pos]))
-        ++pos;
-    if (pos + 1 >= raw.size() || raw[pos] != '?' || raw[pos + 1] != '=')
-        return std::nullopt;
-    const QByteArrayView text = raw.sliced(textStart, pos - textStart);
-    EncodedWord word;
-    word.start = start;
-    word.end = pos + 2;
-    if (const qsizetype star = charset.indexOf('*'); star >= 0)
-        charset.truncate(star);
-    word.charset = charset;
-    if (encoding == 'Q') {
-        word.bytes = decodeQ(text);
-    } else {
-        QByteArray padded = text.toByteArray();
-        while (padded.size() % 4 != 0)
-            padded += '=';
-        const auto decoded = QByteArray::fromBase64Encoding(padded, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
+    if (encoding == u'B') {
+        const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        const QByteArray latin = text.toLatin1();
+        if (!ascii || !isStrictBase64(latin))
             return std::nullopt;
-        word.bytes = decoded.decoded;
+        return fromBase64(latin);
     }
-    return word;
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; }))
+        return std::nullopt;
+    QString spaced = text.toString();
+    spaced.replace(u'_', u' ');
+    return fromQuotedPrintable(spaced.toLatin1());
 }
 
-QString decodeCharset(const QByteArray &bytes, const QByteArray &charset)
-{
-    QStringDecoder decoder(charset.constData());
-    if (!decoder.isValid())
-        decoder = QStringDecoder(QStringDecoder::Utf8);
-    return decoder.decode(bytes);
-}
-
+// Bytes as UTF-8, or as Latin-1 when they are not UTF-8.
 QString decodePlain(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -110,51 +49,55 @@ QString decodePlain(QByteArrayView bytes)
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
-bool isBlank(QByteArrayView text)
-{
-    for (const char c : text) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            return false;
-    }
-    return true;
-}
-
 } // namespace
+
+QString decodeEncodedWords(QStringView text, DecodeIssues *issues)
+{
+    if (!text.contains(u"=?"))
+        return text.toString();
+    QString out;
+    QByteArray buffer;
+    std::optional<QString> pending;
+    auto flush = [&] {
+        if (pending)
+            out += decodeText(buffer, *pending, issues);
+        buffer.clear();
+        pending.reset();
+    };
+    qsizetype last = 0;
+    const QString subject = text.toString();
+    auto it = encodedWord().globalMatch(subject);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        QString charset = match.captured(1);
+        if (const qsizetype star = charset.indexOf(u'*'); star >= 0)
+            charset.truncate(star); // a language suffix
+        const std::optional<QByteArray> bytes = wordBytes(match.captured(2).toUpper().front(), match.capturedView(3));
+        if (!bytes) {
+            // Kept as written: it becomes part of the text before the next word.
+            if (issues)
+                issues->append({DecodeIssue::Kind::Malformed, {}});
+            continue;
+        }
+        const QStringView gap = text.sliced(last, match.capturedStart() - last);
+        if (!pending || !gap.trimmed().isEmpty()) {
+            flush();
+            out += gap;
+        }
+        if (pending && pending->toLower() != charset.toLower())
+            flush();
+        pending = charset;
+        buffer += *bytes;
+        last = match.capturedEnd();
+    }
+    flush();
+    out += text.sliced(last);
+    return out;
+}
 
 QString decodeEncodedWords(QByteArrayView raw)
 {
-    QString out;
-    QByteArray pending;
-    QByteArray pendingCharset;
-    const auto flush = [&] {
-        if (!pendingCharset.isEmpty())
-            out += decodeCharset(pending, pendingCharset);
-        pending.clear();
-        pendingCharset.clear();
-    };
-    qsizetype gapStart = 0;
-    qsizetype pos = raw.indexOf("=?");
-    while (pos >= 0) {
-        const auto word = wordAt(raw, pos);
-        if (!word) {
-            pos = raw.indexOf("=?", pos + 1);
-            continue;
-        }
-        const QByteArrayView gap = raw.sliced(gapStart, word->start - gapStart);
-        if (pendingCharset.isEmpty() || !isBlank(gap)) {
-            flush();
-            out += decodePlain(gap);
-        }
-        if (pendingCharset != word->charset)
-            flush();
-        pendingCharset = word->charset;
-        pending += word->bytes;
-        gapStart = word->end;
-        pos = raw.indexOf("=?", word->end);
-    }
-    flush();
-    out += decodePlain(raw.sliced(gapStart));
-    return out;
+    return decodeEncodedWords(decodePlain(raw));
 }
 
 QByteArray encodeUnstructuredHeader(const QString &text)

@@ -1,16 +1,22 @@
 #pragma once
 
+#include "platform/mail/charset.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 namespace platform {
 
-// Decodes the RFC 2047 encoded words of a raw header value. White space
-// between two encoded words is dropped; adjacent words in one character set
-// are decoded together, so a character split between them comes out whole.
-// Words that do not decode stay as they are; other bytes are read as UTF-8
-// (Latin-1 when they are not UTF-8).
+// Decodes the RFC 2047 encoded words of a header value. White space between
+// two encoded words is dropped; adjacent words in one character set are
+// decoded together, so a character split between them comes out whole. A
+// malformed word stays as written; it and unknown sets are added to the issues.
+QString decodeEncodedWords(QStringView text, DecodeIssues *issues = nullptr);
+
+// The same for a raw header value, whose bytes are read as UTF-8 (Latin-1 when
+// they are not UTF-8).
 QString decodeEncodedWords(QByteArrayView raw);
 
 // An unstructured header value (Subject) ready to write: short printable

@@ -1,5 +1,6 @@
 #include "platform/mail/mime_message.h"
 
+#include "platform/mail/encoded_words.h"
 #include "platform/mail/transfer_encoding.h"
 #include "platform/regex/ecma_regex.h"
 
@@ -194,6 +195,36 @@ private:
     int m_parts = 0;
 };
 
+int hexDigit(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+// The order of an RFC 2231 section, or nullopt when the parameter is no section
+// of that name ("name*", "name*0", "name*0*", ...).
+std::optional<qint64> sectionOrder(const QString &parameter, const QString &name)
+{
+    if (!parameter.startsWith(name) || parameter.size() == name.size() || parameter[name.size()] != u'*')
+        return std::nullopt;
+    QStringView rest = QStringView(parameter).sliced(name.size() + 1);
+    if (rest.isEmpty())
+        return 0;
+    if (rest.endsWith(u'*'))
+        rest.chop(1);
+    if (rest.isEmpty() || !std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    qint64 order = 0;
+    for (const QChar c : rest)
+        order = std::min<qint64>(order * 10 + (c.unicode() - u'0'), std::numeric_limits<int>::max());
+    return order;
+}
+
 } // namespace
 
 std::optional<QString> MimePart::field(QStringView name) const
@@ -296,5 +327,73 @@ MimeMessage::MimeMessage(QByteArray raw)
     Parser parser(m_problems);
     m_root = parser.parse(m_raw, 0);
 }
+
+std::optional<QString> MimePart::decodedParameter(QStringView fieldName, const QString &name,
+                                                  DecodeIssues *issues) const
+{
+    const std::optional<QString> value = field(fieldName);
+    if (!value)
+        return std::nullopt;
+    struct Section
+    {
+        qint64 order;
+        bool extended;
+        QString value;
+    };
+    QList<Section> sections;
+    for (const auto &[parameterName, parameterValue] : headerParameters(*value)) {
+        if (parameterName == name)
+            return decodeEncodedWords(parameterValue, issues);
+        if (const std::optional<qint64> order = sectionOrder(parameterName, name))
+            sections.append({*order, parameterName.endsWith(u'*'), parameterValue});
+    }
+    if (sections.isEmpty())
+        return std::nullopt;
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const Section &a, const Section &b) { return a.order < b.order; });
+
+    QByteArray bytes;
+    std::optional<QString> charset;
+    bool malformed = false;
+    auto appendChar = [&](QChar c, char16_t limit) {
+        if (c.unicode() <= limit) {
+            bytes += static_cast<char>(c.unicode());
+        } else {
+            bytes += QString(c).toUtf8();
+            malformed = true;
+        }
+    };
+    for (const Section &section : sections) {
+        QStringView text = section.value;
+        if (!section.extended) {
+            for (const QChar c : text)
+                appendChar(c, 0xFF);
+            continue;
+        }
+        if (!charset && text.count(u'\'') >= 2) {
+            const qsizetype first = text.indexOf(u'\'');
+            const qsizetype second = text.indexOf(u'\'', first + 1);
+            charset = text.first(first).toString();
+            text = text.sliced(second + 1);
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'%') {
+                const int high = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
+                const int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+                if (high >= 0 && low >= 0) {
+                    bytes += static_cast<char>(high << 4 | low);
+                    i += 2;
+                    continue;
+                }
+                malformed = true;
+            }
+            appendChar(text[i], 0x7F);
+        }
+    }
+    if (malformed && issues)
+        issues->append({DecodeIssue::Kind::Malformed, {}});
+    return decodeText(bytes, charset && !charset->isEmpty() ? *charset : u"utf-8"_s, issues);
+}
+
 
 } // namespace platform

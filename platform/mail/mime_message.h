@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/mail/charset.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -31,6 +33,11 @@ struct MimePart
     std::optional<QString> field(QStringView name) const;
     // The plain value of a parameter of a field ("charset" of Content-Type).
     std::optional<QString> parameter(QStringView fieldName, QStringView parameterName) const;
+    // A parameter of a field decoded: RFC 2047 words in a plain value, RFC 2231
+    // sections joined in order and their charset applied (UTF-8 by default).
+    // nullopt when the field is absent or has no such parameter in any form.
+    std::optional<QString> decodedParameter(QStringView fieldName, const QString &name,
+                                            DecodeIssues *issues = nullptr) const;
     // The body with a base64 or quoted-printable transfer encoding undone.
     QByteArray content() const;
 };

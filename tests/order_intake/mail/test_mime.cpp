@@ -1,5 +1,7 @@
 #include "order_intake/mail/attachment_collector.h"
 #include "order_intake/mail/mime.h"
+#include "platform/mail/encoded_words.h"
+#include "platform/mail/transfer_encoding.h"
 #include "tests/support/coro_wait.h"
 
 #include <QFile>
@@ -112,13 +114,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, raw);
         QFETCH(QString, decoded);
-        QCOMPARE(order_intake::decodeHeader(raw), decoded);
+        QCOMPARE(platform::decodeEncodedWords(QStringView(raw)), decoded);
     }
 
     void decodeQuotedPrintable()
     {
-        QCOMPARE(order_intake::decodeQuotedPrintable(u"Caf=C3=A9 soft=\r\nbreak, lone ="), QByteArray("Café softbreak, lone ="));
-        QCOMPARE(order_intake::decodeQuotedPrintable(u"\u00E9=41"), QByteArray("\xE9" "A"));
+        QCOMPARE(platform::fromQuotedPrintable("Caf=C3=A9 soft=\r\nbreak, lone ="), QByteArray("Café softbreak, lone ="));
+        QCOMPARE(platform::fromQuotedPrintable("\xE9=41"), QByteArray("\xE9" "A"));
     }
 
     void fixtures_data()
