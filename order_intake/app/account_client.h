@@ -40,7 +40,7 @@ QString codeChallenge(const QString &verifier);
 
 // The account service's requests. Keeps nothing between calls. Refusals throw
 // AccountError; time-outs and transport failures throw NoAnswerError
-// (TimedOutError for a time-out) as the HTTP layer gives them.
+// (TimedOutError for a time-out) with accountServiceUnreachable().
 class CorvanaAccountClient
 {
 public:

@@ -49,7 +49,7 @@ QString errorDetail(const QByteArray &body)
 }
 
 // Fails with the Greek message of an error status.
-void check(const HttpAnswer &answer, const QString &provider, const QString &key)
+void check(const platform::HttpAnswer &answer, const QString &provider, const QString &key)
 {
     if (answer.status < 400)
         return;
@@ -249,7 +249,7 @@ QString providerName(const QString &provider)
     return provider;
 }
 
-HeaderList headers(const QString &provider, const QString &key)
+platform::HttpHeaders headers(const QString &provider, const QString &key)
 {
     if (provider == claude)
         return {{"x-api-key", key.toUtf8()},
@@ -283,23 +283,24 @@ QUrl CloudAi::address(const QString &provider, const QString &path) const
 
 QCoro::Task<QJsonObject> CloudAi::post(QString provider, QString key, QUrl address, QJsonObject body) const
 {
-    HttpRequest request{"POST", std::move(address), headers(provider, key),
-                        QJsonDocument(body).toJson(QJsonDocument::Compact)};
+    platform::HttpRequest request{"POST", std::move(address), headers(provider, key),
+                                  QJsonDocument(body).toJson(QJsonDocument::Compact)};
     co_return co_await send(std::move(request), std::move(provider), std::move(key));
 }
 
 QCoro::Task<QJsonObject> CloudAi::get(QString provider, QString key, QUrl address) const
 {
-    HttpRequest request{"GET", std::move(address), headers(provider, key), {}};
+    platform::HttpRequest request{"GET", std::move(address), headers(provider, key), {}};
     co_return co_await send(std::move(request), std::move(provider), std::move(key));
 }
 
-QCoro::Task<QJsonObject> CloudAi::send(HttpRequest request, QString provider, QString key) const
+QCoro::Task<QJsonObject> CloudAi::send(platform::HttpRequest request, QString provider, QString key) const
 {
-    HttpAnswer answer;
+    request.deadline = m_timeout;
+    platform::HttpAnswer answer;
     try {
-        answer = co_await exchange(std::move(request), m_timeout);
-    } catch (const HttpFailure &failure) {
+        answer = co_await platform::httpExchange(std::move(request));
+    } catch (const platform::HttpFailure &failure) {
         if (failure.timedOut())
             throw CloudAiError(u"Η υπηρεσία AI άργησε πολύ να απαντήσει."_s);
         throw CloudAiError(u"Δεν υπάρχει σύνδεση με το internet ή με την υπηρεσία AI."_s);

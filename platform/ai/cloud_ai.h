@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ai/http_call.h"
 #include "platform/ai/transcript.h"
+#include "platform/net/http_client.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -35,7 +35,7 @@ const QList<Provider> &providers();
 QString providerName(const QString &provider);
 
 // The request headers of the provider with the key.
-HeaderList headers(const QString &provider, const QString &key);
+platform::HttpHeaders headers(const QString &provider, const QString &key);
 
 // Where each provider's API is reached (scheme, host and port).
 struct CloudEndpoints
@@ -74,7 +74,7 @@ public:
 
 private:
     QCoro::Task<QJsonObject> get(QString provider, QString key, QUrl address) const;
-    QCoro::Task<QJsonObject> send(HttpRequest request, QString provider, QString key) const;
+    QCoro::Task<QJsonObject> send(platform::HttpRequest request, QString provider, QString key) const;
 
     CloudEndpoints m_endpoints;
     std::chrono::milliseconds m_timeout;

@@ -59,8 +59,7 @@ QString pickVisionModel(const QStringList &installed);
 // often orders and past reading mistakes (read text, meant text); "" for none.
 QString ocrHints(const QStringList &products, const QList<std::pair<QString, QString>> &fixes);
 
-// Requests to the local model server; each opens and closes its own
-// connection. The client must outlive its calls.
+// Requests to the local model server. The client must outlive its calls.
 class LocalAi
 {
 public:

@@ -391,7 +391,7 @@ private Q_SLOTS:
         QCOMPARE(syncAwait(client().listModels(provider, key)), models);
         QCOMPARE(m_server->requests().size(), 1);
         const HttpStandIn::Request &request = m_server->requests().first();
-        const HeaderList expected = headers(provider, key);
+        const platform::HttpHeaders expected = headers(provider, key);
         for (const auto &[name, value] : expected)
             QCOMPARE(request.header(name), value);
     }
