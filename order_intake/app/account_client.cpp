@@ -4,13 +4,12 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/window_activation.h"
 #include "order_intake/mail/service_call.h"
+#include "platform/auth/pkce.h"
 #include "platform/auth/redirect_listener.h"
 #include "platform/json/ordered_json.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -57,11 +56,6 @@ AccountSession sessionOf(const platform::HttpAnswer &answer)
                                             QDateTime::currentDateTime());
 }
 
-QString b64url(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
 QString resultPage(const QString &message)
 {
     return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tallibo</title></head>"
@@ -81,21 +75,6 @@ AccountService AccountService::standard()
 {
     return AccountService{QUrl(QStringLiteral(TALLIBO_SERVER_URL)), QByteArrayLiteral(TALLIBO_ANON_KEY),
                           QStringLiteral(TALLIBO_SUPPORT_MAILBOX)};
-}
-
-QString newCodeVerifier()
-{
-    static constexpr QLatin1StringView alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
-    QString verifier;
-    verifier.reserve(64);
-    for (int i = 0; i < 64; ++i)
-        verifier.append(alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size()))));
-    return verifier;
-}
-
-QString codeChallenge(const QString &verifier)
-{
-    return b64url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256));
 }
 
 CorvanaAccountClient::CorvanaAccountClient(AccountService service)
@@ -234,11 +213,9 @@ QCoro::Task<AccountSession> signInWithGoogle(CorvanaAccountClient client, Google
         throw AccountError(OrderI18n::translate(
             u"Μια άλλη σύνδεση με Google είναι ήδη σε εξέλιξη (π.χ. στο Prospira). Ολοκληρώστε την και δοκιμάστε ξανά."_s));
     try {
-        const QString verifier = newCodeVerifier();
-        QByteArray stateBytes(16, Qt::Uninitialized);
-        QRandomGenerator::system()->generate(stateBytes.begin(), stateBytes.end());
-        const QString state = b64url(stateBytes);
-        const QUrl address = client.googleAuthorizeUrl(codeChallenge(verifier), state, options.port);
+        const QString verifier = platform::newCodeVerifier();
+        const QString state = platform::newState(16);
+        const QUrl address = client.googleAuthorizeUrl(platform::codeChallenge(verifier), state, options.port);
         if (!options.openUrl(address))
             throw AccountError(OrderI18n::translate(u"Η σύνδεση με Google δεν ολοκληρώθηκε."_s));
 

@@ -1,14 +1,13 @@
 #include "order_intake/mail/ms_loopback.h"
 
 #include "order_intake/mail/service_call.h"
+#include "platform/auth/pkce.h"
 #include "platform/auth/redirect_listener.h"
 #include "platform/errors/app_error.h"
 
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include <memory>
@@ -20,19 +19,6 @@ namespace {
 
 const QString notCompleted = u"Η σύνδεση με τη Microsoft δεν ολοκληρώθηκε (έκλεισε η σελίδα ή άργησε)."_s;
 const QString noAnswer = u"Δεν υπάρχει σύνδεση με τη Microsoft (internet;)."_s;
-
-QString b64url(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-// base64url of n bytes of the system's secure random generator.
-QString randomText(int n)
-{
-    QByteArray bytes(n, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-    return b64url(bytes);
-}
 
 QString resultPage(bool signedIn)
 {
@@ -104,15 +90,15 @@ QStringList sendingScopes()
 QCoro::Task<MicrosoftTokens> loopbackSignIn(QString clientId, QStringList scopes, MicrosoftService service)
 {
     std::optional<platform::RedirectRequest> reply;
-    const QString verifier = randomText(32);
+    const QString verifier = platform::newCodeVerifier(43);
     QString redirect;
     {
         platform::RedirectListener listener;
         if (!listener.listen())
             throw platform::AppError(notCompleted);
         redirect = u"http://localhost:"_s % QString::number(listener.port());
-        const QString state = randomText(8);
-        const QString challenge = b64url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256));
+        const QString state = platform::newState(8);
+        const QString challenge = platform::codeChallenge(verifier);
         QUrl authorize(service.identity.toString() + u"/common/oauth2/v2.0/authorize"_s);
         authorize.setQuery(platform::encodedQuery({{u"client_id"_s, clientId},
                                                    {u"response_type"_s, u"code"_s},
