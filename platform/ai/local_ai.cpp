@@ -73,24 +73,6 @@ QString pickVisionModel(const QStringList &installed)
     return visionModels().first();
 }
 
-QString ocrHints(const QStringList &products, const QList<std::pair<QString, QString>> &fixes)
-{
-    QString hints;
-    if (!products.isEmpty())
-        hints += u"\nProducts this company often orders (use the exact spelling ONLY when a handwritten word clearly "
-                 u"is one of them; never add products that are not written):\n"_s
-                 + products.join(u'\n');
-    if (!fixes.isEmpty()) {
-        QStringList lines;
-        for (const auto &[read, meant] : fixes)
-            lines.append(u'"' + read + u'"' + u" → "_s + meant);
-        hints += u"\nPast reading mistakes on this company's orders and what was actually meant (learn the "
-                 u"handwriting):\n"_s
-                 + lines.join(u'\n');
-    }
-    return hints;
-}
-
 LocalAi::LocalAi(LocalAiOptions options)
     : m_options(std::move(options))
 {
@@ -249,10 +231,10 @@ QCoro::Task<QJsonObject> LocalAi::ollamaChatStream(QJsonObject body,
     co_return QJsonObject{{u"message"_s, message}};
 }
 
-QCoro::Task<Transcript> LocalAi::localTranscribe(QList<QByteArray> pages, QString hints, QString model) const
+QCoro::Task<QStringList> LocalAi::visionReplies(QList<QByteArray> pages, QString system, QString text,
+                                               QString model) const
 {
-    Transcript result;
-    const QString system = transcriptionPrompt() + hints;
+    QStringList replies;
     for (const QByteArray &page : std::as_const(pages)) {
         QJsonObject body{
             {u"model"_s, model},
@@ -262,19 +244,15 @@ QCoro::Task<Transcript> LocalAi::localTranscribe(QList<QByteArray> pages, QStrin
             {u"messages"_s,
              QJsonArray{QJsonObject{{u"role"_s, u"system"_s}, {u"content"_s, system}},
                         QJsonObject{{u"role"_s, u"user"_s},
-                                    {u"content"_s, transcriptionRequest()},
+                                    {u"content"_s, text},
                                     {u"images"_s, QJsonArray{QString::fromLatin1(page.toBase64())}}}}},
         };
         if (model.startsWith(u"qwen3"_s))
             body.insert(u"think"_s, false);
         const QJsonObject reply = co_await ollamaChat(body);
-        const Transcript transcript =
-            parseTranscript(textOf(reply.value(u"message"_s).toObject().value(u"content"_s)));
-        if (result.customer.isEmpty())
-            result.customer = transcript.customer;
-        result.lines += transcript.lines;
+        replies.append(textOf(reply.value(u"message"_s).toObject().value(u"content"_s)));
     }
-    co_return result;
+    co_return replies;
 }
 
 } // namespace platform::ai
