@@ -3,14 +3,13 @@
 #include "build_settings.h"
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/window_activation.h"
-#include "order_intake/mail/web_exchange.h"
+#include "order_intake/mail/service_call.h"
+#include "platform/auth/pkce.h"
 #include "platform/auth/redirect_listener.h"
 #include "platform/json/ordered_json.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -28,32 +27,33 @@ const QString shortPassword = u"Ο κωδικός πρέπει να έχει τ�
 const QString googleTimedOut = u"Έληξε ο χρόνος αναμονής για τη σύνδεση με Google."_s;
 
 // One request of the account service, on behalf of the session when one is given.
-WebRequest serviceRequest(const AccountService &service, const QString &path, const platform::OrderedMembers &body,
-                          const std::optional<AccountSession> &session = std::nullopt,
-                          const QByteArray &method = QByteArrayLiteral("POST"))
+platform::HttpRequest serviceRequest(const AccountService &service, const QString &path,
+                                     const platform::OrderedMembers &body,
+                                     const std::optional<AccountSession> &session = std::nullopt,
+                                     const QByteArray &method = QByteArrayLiteral("POST"))
 {
-    WebRequest request;
+    platform::HttpRequest request;
     request.method = method;
     request.url = QUrl(service.server.toString() + path);
     request.headers = {{"apikey", service.apiKey}, {"Content-Type", "application/json"}};
     if (session)
         request.headers.append({"Authorization", "Bearer " + session->accessToken.toUtf8()});
     request.body = platform::orderedJson(body);
-    request.timeout = service.timeout;
-    request.noAnswer = accountServiceUnreachable();
+    request.silence = service.timeout;
     return request;
 }
 
+// Sends a request of the service; without an answer it fails with accountServiceUnreachable.
+QCoro::Task<platform::HttpAnswer> ask(platform::HttpRequest request)
+{
+    return callService(std::move(request), accountServiceUnreachable());
+}
+
 // The session of a 200 token reply.
-AccountSession sessionOf(const WebAnswer &answer)
+AccountSession sessionOf(const platform::HttpAnswer &answer)
 {
     return AccountSession::fromAuthResponse(QJsonDocument::fromJson(answer.body).object(),
                                             QDateTime::currentDateTime());
-}
-
-QString b64url(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString resultPage(const QString &message)
@@ -77,21 +77,6 @@ AccountService AccountService::standard()
                           QStringLiteral(TALLIBO_SUPPORT_MAILBOX)};
 }
 
-QString newCodeVerifier()
-{
-    static constexpr QLatin1StringView alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
-    QString verifier;
-    verifier.reserve(64);
-    for (int i = 0; i < 64; ++i)
-        verifier.append(alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size()))));
-    return verifier;
-}
-
-QString codeChallenge(const QString &verifier)
-{
-    return b64url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256));
-}
-
 CorvanaAccountClient::CorvanaAccountClient(AccountService service)
     : m_service(std::move(service))
 {
@@ -99,9 +84,9 @@ CorvanaAccountClient::CorvanaAccountClient(AccountService service)
 
 QCoro::Task<AccountSession> CorvanaAccountClient::signIn(QString email, QString password) const
 {
-    WebRequest request = serviceRequest(m_service, u"/auth/v1/token?grant_type=password"_s,
+    platform::HttpRequest request = serviceRequest(m_service, u"/auth/v1/token?grant_type=password"_s,
                                         {{u"email"_s, email.trimmed()}, {u"password"_s, password}});
-    const WebAnswer answer = co_await exchange(std::move(request));
+    const platform::HttpAnswer answer = co_await ask(std::move(request));
     if (answer.status == 400 || answer.status == 401)
         throw AccountError(u"Λάθος email ή κωδικός."_s);
     if (answer.status != 200)
@@ -111,9 +96,9 @@ QCoro::Task<AccountSession> CorvanaAccountClient::signIn(QString email, QString 
 
 QCoro::Task<> CorvanaAccountClient::sendLoginCode(QString email) const
 {
-    WebRequest request =
+    platform::HttpRequest request =
         serviceRequest(m_service, u"/auth/v1/otp"_s, {{u"email"_s, email.trimmed()}, {u"create_user"_s, false}});
-    const WebAnswer answer = co_await exchange(std::move(request));
+    const platform::HttpAnswer answer = co_await ask(std::move(request));
     if (answer.status == 400 || answer.status == 422)
         throw AccountError(u"Δεν βρέθηκε λογαριασμός με αυτό το email."_s);
     if (answer.status == 429)
@@ -124,10 +109,10 @@ QCoro::Task<> CorvanaAccountClient::sendLoginCode(QString email) const
 
 QCoro::Task<AccountSession> CorvanaAccountClient::verifyLoginCode(QString email, QString code) const
 {
-    WebRequest request = serviceRequest(
+    platform::HttpRequest request = serviceRequest(
         m_service, u"/auth/v1/verify"_s,
         {{u"type"_s, u"email"_s}, {u"email"_s, email.trimmed()}, {u"token"_s, code.trimmed()}});
-    const WebAnswer answer = co_await exchange(std::move(request));
+    const platform::HttpAnswer answer = co_await ask(std::move(request));
     if (answer.status == 400 || answer.status == 401 || answer.status == 403)
         throw AccountError(u"Ο κωδικός δεν είναι σωστός ή έχει λήξει. Ζητήστε νέο κωδικό."_s);
     if (answer.status != 200)
@@ -137,9 +122,9 @@ QCoro::Task<AccountSession> CorvanaAccountClient::verifyLoginCode(QString email,
 
 QCoro::Task<> CorvanaAccountClient::setPassword(AccountSession session, QString password) const
 {
-    WebRequest request =
+    platform::HttpRequest request =
         serviceRequest(m_service, u"/auth/v1/user"_s, {{u"password"_s, password}}, session, QByteArrayLiteral("PUT"));
-    const WebAnswer answer = co_await exchange(std::move(request));
+    const platform::HttpAnswer answer = co_await ask(std::move(request));
     if (answer.status == 422)
         throw AccountError(shortPassword);
     if (answer.status != 200)
@@ -148,9 +133,9 @@ QCoro::Task<> CorvanaAccountClient::setPassword(AccountSession session, QString 
 
 QCoro::Task<AccountSession> CorvanaAccountClient::exchangeCode(QString authCode, QString codeVerifier) const
 {
-    WebRequest request = serviceRequest(m_service, u"/auth/v1/token?grant_type=pkce"_s,
+    platform::HttpRequest request = serviceRequest(m_service, u"/auth/v1/token?grant_type=pkce"_s,
                                         {{u"auth_code"_s, authCode}, {u"code_verifier"_s, codeVerifier}});
-    const WebAnswer answer = co_await exchange(std::move(request));
+    const platform::HttpAnswer answer = co_await ask(std::move(request));
     if (answer.status != 200)
         throw AccountError(u"Η σύνδεση με Google δεν ολοκληρώθηκε. Δοκιμάστε ξανά."_s);
     co_return sessionOf(answer);
@@ -159,8 +144,8 @@ QCoro::Task<AccountSession> CorvanaAccountClient::exchangeCode(QString authCode,
 QCoro::Task<> CorvanaAccountClient::signOut(AccountSession session) const
 {
     try {
-        WebRequest request = serviceRequest(m_service, u"/auth/v1/logout"_s, {}, session);
-        co_await exchange(std::move(request));
+        platform::HttpRequest request = serviceRequest(m_service, u"/auth/v1/logout"_s, {}, session);
+        co_await ask(std::move(request));
     } catch (const std::exception &) {
         // Signing out locally does not depend on the service.
     }
@@ -169,9 +154,9 @@ QCoro::Task<> CorvanaAccountClient::signOut(AccountSession session) const
 QCoro::Task<> CorvanaAccountClient::deleteAccount(AccountSession session) const
 {
     const QString support = m_service.supportEmail;
-    WebRequest request = serviceRequest(m_service, u"/rest/v1/rpc/delete_my_account"_s,
+    platform::HttpRequest request = serviceRequest(m_service, u"/rest/v1/rpc/delete_my_account"_s,
                                         {{u"p_confirmation"_s, u"DELETE"_s}}, session);
-    const WebAnswer answer = co_await exchange(std::move(request));
+    const platform::HttpAnswer answer = co_await ask(std::move(request));
     if (answer.status == 200 || answer.status == 204)
         co_return;
     if (answer.status == 401 || answer.status == 403)
@@ -181,9 +166,9 @@ QCoro::Task<> CorvanaAccountClient::deleteAccount(AccountSession session) const
 
 QCoro::Task<std::optional<QJsonObject>> CorvanaAccountClient::currentConfig(AccountSession session) const
 {
-    WebRequest request =
+    platform::HttpRequest request =
         serviceRequest(m_service, u"/rest/v1/rpc/corvana_current_config"_s, {{u"p_product"_s, u"tessaro"_s}}, session);
-    const WebAnswer answer = co_await exchange(std::move(request));
+    const platform::HttpAnswer answer = co_await ask(std::move(request));
     if (answer.status != 200)
         throw platform::AppError(u"config "_s + QString::number(answer.status));
     const std::optional<QJsonValue> body = platform::parseJsonValue(answer.body);
@@ -197,9 +182,9 @@ QCoro::Task<std::optional<QJsonObject>> CorvanaAccountClient::currentConfig(Acco
 
 QCoro::Task<std::optional<qint64>> CorvanaAccountClient::currentConfigRevision(AccountSession session) const
 {
-    WebRequest request = serviceRequest(m_service, u"/rest/v1/rpc/corvana_current_config_revision"_s,
+    platform::HttpRequest request = serviceRequest(m_service, u"/rest/v1/rpc/corvana_current_config_revision"_s,
                                         {{u"p_product"_s, u"tessaro"_s}}, session);
-    const WebAnswer answer = co_await exchange(std::move(request));
+    const platform::HttpAnswer answer = co_await ask(std::move(request));
     if (answer.status != 200)
         throw platform::AppError(u"config revision "_s + QString::number(answer.status));
     const std::optional<QJsonValue> body = platform::parseJsonValue(answer.body);
@@ -213,7 +198,7 @@ QUrl CorvanaAccountClient::googleAuthorizeUrl(const QString &challenge, const QS
     const QString redirect =
         u"http://127.0.0.1:"_s + QString::number(port) + u"/auth/callback?state="_s + state;
     QUrl url(m_service.server.toString() + u"/auth/v1/authorize"_s);
-    url.setQuery(encodedQuery({{u"provider"_s, u"google"_s},
+    url.setQuery(platform::encodedQuery({{u"provider"_s, u"google"_s},
                                {u"redirect_to"_s, redirect},
                                {u"code_challenge"_s, challenge},
                                {u"code_challenge_method"_s, u"s256"_s}}),
@@ -228,11 +213,9 @@ QCoro::Task<AccountSession> signInWithGoogle(CorvanaAccountClient client, Google
         throw AccountError(OrderI18n::translate(
             u"Μια άλλη σύνδεση με Google είναι ήδη σε εξέλιξη (π.χ. στο Prospira). Ολοκληρώστε την και δοκιμάστε ξανά."_s));
     try {
-        const QString verifier = newCodeVerifier();
-        QByteArray stateBytes(16, Qt::Uninitialized);
-        QRandomGenerator::system()->generate(stateBytes.begin(), stateBytes.end());
-        const QString state = b64url(stateBytes);
-        const QUrl address = client.googleAuthorizeUrl(codeChallenge(verifier), state, options.port);
+        const QString verifier = platform::newCodeVerifier();
+        const QString state = platform::newState(16);
+        const QUrl address = client.googleAuthorizeUrl(platform::codeChallenge(verifier), state, options.port);
         if (!options.openUrl(address))
             throw AccountError(OrderI18n::translate(u"Η σύνδεση με Google δεν ολοκληρώθηκε."_s));
 

@@ -33,14 +33,9 @@ struct AccountService
 // The message of the HTTP layer's error when the service gives no answer.
 QString accountServiceUnreachable();
 
-// 64 characters of A-Z, a-z, 0-9, "-", ".", "_", "~" from the secure random generator.
-QString newCodeVerifier();
-// base64url of the SHA-256 of the verifier's UTF-8 bytes, without "=".
-QString codeChallenge(const QString &verifier);
-
 // The account service's requests. Keeps nothing between calls. Refusals throw
 // AccountError; time-outs and transport failures throw NoAnswerError
-// (TimedOutError for a time-out) as the HTTP layer gives them.
+// (TimedOutError for a time-out) with accountServiceUnreachable().
 class CorvanaAccountClient
 {
 public:

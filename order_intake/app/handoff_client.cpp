@@ -1,6 +1,6 @@
 #include "order_intake/app/handoff_client.h"
 
-#include "order_intake/mail/web_exchange.h"
+#include "order_intake/mail/service_call.h"
 #include "platform/errors/format_error.h"
 #include "platform/json/json_text.h"
 #include "platform/json/ordered_json.h"
@@ -44,16 +44,15 @@ QCoro::Task<QJsonObject> TessaroClient::request(QString code, std::optional<QStr
         body.append({u"p_lines"_s, lines});
     }
     const QString procedure = state ? u"update_suite_order_account"_s : u"claim_suite_handoff_account"_s;
-    WebRequest call;
+    platform::HttpRequest call;
     call.method = "POST";
     call.url = QUrl(m_service.server.toString() + u"/rest/v1/rpc/"_s + procedure);
     call.headers = {{"apikey", m_service.apiKey},
                     {"Authorization", "Bearer " + m_session.accessToken.toUtf8()},
                     {"Content-Type", "application/json"}};
     call.body = platform::orderedJson(body);
-    call.timeout = m_service.timeout;
-    call.noAnswer = accountServiceUnreachable();
-    const WebAnswer answer = co_await exchange(std::move(call));
+    call.silence = m_service.timeout;
+    const platform::HttpAnswer answer = co_await callService(std::move(call), accountServiceUnreachable());
     if (answer.status != 200 && answer.status != 204)
         throw platform::FormatError(notCompleted);
     if (state)

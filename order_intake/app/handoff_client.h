@@ -18,7 +18,7 @@ namespace order_intake {
 
 // The client of the two hand-off procedures for one signed-in account.
 // Failures are FormatErrors with the text shown; time-outs and transport
-// failures are the HTTP layer's NoAnswerError.
+// failures are NoAnswerError (TimedOutError for a time-out).
 class TessaroClient
 {
 public:

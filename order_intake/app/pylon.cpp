@@ -109,23 +109,20 @@ QString replyMessage(const QJsonValue &reply, bool success)
     return QString::fromUtf8(platform::jsonText(reply)).left(500);
 }
 
-QCoro::Task<WebAnswer> postJson(QUrl address, QByteArray body, std::chrono::milliseconds timeout, QString noAnswer,
-                                QString timedOut, bool localNetwork)
+QCoro::Task<platform::HttpAnswer> postJson(QUrl address, QByteArray body, std::chrono::milliseconds timeout,
+                                          QString noAnswer, QString timedOut, bool localNetwork)
 {
-    WebRequest request;
+    platform::HttpRequest request;
     request.method = "POST";
     request.url = address;
     request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json; charset=utf-8"));
     request.body = body;
-    request.timeout = timeout;
-    request.noAnswer = noAnswer;
-    request.localNetworkHttp = localNetwork;
+    request.silence = timeout;
+    request.localNetwork = localNetwork;
     try {
-        co_return co_await exchange(request);
-    } catch (const TimedOutError &) {
-        throw PylonError(timedOut);
-    } catch (const NoAnswerError &failure) {
-        throw PylonError(failure.message());
+        co_return co_await platform::httpExchange(request);
+    } catch (const platform::HttpFailure &failure) {
+        throw PylonError(failure.timedOut() ? timedOut : noAnswer);
     }
 }
 
@@ -161,9 +158,9 @@ QString Pylon::plainHttpWarning(const PylonSettings &settings)
 {
     const Pylon pylon(settings, QString());
     const QUrl address(pylon.url());
-    if (isBridge(settings) || isSafeAddress(address))
+    if (isBridge(settings) || platform::isSafeAddress(address))
         return {};
-    if (isSafeAddress(address, true))
+    if (platform::isSafeAddress(address, true))
         return u"Η σύνδεση με το Pylon δεν είναι κρυπτογραφημένη (http): ο κωδικός περνά ανοιχτός στο τοπικό δίκτυο."_s;
     return u"Ο κωδικός του Pylon στέλνεται μόνο με https ή σε διεύθυνση του τοπικού δικτύου."_s;
 }
@@ -192,12 +189,12 @@ QCoro::Task<QJsonValue> Pylon::post(QString endpoint, QByteArray body) const
     const QString base = url();
     const QUrl address(base + u"/exesjson/"_s + endpoint);
     // The password and the session travel unencrypted only inside the office.
-    if (address.isValid() && !address.host().isEmpty() && !isSafeAddress(address, true))
+    if (address.isValid() && !address.host().isEmpty() && !platform::isSafeAddress(address, true))
         throw PylonError(u"Ο κωδικός του Pylon στέλνεται μόνο με https ή σε διεύθυνση του τοπικού δικτύου."_s);
     const QString noAnswer = u"Δεν απαντά το Pylon στο "_s + base
                              + u". Είναι ανοιχτός ο server και ενεργό το Connectivity API (Pylon Configurator → Daemons);"_s;
     const QString timedOut = u"Το Pylon άργησε πολύ να απαντήσει."_s;
-    const WebAnswer answer = co_await postJson(address, body, m_timeout, noAnswer, timedOut, true);
+    const platform::HttpAnswer answer = co_await postJson(address, body, m_timeout, noAnswer, timedOut, true);
     const std::optional<QJsonValue> reply = strictJson(answer.body);
     if (!reply)
         throw PylonError(u"Το Pylon απάντησε με σφάλμα "_s + QString::number(answer.status) + u": "_s

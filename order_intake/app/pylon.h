@@ -2,9 +2,9 @@
 
 #include "order_intake/app/pylon_table.h"
 #include "order_intake/engine/row.h"
-#include "order_intake/mail/web_exchange.h"
 #include "platform/errors/app_error.h"
 #include "platform/json/ordered_json.h"
+#include "platform/net/http_client.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -48,8 +48,8 @@ QString replyMessage(const QJsonValue &reply, bool success = false);
 // Posts the JSON body with its UTF-8 content type and waits for the whole answer;
 // plain http only to this machine or, with localNetwork, the office network.
 // Throws PylonError with timedOut or noAnswer when no answer comes.
-QCoro::Task<WebAnswer> postJson(QUrl address, QByteArray body, std::chrono::milliseconds timeout, QString noAnswer,
-                                QString timedOut, bool localNetwork = false);
+QCoro::Task<platform::HttpAnswer> postJson(QUrl address, QByteArray body, std::chrono::milliseconds timeout,
+                                          QString noAnswer, QString timedOut, bool localNetwork = false);
 
 // The body as JSON when it is strict UTF-8 and valid JSON (a bare value too).
 std::optional<QJsonValue> strictJson(const QByteArray &body);

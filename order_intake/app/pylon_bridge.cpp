@@ -21,7 +21,7 @@ QCoro::Task<BridgeAnswer> postToBridge(QUrl address, QByteArray body, std::chron
                                        QString noAnswer)
 {
     const QString timedOut = u"Η Corvana άργησε να απαντήσει. Δοκιμάστε ξανά σε λίγο."_s;
-    const WebAnswer answer = co_await postJson(address, body, timeout, noAnswer, timedOut);
+    const platform::HttpAnswer answer = co_await postJson(address, body, timeout, noAnswer, timedOut);
     const std::optional<QJsonValue> reply = strictJson(answer.body);
     BridgeAnswer result{answer.status, std::nullopt};
     if (reply && reply->isObject())

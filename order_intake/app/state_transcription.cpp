@@ -1,5 +1,6 @@
 #include "order_intake/app/state.h"
 
+#include "order_intake/ai/transcript.h"
 #include "order_intake/app/images.h"
 #include "order_intake/app/transcription.h"
 #include "order_intake/mail/pdf_text.h"
@@ -34,7 +35,7 @@ QCoro::Task<Transcription> closedStateReading()
     co_return Transcription();
 }
 
-Transcription transcriptionOf(const platform::ai::Transcript &transcript)
+Transcription transcriptionOf(const Transcript &transcript)
 {
     return Transcription{transcript.customer, transcript.lines};
 }
@@ -107,7 +108,7 @@ QCoro::Task<Transcription> AppState::transcribe(QByteArray bytes, bool isPdf)
         stateClosed();
     const QString model = settings.aiModels.value(provider);
     const platform::ai::CloudAi cloud(aiAddresses.cloud);
-    const platform::ai::Transcript transcript = co_await cloud.transcribe(provider, key, model, picture, isPdf);
+    const Transcript transcript = co_await cloudTranscribe(cloud, provider, key, model, picture, isPdf);
     co_return transcriptionOf(transcript);
 }
 
@@ -140,9 +141,9 @@ QCoro::Task<Transcription> AppState::transcribeLocally(QByteArray bytes, bool is
     QList<std::pair<QString, QString>> readings;
     for (const OcrFix &fix : fixes)
         readings.append({fix.read, fix.meant});
-    const QString hints = platform::ai::ocrHints(products, readings);
+    const QString hints = ocrHints(products, readings);
     const platform::ai::LocalAi local = localAi(aiAddresses.local);
-    const platform::ai::Transcript transcript = co_await local.localTranscribe(cleaned, hints, model);
+    const Transcript transcript = co_await localTranscribe(local, cleaned, hints, model);
     co_return transcriptionOf(transcript);
 }
 

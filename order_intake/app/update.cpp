@@ -5,19 +5,14 @@
 #include "platform/crypto/crypto_bytes.h"
 #include "platform/crypto/ed25519.h"
 #include "platform/json/json_text.h"
+#include "platform/net/http_client.h"
 #include "platform/regex/ecma_regex.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QObject>
-#include <QScopeGuard>
 
 #include <openssl/evp.h>
 
@@ -35,7 +30,7 @@ constexpr qint64 maxManifestBytes = 3 * maxManifestLength;
 constexpr qint64 maxPackageSize = 314572800;
 // A package download fails when no byte arrives for this long.
 constexpr std::chrono::milliseconds downloadStall{60000};
-constexpr qint64 downloadChunk = 65536;
+constexpr qsizetype downloadChunk = 65536;
 
 UpdateError invalidChannel()
 {
@@ -142,12 +137,6 @@ QList<qint64> ver(QStringView version)
     return numbers;
 }
 
-// The reply resumes its coroutine from inside its own signal: delete later.
-struct DeleteLater
-{
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-
 } // namespace
 
 UpdateChannel UpdateChannel::standard()
@@ -188,33 +177,26 @@ bool isNewer(QStringView version)
 
 QCoro::Task<std::optional<AppUpdate>> checkUpdate(UpdateChannel channel)
 {
-    const std::unique_ptr<QNetworkAccessManager, DeleteLater> http(new QNetworkAccessManager);
-    QUrl address = channel.server;
-    address.setPath(u"/updates/tallibo/stable.json"_s);
-    QNetworkReply *reply = http->get(QNetworkRequest(address));
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &tooLarge](qint64 received, qint64) {
-        if (received > maxManifestBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    if (!co_await qCoro(reply).waitForFinished(channel.timeout)) {
-        reply->abort();
-        throw UpdateError(u"Ο διακομιστής ενημερώσεων άργησε πολύ να απαντήσει."_s);
+    platform::HttpRequest request;
+    request.url = channel.server;
+    request.url.setPath(u"/updates/tallibo/stable.json"_s);
+    request.deadline = channel.timeout;
+    request.maxBytes = maxManifestBytes;
+    platform::HttpAnswer answer;
+    try {
+        answer = co_await platform::httpExchange(std::move(request));
+    } catch (const platform::HttpFailure &failure) {
+        if (failure.reason() == platform::HttpFailure::Reason::TooLarge)
+            throw invalidChannel();
+        if (failure.timedOut())
+            throw UpdateError(u"Ο διακομιστής ενημερώσεων άργησε πολύ να απαντήσει."_s);
+        throw UpdateError(u"Δεν υπάρχει σύνδεση με τον διακομιστή ενημερώσεων."_s);
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw UpdateError(u"Δεν υπάρχει σύνδεση με τον διακομιστή ενημερώσεων."_s);
-    if (status.toInt() == 404)
+    if (answer.status == 404)
         co_return std::nullopt;
-    if (status.toInt() != 200)
-        throw UpdateError(u"Ο έλεγχος για ενημέρωση απέτυχε ("_s + QString::number(status.toInt()) + u")."_s);
-    if (tooLarge)
-        throw invalidChannel();
-    if (reply->error() != QNetworkReply::NoError)
-        throw UpdateError(u"Δεν υπάρχει σύνδεση με τον διακομιστή ενημερώσεων."_s);
-    const AppUpdate update = verifyUpdateManifest(QString::fromUtf8(reply->readAll()), u"windows"_s, channel);
+    if (answer.status != 200)
+        throw UpdateError(u"Ο έλεγχος για ενημέρωση απέτυχε ("_s + QString::number(answer.status) + u")."_s);
+    const AppUpdate update = verifyUpdateManifest(QString::fromUtf8(answer.body), u"windows"_s, channel);
     if (!isNewer(update.version))
         co_return std::nullopt;
     co_return update;
@@ -259,35 +241,40 @@ QCoro::Task<> downloadPackage(AppUpdate update, QString path, std::function<void
         throw downloadFailed(file.errorString());
     try {
         PackageCheck check(update);
-        const std::unique_ptr<QNetworkAccessManager, DeleteLater> http(new QNetworkAccessManager);
-        QNetworkRequest request{QUrl(update.url)};
-        request.setTransferTimeout(int(downloadStall.count()));
-        const std::unique_ptr<QNetworkReply, DeleteLater> reply(http->get(request));
-        const auto stop = qScopeGuard([&reply] { reply->abort(); });
+        platform::HttpRequest request;
+        request.url = QUrl(update.url);
+        request.silence = downloadStall;
+        request.maxBytes = maxPackageSize;
+        std::unique_ptr<platform::HttpStream> stream;
+        try {
+            stream = co_await platform::HttpStream::open(std::move(request));
+        } catch (const platform::HttpFailure &failure) {
+            throw downloadFailed(failure.detail());
+        }
+        if (stream->status() != 200)
+            throw downloadFailed(QString::number(stream->status()));
         qint64 received = 0;
         for (;;) {
-            if (reply->bytesAvailable() == 0) {
-                if (reply->isFinished())
-                    break;
-                co_await qCoro(reply.get()).waitForReadyRead(-1);
-                continue;
+            std::optional<QByteArray> piece;
+            try {
+                piece = co_await stream->next();
+            } catch (const platform::HttpFailure &) {
+                // A transfer cut short leaves the package short.
+                throw badDownload();
             }
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (status != 200)
-                throw downloadFailed(QString::number(status));
-            const QByteArray chunk = reply->read(downloadChunk);
-            check.add(chunk);
-            if (file.write(chunk) != chunk.size())
-                throw downloadFailed(file.errorString());
-            received += chunk.size();
-            if (progress)
-                progress(double(received) / double(update.size));
+            if (!piece)
+                break;
+            for (qsizetype at = 0; at < piece->size(); at += downloadChunk) {
+                const QByteArrayView chunk =
+                    QByteArrayView(*piece).sliced(at, std::min(downloadChunk, piece->size() - at));
+                check.add(chunk);
+                if (file.write(chunk.data(), chunk.size()) != chunk.size())
+                    throw downloadFailed(file.errorString());
+                received += chunk.size();
+                if (progress)
+                    progress(double(received) / double(update.size));
+            }
         }
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            throw downloadFailed(reply->errorString());
-        if (status.toInt() != 200)
-            throw downloadFailed(QString::number(status.toInt()));
         if (!file.flush())
             throw downloadFailed(file.errorString());
         file.close();

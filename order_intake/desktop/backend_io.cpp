@@ -1,6 +1,7 @@
 #include "order_intake/desktop/backend_io.h"
 
 #include "build_settings.h"
+#include "platform/net/http_client.h"
 #include "platform/process/script_folder.h"
 #include "platform/storage/io_files.h"
 
@@ -10,16 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 
 #include <zip.h>
@@ -378,19 +375,21 @@ QCoro::Task<bool> OllamaStarter::start() const
     } catch (const platform::AppError &) {
         co_return false;
     }
-    QNetworkAccessManager network;
     for (int attempt = 0; attempt < 30; ++attempt) {
         QTimer pause;
         pause.setSingleShot(true);
         pause.start(500);
         co_await pause;
-        QNetworkRequest request(m_probe);
-        request.setTransferTimeout(2000);
-        const std::unique_ptr<QNetworkReply> reply(network.get(request));
-        co_await qCoro(reply.get()).waitForFinished();
-        if (reply->error() == QNetworkReply::NoError
-            && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
-            co_return true;
+        platform::HttpRequest probe;
+        probe.url = m_probe;
+        probe.silence = std::chrono::milliseconds(2000);
+        try {
+            const platform::HttpAnswer answer = co_await platform::httpExchange(std::move(probe));
+            if (answer.status == 200)
+                co_return true;
+        } catch (const platform::HttpFailure &) {
+            // Not up yet.
+        }
     }
     co_return false;
 }

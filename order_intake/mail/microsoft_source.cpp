@@ -1,7 +1,7 @@
 #include "order_intake/mail/microsoft_source.h"
 
 #include "order_intake/mail/content.h"
-#include "order_intake/mail/web_exchange.h"
+#include "order_intake/mail/service_call.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,25 +91,24 @@ void MicrosoftSource::keep(const MicrosoftTokens &tokens)
     }
 }
 
-QUrl MicrosoftSource::graphUrl(const QString &path, const QueryItems &query) const
+QUrl MicrosoftSource::graphUrl(const QString &path, const platform::QueryItems &query) const
 {
     QUrl url(m_service.graph.toString() + path);
     if (!query.isEmpty())
-        url.setQuery(encodedQuery(query));
+        url.setQuery(platform::encodedQuery(query));
     return url;
 }
 
 QCoro::Task<QJsonObject> MicrosoftSource::get(QUrl url, bool wantText)
 {
     const QString accessToken = co_await validAccessToken();
-    WebRequest request;
+    platform::HttpRequest request;
     request.url = std::move(url);
     request.headers = {{"Authorization", "Bearer " + accessToken.toUtf8()}};
     if (wantText)
         request.headers.append(std::pair<QByteArray, QByteArray>("Prefer", "outlook.body-content-type=\"text\""));
-    request.timeout = m_service.requestTimeout;
-    request.noAnswer = noAnswer;
-    const WebAnswer answer = co_await exchange(std::move(request));
+    request.silence = m_service.requestTimeout;
+    const platform::HttpAnswer answer = co_await callService(std::move(request), noAnswer);
 
     const QJsonDocument document = QJsonDocument::fromJson(answer.body);
     if (answer.status >= 400 || !document.isObject())
@@ -239,16 +238,15 @@ QCoro::Task<> MicrosoftSource::sendOrder(QString to, QString subject, QString bo
         {u"body"_s, QJsonObject{{u"contentType"_s, u"Text"_s}, {u"content"_s, body}}},
         {u"toRecipients"_s, QJsonArray{QJsonObject{{u"emailAddress"_s, QJsonObject{{u"address"_s, to}}}}}},
         {u"attachments"_s, QJsonArray{attachment}}};
-    WebRequest request;
+    platform::HttpRequest request;
     request.method = "POST";
     request.url = graphUrl(u"/me/sendMail"_s);
     request.headers = {{"Authorization", "Bearer " + tokens.accessToken.toUtf8()},
                        {"Content-Type", "application/json"}};
     request.body = QJsonDocument(QJsonObject{{u"message"_s, message}, {u"saveToSentItems"_s, true}})
                        .toJson(QJsonDocument::Compact);
-    request.timeout = m_service.requestTimeout;
-    request.noAnswer = noAnswer;
-    const WebAnswer answer = co_await exchange(std::move(request));
+    request.silence = m_service.requestTimeout;
+    const platform::HttpAnswer answer = co_await callService(std::move(request), noAnswer);
     if (answer.status >= 400)
         throw platform::AppError(u"Microsoft: "_s % QString::number(answer.status));
 }

@@ -3,7 +3,7 @@
 #include "order_intake/mail/model.h"
 #include "order_intake/mail/ms_loopback.h"
 #include "order_intake/mail/sources.h"
-#include "order_intake/mail/web_exchange.h"
+#include "platform/net/http_client.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -56,7 +56,7 @@ private:
     QCoro::Task<QString> validAccessToken();
     void keep(const MicrosoftTokens &tokens);
     // A Graph address: the base address, the path and the query.
-    QUrl graphUrl(const QString &path, const QueryItems &query = {}) const;
+    QUrl graphUrl(const QString &path, const platform::QueryItems &query = {}) const;
     QCoro::Task<QJsonObject> get(QUrl url, bool wantText = false);
     QCoro::Task<QList<std::pair<QString, QString>>> walkFolders(QString path, QString prefix);
 

@@ -1,14 +1,13 @@
 #include "order_intake/mail/ms_loopback.h"
 
-#include "order_intake/mail/web_exchange.h"
+#include "order_intake/mail/service_call.h"
+#include "platform/auth/pkce.h"
 #include "platform/auth/redirect_listener.h"
 #include "platform/errors/app_error.h"
 
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include <memory>
@@ -20,19 +19,6 @@ namespace {
 
 const QString notCompleted = u"Η σύνδεση με τη Microsoft δεν ολοκληρώθηκε (έκλεισε η σελίδα ή άργησε)."_s;
 const QString noAnswer = u"Δεν υπάρχει σύνδεση με τη Microsoft (internet;)."_s;
-
-QString b64url(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-// base64url of n bytes of the system's secure random generator.
-QString randomText(int n)
-{
-    QByteArray bytes(n, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-    return b64url(bytes);
-}
 
 QString resultPage(bool signedIn)
 {
@@ -48,16 +34,15 @@ QString queryValue(const QUrlQuery &query, const QString &name)
     return query.queryItemValue(name, QUrl::FullyDecoded);
 }
 
-QCoro::Task<MicrosoftTokens> token(QueryItems form, MicrosoftService service)
+QCoro::Task<MicrosoftTokens> token(platform::QueryItems form, MicrosoftService service)
 {
-    WebRequest request;
+    platform::HttpRequest request;
     request.method = "POST";
     request.url = QUrl(service.identity.toString() + u"/common/oauth2/v2.0/token"_s);
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    request.body = encodedQuery(form).toLatin1();
-    request.timeout = service.requestTimeout;
-    request.noAnswer = noAnswer;
-    const WebAnswer answer = co_await exchange(std::move(request));
+    request.body = platform::encodedQuery(form).toLatin1();
+    request.silence = service.requestTimeout;
+    const platform::HttpAnswer answer = co_await callService(std::move(request), noAnswer);
 
     const QJsonObject reply = QJsonDocument::fromJson(answer.body).object();
     const QJsonValue accessToken = reply.value(u"access_token"_s);
@@ -105,24 +90,24 @@ QStringList sendingScopes()
 QCoro::Task<MicrosoftTokens> loopbackSignIn(QString clientId, QStringList scopes, MicrosoftService service)
 {
     std::optional<platform::RedirectRequest> reply;
-    const QString verifier = randomText(32);
+    const QString verifier = platform::newCodeVerifier(43);
     QString redirect;
     {
         platform::RedirectListener listener;
         if (!listener.listen())
             throw platform::AppError(notCompleted);
         redirect = u"http://localhost:"_s % QString::number(listener.port());
-        const QString state = randomText(8);
-        const QString challenge = b64url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256));
+        const QString state = platform::newState(8);
+        const QString challenge = platform::codeChallenge(verifier);
         QUrl authorize(service.identity.toString() + u"/common/oauth2/v2.0/authorize"_s);
-        authorize.setQuery(encodedQuery({{u"client_id"_s, clientId},
-                                         {u"response_type"_s, u"code"_s},
-                                         {u"redirect_uri"_s, redirect},
-                                         {u"scope"_s, scopes.join(u' ')},
-                                         {u"state"_s, state},
-                                         {u"code_challenge"_s, challenge},
-                                         {u"code_challenge_method"_s, u"S256"_s},
-                                         {u"prompt"_s, u"select_account"_s}}));
+        authorize.setQuery(platform::encodedQuery({{u"client_id"_s, clientId},
+                                                   {u"response_type"_s, u"code"_s},
+                                                   {u"redirect_uri"_s, redirect},
+                                                   {u"scope"_s, scopes.join(u' ')},
+                                                   {u"state"_s, state},
+                                                   {u"code_challenge"_s, challenge},
+                                                   {u"code_challenge_method"_s, u"S256"_s},
+                                                   {u"prompt"_s, u"select_account"_s}}));
         if (!service.openUrl(authorize))
             throw platform::AppError(notCompleted);
 
@@ -149,19 +134,19 @@ QCoro::Task<MicrosoftTokens> loopbackSignIn(QString clientId, QStringList scopes
             reason = u"άγνωστο σφάλμα"_s;
         throw platform::AppError(u"Η Microsoft δεν έδωσε σύνδεση: "_s % reason);
     }
-    const QueryItems form{{u"client_id"_s, clientId},  {u"grant_type"_s, u"authorization_code"_s},
-                          {u"code"_s, code},           {u"redirect_uri"_s, redirect},
-                          {u"code_verifier"_s, verifier}, {u"scope"_s, scopes.join(u' ')}};
+    const platform::QueryItems form{{u"client_id"_s, clientId},      {u"grant_type"_s, u"authorization_code"_s},
+                                    {u"code"_s, code},               {u"redirect_uri"_s, redirect},
+                                    {u"code_verifier"_s, verifier}, {u"scope"_s, scopes.join(u' ')}};
     co_return co_await token(form, std::move(service));
 }
 
 QCoro::Task<MicrosoftTokens> loopbackRefresh(QString clientId, QString refreshToken, QStringList scopes,
                                              MicrosoftService service)
 {
-    const QueryItems form{{u"client_id"_s, clientId},
-                          {u"grant_type"_s, u"refresh_token"_s},
-                          {u"refresh_token"_s, refreshToken},
-                          {u"scope"_s, scopes.join(u' ')}};
+    const platform::QueryItems form{{u"client_id"_s, clientId},
+                                    {u"grant_type"_s, u"refresh_token"_s},
+                                    {u"refresh_token"_s, refreshToken},
+                                    {u"scope"_s, scopes.join(u' ')}};
     co_return co_await token(form, std::move(service));
 }
 

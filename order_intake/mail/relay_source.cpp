@@ -1,6 +1,7 @@
 #include "order_intake/mail/relay_source.h"
 
 #include "order_intake/mail/content.h"
+#include "order_intake/mail/service_call.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -88,19 +89,18 @@ MessagesSource::MessagesSource(QString baseUrl, QString key, AttachmentsFactory 
 {
 }
 
-QCoro::Task<QByteArray> MessagesSource::get(QString path, QueryItems query)
+QCoro::Task<QByteArray> MessagesSource::get(QString path, platform::QueryItems query)
 {
     QUrl url(QString(m_baseUrl % path));
-    if (url.isValid() && url.scheme() == u"http"_s && !isSafeAddress(url))
+    if (url.isValid() && url.scheme() == u"http"_s && !platform::isSafeAddress(url))
         throw platform::AppError(u"Η διεύθυνση της υπηρεσίας Viber/WhatsApp πρέπει να αρχίζει με https://."_s);
     query.prepend({u"key"_s, m_key});
-    url.setQuery(encodedQuery(query));
+    url.setQuery(platform::encodedQuery(query));
 
-    WebRequest request;
+    platform::HttpRequest request;
     request.url = url;
-    request.timeout = m_timeout;
-    request.noAnswer = noAnswer;
-    const WebAnswer answer = co_await exchange(std::move(request));
+    request.silence = m_timeout;
+    const platform::HttpAnswer answer = co_await callService(std::move(request), noAnswer);
     if (answer.status == 403)
         throw platform::AppError(u"Λάθος κλειδί για την υπηρεσία Viber/WhatsApp (Ρυθμίσεις)."_s);
     if (answer.status >= 400)
@@ -111,7 +111,7 @@ QCoro::Task<QByteArray> MessagesSource::get(QString path, QueryItems query)
 QCoro::Task<QList<MailHeader>> MessagesSource::list(int days)
 {
     const qint64 since = QDateTime::currentMSecsSinceEpoch() - qint64(days) * 24 * 60 * 60 * 1000;
-    const QueryItems query{{u"since"_s, QString::number(since)}};
+    const platform::QueryItems query{{u"since"_s, QString::number(since)}};
     const QString path = u"/poll"_s;
     const QByteArray body = co_await get(path, query);
 
@@ -147,7 +147,7 @@ QCoro::Task<MailRead> MessagesSource::read(QString id)
         const QJsonValue file = message.value(u"file"_s);
         const std::optional<QString> fileName = file.isUndefined() ? u"file"_s : textOf(file);
         const QString path = u"/media/"_s % QString::fromLatin1(QUrl::toPercentEncoding(id));
-        const QueryItems noQuery;
+        const platform::QueryItems noQuery;
         const QByteArray bytes = co_await get(path, noQuery);
         co_await attachments->add(fileName, bytes);
     }

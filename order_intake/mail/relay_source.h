@@ -2,7 +2,7 @@
 
 #include "order_intake/mail/model.h"
 #include "order_intake/mail/sources.h"
-#include "order_intake/mail/web_exchange.h"
+#include "platform/net/http_client.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -30,7 +30,7 @@ public:
     QString label() const override;
 
 private:
-    QCoro::Task<QByteArray> get(QString path, QueryItems query);
+    QCoro::Task<QByteArray> get(QString path, platform::QueryItems query);
 
     const QString m_baseUrl;
     const QString m_key;

@@ -49,7 +49,7 @@ QString errorDetail(const QByteArray &body)
 }
 
 // Fails with the Greek message of an error status.
-void check(const HttpAnswer &answer, const QString &provider, const QString &key)
+void check(const platform::HttpAnswer &answer, const QString &provider, const QString &key)
 {
     if (answer.status < 400)
         return;
@@ -152,16 +152,17 @@ QJsonObject base64Source(const QString &mediaType, const QString &data)
     return QJsonObject{{u"type"_s, u"base64"_s}, {u"media_type"_s, mediaType}, {u"data"_s, data}};
 }
 
-QJsonObject claudeBody(const QString &data, bool isPdf)
+QJsonObject claudeBody(const VisionRequest &request, const QString &data)
 {
-    const QJsonObject file = isPdf ? QJsonObject{{u"type"_s, u"document"_s}, {u"source"_s, base64Source(pdfType(), data)}}
-                                   : QJsonObject{{u"type"_s, u"image"_s}, {u"source"_s, base64Source(jpegType(), data)}};
-    const QJsonObject instruction{{u"type"_s, u"text"_s}, {u"text"_s, transcriptionRequest()}};
+    const QJsonObject file =
+        request.isPdf ? QJsonObject{{u"type"_s, u"document"_s}, {u"source"_s, base64Source(pdfType(), data)}}
+                      : QJsonObject{{u"type"_s, u"image"_s}, {u"source"_s, base64Source(jpegType(), data)}};
+    const QJsonObject instruction{{u"type"_s, u"text"_s}, {u"text"_s, request.text}};
     const QJsonObject message{{u"role"_s, u"user"_s}, {u"content"_s, QJsonArray{file, instruction}}};
     return QJsonObject{
         {u"model"_s, claudeModel()},
         {u"max_tokens"_s, 16000},
-        {u"system"_s, transcriptionPrompt()},
+        {u"system"_s, request.system},
         {u"output_config"_s, QJsonObject{{u"effort"_s, u"medium"_s}}},
         {u"fallbacks"_s, u"default"_s},
         {u"messages"_s, QJsonArray{message}},
@@ -182,13 +183,13 @@ QString claudeText(const QJsonObject &reply)
     return texts.join(u'\n');
 }
 
-QJsonObject geminiBody(const QString &data, bool isPdf)
+QJsonObject geminiBody(const VisionRequest &request, const QString &data)
 {
     const QJsonObject file{
-        {u"inline_data"_s, QJsonObject{{u"mime_type"_s, isPdf ? pdfType() : jpegType()}, {u"data"_s, data}}}};
-    const QJsonObject instruction{{u"text"_s, transcriptionRequest()}};
+        {u"inline_data"_s, QJsonObject{{u"mime_type"_s, request.isPdf ? pdfType() : jpegType()}, {u"data"_s, data}}}};
+    const QJsonObject instruction{{u"text"_s, request.text}};
     return QJsonObject{
-        {u"systemInstruction"_s, QJsonObject{{u"parts"_s, QJsonArray{QJsonObject{{u"text"_s, transcriptionPrompt()}}}}}},
+        {u"systemInstruction"_s, QJsonObject{{u"parts"_s, QJsonArray{QJsonObject{{u"text"_s, request.system}}}}}},
         {u"contents"_s, QJsonArray{QJsonObject{{u"role"_s, u"user"_s}, {u"parts"_s, QJsonArray{file, instruction}}}}},
     };
 }
@@ -203,18 +204,19 @@ QString geminiText(const QJsonObject &reply)
     return text;
 }
 
-QJsonObject openAiBody(const QString &model, const QString &data, bool isPdf)
+QJsonObject openAiBody(const VisionRequest &request, const QString &data)
 {
     const QJsonObject file =
-        isPdf ? QJsonObject{{u"type"_s, u"file"_s},
-                            {u"file"_s, QJsonObject{{u"filename"_s, u"order.pdf"_s},
-                                                    {u"file_data"_s, QString(u"data:application/pdf;base64,"_s + data)}}}}
-              : QJsonObject{{u"type"_s, u"image_url"_s},
-                            {u"image_url"_s, QJsonObject{{u"url"_s, QString(u"data:image/jpeg;base64,"_s + data)}}}};
-    const QJsonObject instruction{{u"type"_s, u"text"_s}, {u"text"_s, transcriptionRequest()}};
+        request.isPdf
+            ? QJsonObject{{u"type"_s, u"file"_s},
+                          {u"file"_s, QJsonObject{{u"filename"_s, request.pdfName},
+                                                  {u"file_data"_s, QString(u"data:application/pdf;base64,"_s + data)}}}}
+            : QJsonObject{{u"type"_s, u"image_url"_s},
+                          {u"image_url"_s, QJsonObject{{u"url"_s, QString(u"data:image/jpeg;base64,"_s + data)}}}};
+    const QJsonObject instruction{{u"type"_s, u"text"_s}, {u"text"_s, request.text}};
     return QJsonObject{
-        {u"model"_s, model},
-        {u"messages"_s, QJsonArray{QJsonObject{{u"role"_s, u"system"_s}, {u"content"_s, transcriptionPrompt()}},
+        {u"model"_s, request.model},
+        {u"messages"_s, QJsonArray{QJsonObject{{u"role"_s, u"system"_s}, {u"content"_s, request.system}},
                                    QJsonObject{{u"role"_s, u"user"_s}, {u"content"_s, QJsonArray{instruction, file}}}}},
     };
 }
@@ -249,7 +251,7 @@ QString providerName(const QString &provider)
     return provider;
 }
 
-HeaderList headers(const QString &provider, const QString &key)
+platform::HttpHeaders headers(const QString &provider, const QString &key)
 {
     if (provider == claude)
         return {{"x-api-key", key.toUtf8()},
@@ -283,23 +285,24 @@ QUrl CloudAi::address(const QString &provider, const QString &path) const
 
 QCoro::Task<QJsonObject> CloudAi::post(QString provider, QString key, QUrl address, QJsonObject body) const
 {
-    HttpRequest request{"POST", std::move(address), headers(provider, key),
-                        QJsonDocument(body).toJson(QJsonDocument::Compact)};
+    platform::HttpRequest request{"POST", std::move(address), headers(provider, key),
+                                  QJsonDocument(body).toJson(QJsonDocument::Compact)};
     co_return co_await send(std::move(request), std::move(provider), std::move(key));
 }
 
 QCoro::Task<QJsonObject> CloudAi::get(QString provider, QString key, QUrl address) const
 {
-    HttpRequest request{"GET", std::move(address), headers(provider, key), {}};
+    platform::HttpRequest request{"GET", std::move(address), headers(provider, key), {}};
     co_return co_await send(std::move(request), std::move(provider), std::move(key));
 }
 
-QCoro::Task<QJsonObject> CloudAi::send(HttpRequest request, QString provider, QString key) const
+QCoro::Task<QJsonObject> CloudAi::send(platform::HttpRequest request, QString provider, QString key) const
 {
-    HttpAnswer answer;
+    request.deadline = m_timeout;
+    platform::HttpAnswer answer;
     try {
-        answer = co_await exchange(std::move(request), m_timeout);
-    } catch (const HttpFailure &failure) {
+        answer = co_await platform::httpExchange(std::move(request));
+    } catch (const platform::HttpFailure &failure) {
         if (failure.timedOut())
             throw CloudAiError(u"Η υπηρεσία AI άργησε πολύ να απαντήσει."_s);
         throw CloudAiError(u"Δεν υπάρχει σύνδεση με το internet ή με την υπηρεσία AI."_s);
@@ -308,34 +311,35 @@ QCoro::Task<QJsonObject> CloudAi::send(HttpRequest request, QString provider, QS
     co_return jsonObjectOf(answer.body, unreadableCloudReply());
 }
 
-QCoro::Task<Transcript> CloudAi::transcribe(QString provider, QString key, QString model, QByteArray bytes,
-                                            bool isPdf) const
+QCoro::Task<QString> CloudAi::visionReply(VisionRequest request) const
 {
+    const QString provider = request.provider;
+    const QString key = request.key;
     if (key.isEmpty())
         throw CloudAiError(u"Λείπει το κλειδί API (Ρυθμίσεις → AI)."_s);
-    const QString data = QString::fromLatin1(bytes.toBase64());
+    const QString data = QString::fromLatin1(request.bytes.toBase64());
     if (provider == claude) {
         const QUrl to = address(provider, u"/v1/messages"_s);
-        const QJsonObject body = claudeBody(data, isPdf);
+        const QJsonObject body = claudeBody(request, data);
         const QJsonObject reply = co_await post(provider, key, to, body);
-        co_return parseTranscript(claudeText(reply));
+        co_return claudeText(reply);
     }
-    if (model.isEmpty()) {
+    if (request.model.isEmpty()) {
         const QStringList models = co_await listModels(provider, key);
-        model = models.value(0);
+        request.model = models.value(0);
     }
     if (provider == gemini) {
-        const QString path = u"/v1beta/models/"_s + QString::fromLatin1(QUrl::toPercentEncoding(model))
+        const QString path = u"/v1beta/models/"_s + QString::fromLatin1(QUrl::toPercentEncoding(request.model))
                              + u":generateContent"_s;
         const QUrl to = address(provider, path);
-        const QJsonObject body = geminiBody(data, isPdf);
+        const QJsonObject body = geminiBody(request, data);
         const QJsonObject reply = co_await post(provider, key, to, body);
-        co_return parseTranscript(geminiText(reply));
+        co_return geminiText(reply);
     }
     const QUrl to = address(provider, u"/v1/chat/completions"_s);
-    const QJsonObject body = openAiBody(model, data, isPdf);
+    const QJsonObject body = openAiBody(request, data);
     const QJsonObject reply = co_await post(provider, key, to, body);
-    co_return parseTranscript(openAiText(reply));
+    co_return openAiText(reply);
 }
 
 QCoro::Task<QStringList> CloudAi::listModels(QString provider, QString key) const

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/ai/http_call.h"
-#include "platform/ai/transcript.h"
+#include "platform/net/http_client.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -35,7 +34,7 @@ const QList<Provider> &providers();
 QString providerName(const QString &provider);
 
 // The request headers of the provider with the key.
-HeaderList headers(const QString &provider, const QString &key);
+platform::HttpHeaders headers(const QString &provider, const QString &key);
 
 // Where each provider's API is reached (scheme, host and port).
 struct CloudEndpoints
@@ -47,6 +46,21 @@ struct CloudEndpoints
 
 // The model Anthropic requests always name.
 const QString &claudeModel();
+
+// A photo or PDF for a provider's vision model, with what the model is told.
+struct VisionRequest
+{
+    QString provider;
+    QString key;
+    // For "gemini" and "openai" an empty model means the first of listModels;
+    // "claude" always uses claudeModel().
+    QString model;
+    QByteArray bytes; // a JPEG photo or a PDF
+    bool isPdf = false;
+    QString pdfName; // the file name a PDF goes under (OpenAI asks for one)
+    QString system;  // the system prompt
+    QString text;    // the user's words that go with the file
+};
 
 // Requests to the cloud providers. Failures are CloudAiError with a Greek
 // message (missing key, no connection, time-out, refused key, exhausted
@@ -64,17 +78,15 @@ public:
     // POSTs the body as JSON with the provider's headers; the answer's JSON object.
     QCoro::Task<QJsonObject> post(QString provider, QString key, QUrl address, QJsonObject body) const;
 
-    // Transcribes an order photo (JPEG) or PDF. For "gemini" and "openai" an
-    // empty model means the first of listModels; "claude" always uses claudeModel().
-    QCoro::Task<Transcript> transcribe(QString provider, QString key, QString model, QByteArray bytes,
-                                       bool isPdf) const;
+    // The model's reply to the file and the words: its text parts joined.
+    QCoro::Task<QString> visionReply(VisionRequest request) const;
 
     // The provider's usable chat models, best first (possibly none).
     QCoro::Task<QStringList> listModels(QString provider, QString key) const;
 
 private:
     QCoro::Task<QJsonObject> get(QString provider, QString key, QUrl address) const;
-    QCoro::Task<QJsonObject> send(HttpRequest request, QString provider, QString key) const;
+    QCoro::Task<QJsonObject> send(platform::HttpRequest request, QString provider, QString key) const;
 
     CloudEndpoints m_endpoints;
     std::chrono::milliseconds m_timeout;

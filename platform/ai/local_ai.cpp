@@ -1,8 +1,8 @@
 #include "platform/ai/local_ai.h"
 
 #include "platform/ai/ai_errors.h"
-#include "platform/ai/http_call.h"
 #include "platform/ai/json_values.h"
+#include "platform/net/http_client.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,7 +18,7 @@ namespace {
 
 const QString keepAlive = u"30m"_s;
 
-HeaderList jsonHeaders()
+platform::HttpHeaders jsonHeaders()
 {
     return {{"content-type", "application/json"}};
 }
@@ -73,24 +73,6 @@ QString pickVisionModel(const QStringList &installed)
     return visionModels().first();
 }
 
-QString ocrHints(const QStringList &products, const QList<std::pair<QString, QString>> &fixes)
-{
-    QString hints;
-    if (!products.isEmpty())
-        hints += u"\nProducts this company often orders (use the exact spelling ONLY when a handwritten word clearly "
-                 u"is one of them; never add products that are not written):\n"_s
-                 + products.join(u'\n');
-    if (!fixes.isEmpty()) {
-        QStringList lines;
-        for (const auto &[read, meant] : fixes)
-            lines.append(u'"' + read + u'"' + u" → "_s + meant);
-        hints += u"\nPast reading mistakes on this company's orders and what was actually meant (learn the "
-                 u"handwriting):\n"_s
-                 + lines.join(u'\n');
-    }
-    return hints;
-}
-
 LocalAi::LocalAi(LocalAiOptions options)
     : m_options(std::move(options))
 {
@@ -98,17 +80,18 @@ LocalAi::LocalAi(LocalAiOptions options)
 
 QUrl LocalAi::url(const QString &path) const
 {
-    if (!isLoopbackAddress(m_options.address))
+    if (!platform::isLoopbackAddress(m_options.address))
         return QUrl();
     return QUrl(m_options.address.toString(QUrl::StripTrailingSlash) + path);
 }
 
 QCoro::Task<LocalStatus> LocalAi::ollamaStatus() const
 {
-    HttpRequest request{"GET", url(u"/api/tags"_s), {}, {}};
+    platform::HttpRequest request{"GET", url(u"/api/tags"_s), {}, {}};
+    request.deadline = m_options.statusTimeout;
     LocalStatus status;
     try {
-        const HttpAnswer answer = co_await exchange(std::move(request), m_options.statusTimeout);
+        const platform::HttpAnswer answer = co_await platform::httpExchange(std::move(request));
         const QJsonObject tags = jsonObjectOf(answer.body, unreadableLocalReply());
         const QJsonArray models = tags.value(u"models"_s).toArray();
         for (const QJsonValue &model : models)
@@ -143,9 +126,11 @@ QCoro::Task<QStringList> LocalAi::ollamaMissing() const
 QCoro::Task<> LocalAi::warmUp(QString model) const
 {
     const QJsonObject body{{u"model"_s, model}, {u"keep_alive"_s, keepAlive}};
-    HttpRequest request{"POST", url(u"/api/generate"_s), jsonHeaders(), QJsonDocument(body).toJson(QJsonDocument::Compact)};
+    platform::HttpRequest request{"POST", url(u"/api/generate"_s), jsonHeaders(),
+                                  QJsonDocument(body).toJson(QJsonDocument::Compact)};
+    request.deadline = m_options.warmUpTimeout;
     try {
-        co_await exchange(std::move(request), m_options.warmUpTimeout);
+        co_await platform::httpExchange(std::move(request));
     } catch (const std::exception &) {
         // The first real request reports the problem.
     }
@@ -153,13 +138,14 @@ QCoro::Task<> LocalAi::warmUp(QString model) const
 
 QCoro::Task<QJsonObject> LocalAi::ollamaChat(QJsonObject body) const
 {
-    const HttpRequest request{"POST", url(u"/api/chat"_s), jsonHeaders(),
-                              QJsonDocument(body).toJson(QJsonDocument::Compact)};
-    std::optional<HttpAnswer> answer;
+    platform::HttpRequest request{"POST", url(u"/api/chat"_s), jsonHeaders(),
+                                  QJsonDocument(body).toJson(QJsonDocument::Compact)};
+    request.deadline = m_options.chatTimeout;
+    std::optional<platform::HttpAnswer> answer;
     bool timedOut = false;
     try {
-        answer = co_await exchange(request, m_options.chatTimeout);
-    } catch (const HttpFailure &failure) {
+        answer = co_await platform::httpExchange(request);
+    } catch (const platform::HttpFailure &failure) {
         timedOut = failure.timedOut();
     }
     if (!answer) {
@@ -173,8 +159,8 @@ QCoro::Task<QJsonObject> LocalAi::ollamaChat(QJsonObject body) const
         if (!started)
             throw CloudAiError(notRunning());
         try {
-            answer = co_await exchange(request, m_options.chatTimeout);
-        } catch (const HttpFailure &) {
+            answer = co_await platform::httpExchange(request);
+        } catch (const platform::HttpFailure &) {
             throw CloudAiError(u"Το τοπικό AI (Ollama) δεν απαντάει."_s);
         }
     }
@@ -192,12 +178,14 @@ QCoro::Task<QJsonObject> LocalAi::ollamaChatStream(QJsonObject body,
                                                    std::function<void(const QString &)> onText) const
 {
     const QJsonObject streamed = withStream(body, true);
-    HttpRequest request{"POST", url(u"/api/chat"_s), jsonHeaders(),
-                        QJsonDocument(streamed).toJson(QJsonDocument::Compact)};
-    std::unique_ptr<HttpStream> stream;
+    platform::HttpRequest request{"POST", url(u"/api/chat"_s), jsonHeaders(),
+                                  QJsonDocument(streamed).toJson(QJsonDocument::Compact)};
+    request.deadline = m_options.streamStart;
+    request.silence = m_options.streamSilence;
+    std::unique_ptr<platform::HttpStream> stream;
     try {
-        stream = co_await HttpStream::open(std::move(request), m_options.streamStart);
-    } catch (const HttpFailure &) {
+        stream = co_await platform::HttpStream::open(std::move(request));
+    } catch (const platform::HttpFailure &) {
         stream.reset();
     }
     if (!stream || stream->status() >= 400) {
@@ -212,8 +200,8 @@ QCoro::Task<QJsonObject> LocalAi::ollamaChatStream(QJsonObject body,
     for (;;) {
         std::optional<QByteArray> piece;
         try {
-            piece = co_await stream->next(m_options.streamSilence);
-        } catch (const HttpFailure &) {
+            piece = co_await stream->next();
+        } catch (const platform::HttpFailure &) {
             throw AiReplyError(u"Το τοπικό AI σταμάτησε να απαντά."_s);
         }
         if (!piece)
@@ -243,10 +231,10 @@ QCoro::Task<QJsonObject> LocalAi::ollamaChatStream(QJsonObject body,
     co_return QJsonObject{{u"message"_s, message}};
 }
 
-QCoro::Task<Transcript> LocalAi::localTranscribe(QList<QByteArray> pages, QString hints, QString model) const
+QCoro::Task<QStringList> LocalAi::visionReplies(QList<QByteArray> pages, QString system, QString text,
+                                               QString model) const
 {
-    Transcript result;
-    const QString system = transcriptionPrompt() + hints;
+    QStringList replies;
     for (const QByteArray &page : std::as_const(pages)) {
         QJsonObject body{
             {u"model"_s, model},
@@ -256,19 +244,15 @@ QCoro::Task<Transcript> LocalAi::localTranscribe(QList<QByteArray> pages, QStrin
             {u"messages"_s,
              QJsonArray{QJsonObject{{u"role"_s, u"system"_s}, {u"content"_s, system}},
                         QJsonObject{{u"role"_s, u"user"_s},
-                                    {u"content"_s, transcriptionRequest()},
+                                    {u"content"_s, text},
                                     {u"images"_s, QJsonArray{QString::fromLatin1(page.toBase64())}}}}},
         };
         if (model.startsWith(u"qwen3"_s))
             body.insert(u"think"_s, false);
         const QJsonObject reply = co_await ollamaChat(body);
-        const Transcript transcript =
-            parseTranscript(textOf(reply.value(u"message"_s).toObject().value(u"content"_s)));
-        if (result.customer.isEmpty())
-            result.customer = transcript.customer;
-        result.lines += transcript.lines;
+        replies.append(textOf(reply.value(u"message"_s).toObject().value(u"content"_s)));
     }
-    co_return result;
+    co_return replies;
 }
 
 } // namespace platform::ai

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/ai/transcript.h"
-
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -13,7 +11,6 @@
 
 #include <chrono>
 #include <functional>
-#include <utility>
 
 // The client of the local model server (Ollama)
 // on this PC: plain HTTP to the loopback interface only, nothing leaves the
@@ -55,12 +52,7 @@ const QString &ollamaSite();
 // by ":latest", is in the list), else the default one.
 QString pickVisionModel(const QStringList &installed);
 
-// The text appended to the transcription prompt: the products the company
-// often orders and past reading mistakes (read text, meant text); "" for none.
-QString ocrHints(const QStringList &products, const QList<std::pair<QString, QString>> &fixes);
-
-// Requests to the local model server; each opens and closes its own
-// connection. The client must outlive its calls.
+// Requests to the local model server. The client must outlive its calls.
 class LocalAi
 {
 public:
@@ -81,9 +73,10 @@ public:
     // server does not stream (no start within the limit, an error status)
     // goes again through ollamaChat without streaming.
     QCoro::Task<QJsonObject> ollamaChatStream(QJsonObject body, std::function<void(const QString &)> onText) const;
-    // Transcribes the pages (JPEG) one after the other with the model; the
-    // lines of all pages in order, the first customer a page names.
-    QCoro::Task<Transcript> localTranscribe(QList<QByteArray> pages, QString hints, QString model) const;
+    // Shows the pages (JPEG) one after the other to the vision model with the
+    // system prompt and the user's words; the replies' texts in page order.
+    QCoro::Task<QStringList> visionReplies(QList<QByteArray> pages, QString system, QString text,
+                                           QString model) const;
 
 private:
     QUrl url(const QString &path) const;

@@ -14,6 +14,7 @@ QByteArray reasonOf(int status)
     switch (status) {
     case 200: return "OK";
     case 202: return "Accepted";
+    case 302: return "Found";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -86,9 +87,7 @@ private:
             m_waiting = true;
             return;
         }
-        QByteArray message = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
-        if (!reply.contentType.isEmpty())
-            message += "Content-Type: " + reply.contentType + "\r\n";
+        QByteArray message = head(reply);
         message += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
         if (reply.delayMs <= 0) {
             m_socket->write(message);
@@ -105,15 +104,23 @@ private:
         });
     }
 
+    // The status line and the header lines, without the body's length.
+    static QByteArray head(const Reply &reply)
+    {
+        QByteArray text = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
+        if (!reply.contentType.isEmpty())
+            text += "Content-Type: " + reply.contentType + "\r\n";
+        for (const auto &[name, value] : reply.headers)
+            text += name + ": " + value + "\r\n";
+        return text;
+    }
+
     // Writes the head at once and each piece after its delay; ends the body
     // unless the reply is silent.
     void stream(const Reply &reply)
     {
         m_waiting = true;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
-        if (!reply.contentType.isEmpty())
-            head += "Content-Type: " + reply.contentType + "\r\n";
-        m_socket->write(head + "Transfer-Encoding: chunked\r\n\r\n");
+        m_socket->write(head(reply) + "Transfer-Encoding: chunked\r\n\r\n");
         QPointer<QTcpSocket> socket = m_socket;
         int at = 0;
         for (const auto &[delayMs, piece] : reply.pieces) {

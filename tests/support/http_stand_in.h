@@ -44,6 +44,7 @@ public:
         // A streamed body (chunked): each piece written this many milliseconds
         // after the one before it (the first after the head); body is not sent.
         QList<std::pair<int, QByteArray>> pieces;
+        QList<std::pair<QByteArray, QByteArray>> headers; // more header lines ("Location", "Set-Cookie")
 
         static Reply json(const QJsonDocument &document, int status = 200);
         static Reply text(int status, const QByteArray &body);
@@ -63,6 +64,8 @@ public:
     // "http://127.0.0.1:<port>" followed by the path.
     QUrl url(const QString &path = {}) const;
     const QList<Request> &requests() const { return m_requests; }
+    // How many connections the server has accepted.
+    qsizetype connectionCount() const { return qsizetype(m_connections.size()); }
     // The logged requests with this method and path.
     QList<Request> requestsTo(const QByteArray &method, const QByteArray &path) const;
 

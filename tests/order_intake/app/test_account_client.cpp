@@ -1,6 +1,7 @@
 #include "order_intake/app/account_client.h"
 #include "order_intake/app/state.h"
-#include "order_intake/mail/web_exchange.h"
+#include "order_intake/mail/service_call.h"
+#include "platform/auth/pkce.h"
 #include "tests/order_intake/app/account_fixture.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
@@ -204,20 +205,6 @@ private Q_SLOTS:
         const AccountSession athens{u"a@b.gr"_s, u"tok"_s, u"r"_s,
                                     QDateTime(QDate(2026, 7, 1), QTime(15, 0), QTimeZone("Europe/Athens"))};
         QVERIFY(athens.toJson().endsWith(R"("expires":"2026-07-01T12:00:00.000Z"})"));
-    }
-
-    void pkceVerifiersAndChallenges()
-    {
-        // RFC 7636, appendix B.
-        QCOMPARE(codeChallenge(u"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"_s),
-                 u"E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"_s);
-        const QString allowed = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"_s;
-        const QString first = newCodeVerifier();
-        QCOMPARE(first.size(), 64);
-        for (const QChar c : first)
-            QVERIFY2(allowed.contains(c), qPrintable(first));
-        QVERIFY(newCodeVerifier() != first);
-        QCOMPARE(codeChallenge(first).size(), 43);
     }
 
     void googleAuthorizeAddress()
@@ -440,7 +427,7 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"auth_code"_s).toString(), u"g-code+1"_s);
         const QString verifier = body.value(u"code_verifier"_s).toString();
         QCOMPARE(verifier.size(), 64);
-        QCOMPARE(browser.parameter(u"code_challenge"_s), codeChallenge(verifier));
+        QCOMPARE(browser.parameter(u"code_challenge"_s), platform::codeChallenge(verifier));
 
         // The listener is closed afterwards: the port can be bound again.
         QTcpServer again;

@@ -1,6 +1,6 @@
 #include "order_intake/app/handoff_client.h"
 #include "order_intake/app/state.h"
-#include "order_intake/mail/web_exchange.h"
+#include "order_intake/mail/service_call.h"
 #include "platform/errors/format_error.h"
 #include "tests/order_intake/app/account_fixture.h"
 #include "tests/order_intake/app/order_fixture.h"

@@ -1,11 +1,11 @@
 #include "platform/ai/ai_errors.h"
+#include "order_intake/ai/transcript.h"
 #include "order_intake/app/local_server_starter.h"
 #include "order_intake/app/order_stats.h"
 #include "order_intake/app/state.h"
 #include "order_intake/app/transcription.h"
 #include "order_intake/mail/attachments.h"
 #include "platform/ai/local_ai.h"
-#include "platform/ai/transcript.h"
 #include "platform/storage/io_files.h"
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
@@ -358,11 +358,11 @@ private Q_SLOTS:
 
         const QList<HttpStandIn::Request> chats = m_local->requestsTo("POST", "/api/chat");
         QCOMPARE(chats.size(), 2);
-        const QString hints = platform::ai::ocrHints({u"ΟΥΖΟ 700ML"_s, u"ΝΕΡΟ 500ML"_s}, {{u"0YZO"_s, u"ΟΥΖΟ 700ML"_s}});
+        const QString hints = ocrHints({u"ΟΥΖΟ 700ML"_s, u"ΝΕΡΟ 500ML"_s}, {{u"0YZO"_s, u"ΟΥΖΟ 700ML"_s}});
         for (const HttpStandIn::Request &chat : chats) {
             const QJsonObject body = bodyOf(chat);
             QCOMPARE(body[u"model"_s].toString(), u"qwen3-vl:8b-instruct"_s);
-            QCOMPARE(body[u"messages"_s][0][u"content"_s].toString(), QString(platform::ai::transcriptionPrompt() + hints));
+            QCOMPARE(body[u"messages"_s][0][u"content"_s].toString(), QString(transcriptionPrompt() + hints));
             // Each page goes as a grey picture of at most 1600 pixels.
             const QImage picture = QImage::fromData(
                 QByteArray::fromBase64(body[u"messages"_s][1][u"images"_s][0].toString().toLatin1()));

@@ -120,36 +120,6 @@ private Q_SLOTS:
         QCOMPARE(platform::ai::pickVisionModel(installed), model);
     }
 
-    void ocrHints_data()
-    {
-        QTest::addColumn<QStringList>("products");
-        QTest::addColumn<QList<std::pair<QString, QString>>>("fixes");
-        QTest::addColumn<QString>("hints");
-        const QString productsHead = u"\nProducts this company often orders (use the exact spelling ONLY when a "
-                                     u"handwritten word clearly is one of them; never add products that are not "
-                                     u"written):\n"_s;
-        const QString fixesHead = u"\nPast reading mistakes on this company's orders and what was actually meant "
-                                  u"(learn the handwriting):\n"_s;
-        const QList<std::pair<QString, QString>> fixes{{u"ΜΥΘΩΣ"_s, u"ΜΠΥΡΑ ΜΥΘΟΣ 500ML"_s},
-                                                       {u"2 κ fanta"_s, u"FANTA ΠΟΡΤΟΚΑΛΙ"_s}};
-        const QString fixLines = u"\"ΜΥΘΩΣ\" → ΜΠΥΡΑ ΜΥΘΟΣ 500ML\n\"2 κ fanta\" → FANTA ΠΟΡΤΟΚΑΛΙ"_s;
-        QTest::newRow("nothing") << QStringList() << QList<std::pair<QString, QString>>() << QString();
-        QTest::newRow("products") << QStringList{u"ΟΥΖΟ"_s, u"ΝΕΡΟ"_s} << QList<std::pair<QString, QString>>()
-                                  << QString(productsHead + u"ΟΥΖΟ\nΝΕΡΟ"_s);
-        QTest::newRow("fixes") << QStringList() << fixes << QString(fixesHead + fixLines);
-        QTest::newRow("both") << QStringList{u"ΟΥΖΟ"_s} << fixes
-                              << QString(productsHead + u"ΟΥΖΟ"_s + fixesHead + fixLines);
-    }
-
-    void ocrHints()
-    {
-        QFETCH(QStringList, products);
-        using Fixes = QList<std::pair<QString, QString>>;
-        QFETCH(Fixes, fixes);
-        QFETCH(QString, hints);
-        QCOMPARE(platform::ai::ocrHints(products, fixes), hints);
-    }
-
     void status_data()
     {
         QTest::addColumn<Reply>("reply");
@@ -444,7 +414,7 @@ private Q_SLOTS:
         QCOMPARE(seen, QStringList{u"Γει"_s});
     }
 
-    void transcribesPagesInOrder_data()
+    void readsPagesInOrder_data()
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<bool>("thinkOff");
@@ -452,7 +422,7 @@ private Q_SLOTS:
         QTest::newRow("qwen3-vl") << u"qwen3-vl:8b-instruct"_s << true;
     }
 
-    void transcribesPagesInOrder()
+    void readsPagesInOrder()
     {
         QFETCH(QString, model);
         QFETCH(bool, thinkOff);
@@ -462,10 +432,10 @@ private Q_SLOTS:
                                : chatAnswer(u"ΠΕΛΑΤΗΣ: Καφέ Λιμάνι\n* 6 φ ΜΑΣΤΙΧΑ"_s);
         });
         const QList<QByteArray> pages{"page one", "page two"};
-        const QString hints = u"\nProducts this company often orders:\nΟΥΖΟ"_s;
-        const Transcript transcript = syncAwait(LocalAi(options()).localTranscribe(pages, hints, model));
-        QCOMPARE(transcript.customer, u"Καφέ Λιμάνι"_s);
-        QCOMPARE(transcript.lines, (QStringList{u"2 κιβ MIXER"_s, u"1 τεμ ΟΥΖΟ"_s, u"6 φ ΜΑΣΤΙΧΑ"_s}));
+        const QString system = u"You read pictures.\nProducts:\nΟΥΖΟ"_s;
+        const QString text = u"Read this page."_s;
+        QCOMPARE(syncAwait(LocalAi(options()).visionReplies(pages, system, text, model)),
+                 (QStringList{u"- 2 κιβ MIXER\n1 τεμ ΟΥΖΟ"_s, u"ΠΕΛΑΤΗΣ: Καφέ Λιμάνι\n* 6 φ ΜΑΣΤΙΧΑ"_s}));
 
         QCOMPARE(m_server->requests().size(), 2);
         for (int i = 0; i < 2; ++i) {
@@ -475,9 +445,9 @@ private Q_SLOTS:
                 {u"keep_alive"_s, u"30m"_s},
                 {u"options"_s, QJsonObject{{u"temperature"_s, 0}, {u"num_ctx"_s, 8192}}},
                 {u"messages"_s,
-                 QJsonArray{QJsonObject{{u"role"_s, u"system"_s}, {u"content"_s, QString(transcriptionPrompt() + hints)}},
+                 QJsonArray{QJsonObject{{u"role"_s, u"system"_s}, {u"content"_s, system}},
                             QJsonObject{{u"role"_s, u"user"_s},
-                                        {u"content"_s, u"Transcribe this order."_s},
+                                        {u"content"_s, text},
                                         {u"images"_s, QJsonArray{QString::fromLatin1(pages[i].toBase64())}}}}},
             };
             if (thinkOff)
@@ -486,7 +456,7 @@ private Q_SLOTS:
         }
     }
 
-    void failingPageFailsTheTranscription()
+    void failingPageFailsTheReading()
     {
         int page = 0;
         m_server->on("POST", "/api/chat", [&page](const HttpStandIn::Request &) {
@@ -494,7 +464,7 @@ private Q_SLOTS:
                                : Reply::text(404, "{\"error\":\"model 'qwen2.5vl:7b' not found, try pulling it first\"}");
         });
         const QList<QByteArray> pages{"one", "two"};
-        QCOMPARE(failureOf(LocalAi(options()).localTranscribe(pages, QString(), u"qwen2.5vl:7b"_s)),
+        QCOMPARE(failureOf(LocalAi(options()).visionReplies(pages, u"system"_s, u"text"_s, u"qwen2.5vl:7b"_s)),
                  u"Λείπει το μοντέλο qwen2.5vl:7b. Κατεβάστε το: ollama pull qwen2.5vl:7b"_s);
     }
 };

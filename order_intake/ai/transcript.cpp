@@ -1,10 +1,10 @@
-#include "platform/ai/transcript.h"
+#include "order_intake/ai/transcript.h"
 
 #include "platform/regex/ecma_regex.h"
 
 using namespace Qt::StringLiterals;
 
-namespace platform::ai {
+namespace order_intake {
 
 const QString &transcriptionPrompt()
 {
@@ -57,4 +57,46 @@ Transcript parseTranscript(const QString &text)
     return transcript;
 }
 
-} // namespace platform::ai
+QString ocrHints(const QStringList &products, const QList<std::pair<QString, QString>> &fixes)
+{
+    QString hints;
+    if (!products.isEmpty())
+        hints += u"\nProducts this company often orders (use the exact spelling ONLY when a handwritten word clearly "
+                 u"is one of them; never add products that are not written):\n"_s
+                 + products.join(u'\n');
+    if (!fixes.isEmpty()) {
+        QStringList lines;
+        for (const auto &[read, meant] : fixes)
+            lines.append(u'"' + read + u'"' + u" → "_s + meant);
+        hints += u"\nPast reading mistakes on this company's orders and what was actually meant (learn the "
+                 u"handwriting):\n"_s
+                 + lines.join(u'\n');
+    }
+    return hints;
+}
+
+QCoro::Task<Transcript> cloudTranscribe(platform::ai::CloudAi cloud, QString provider, QString key, QString model,
+                                        QByteArray bytes, bool isPdf)
+{
+    platform::ai::VisionRequest request{std::move(provider), std::move(key), std::move(model), std::move(bytes),
+                                        isPdf, u"order.pdf"_s, transcriptionPrompt(), transcriptionRequest()};
+    const QString reply = co_await cloud.visionReply(std::move(request));
+    co_return parseTranscript(reply);
+}
+
+QCoro::Task<Transcript> localTranscribe(platform::ai::LocalAi local, QList<QByteArray> pages, QString hints,
+                                        QString model)
+{
+    const QStringList replies =
+        co_await local.visionReplies(std::move(pages), transcriptionPrompt() + hints, transcriptionRequest(), model);
+    Transcript result;
+    for (const QString &reply : replies) {
+        const Transcript page = parseTranscript(reply);
+        if (result.customer.isEmpty())
+            result.customer = page.customer;
+        result.lines += page.lines;
+    }
+    co_return result;
+}
+
+} // namespace order_intake
