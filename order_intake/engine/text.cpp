@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -236,11 +237,11 @@ QString translit(QStringView word)
     return out;
 }
 
-// plainUpper maps every code point on its own: upper case (full mapping), "ß"
-// as "SS", canonical decomposition, non-spacing marks dropped.
-QString plainUpperSlow(QStringView codePoint)
+// Upper case (full mapping), "ß" as "SS", canonical decomposition with its
+// ordering of combining marks, non-spacing marks dropped.
+QString plainUpperSlow(QStringView text)
 {
-    QString upper = codePoint.toString().toUpper();
+    QString upper = text.toString().toUpper();
     upper.replace(u'ß', "SS"_L1);
     const QString decomposed = upper.normalized(QString::NormalizationForm_D);
     QString out;
@@ -257,8 +258,16 @@ QString plainUpperSlow(QStringView codePoint)
     return out;
 }
 
+// A combining mark that canonical ordering may move (combining class above 0).
+bool hasNonStarter(QStringView text)
+{
+    const QList<uint> codePoints = text.toUcs4();
+    return std::any_of(codePoints.begin(), codePoints.end(), [](uint c) { return QChar::combiningClass(c) > 0; });
+}
+
 // The single-unit results of plainUpperSlow for the scripts orders are written
-// in (Latin, Greek with its extended block, Cyrillic), computed once.
+// in (Latin, Greek with its extended block, Cyrillic), computed once. Marks
+// that survive and need ordering take the slow path.
 constexpr char16_t plainUpperTableSize = 0x2000;
 constexpr char16_t removedChar = 0xFFFE;
 constexpr char16_t complexChar = 0xFFFF;
@@ -271,7 +280,7 @@ const std::array<char16_t, plainUpperTableSize> &plainUpperTable()
             const QString mapped = plainUpperSlow(QStringView(&c, 1));
             if (mapped.isEmpty())
                 t[c] = removedChar;
-            else if (mapped.size() == 1 && mapped[0].unicode() < removedChar)
+            else if (mapped.size() == 1 && mapped[0].unicode() < removedChar && !hasNonStarter(mapped))
                 t[c] = mapped[0].unicode();
             else
                 t[c] = complexChar;
@@ -286,7 +295,9 @@ const std::array<char16_t, plainUpperTableSize> &plainUpperTable()
 QString plainUpper(QStringView text)
 {
     // Most characters map to one character: write those straight into the
-    // buffer and fall back to appending for the rest.
+    // buffer and fall back to appending for the rest. Combining marks that
+    // survive may need reordering across characters: then the whole text
+    // takes the slow path.
     QString out(text.size(), Qt::Uninitialized);
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     qsizetype length = 0;
@@ -304,6 +315,8 @@ QString plainUpper(QStringView text)
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             units = 2;
         const QString slow = mapped == complexChar ? plainUpperSlow(text.sliced(i, units)) : QString(QChar(mapped));
+        if (hasNonStarter(slow))
+            return plainUpperSlow(text);
         out.resize(length);
         out += slow;
         out.resize(out.size() + text.size() - i - units);
@@ -409,6 +422,14 @@ bool isAsciiAlpha(QStringView word)
 
 qint64 pyRound(double x)
 {
+    // Converting a value outside the 64-bit range is undefined: clamp it.
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (std::isnan(x))
+        return 0;
+    if (x >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (x < -limit)
+        return std::numeric_limits<qint64>::min();
     const double f = std::floor(x);
     const double diff = x - f;
     const auto base = static_cast<qint64>(f);

@@ -133,6 +133,22 @@ private Q_SLOTS:
         QCOMPARE(order_intake::perBoxFromName(name), expected ? std::optional(expected) : std::nullopt);
     }
 
+    // Pieces per box beyond a double's range are not read as 0.
+    void perBoxBeyondADouble()
+    {
+        QCOMPARE(toNum(u" 1e400 "), std::nullopt);
+        QCOMPARE(toNum(QString(400, u'9')), std::nullopt);
+        QCOMPARE(toNum(u"1,5e-400"), 0.0);
+        const auto perBox = loadPerBox(
+            sheetOf({u"Κωδικός"_s, u"Τεμ/Κιβώτιο"_s}, {{u"A"_s, u"1e400"_s}, {u"B"_s, u"-1e400"_s}, {u"C"_s, u"6"_s}}));
+        QCOMPARE(perBox, (QHash<QString, double>{{u"C"_s, 6}}));
+        const Catalog catalog = Catalog::fromSheet(sheetOf(
+            {u"Κωδικός"_s, u"Περιγραφή"_s, u"Τεμ/Κιβώτιο"_s},
+            {{u"A"_s, u"ΝΕΡΟ 500ML ΚΙΒ 24 ΤΜΧ"_s, u"1e400"_s}, {u"B"_s, u"ΦΕΤΑ"_s, QString(400, u'9')}}));
+        QCOMPARE(catalog.item(u"A"_s)->perBox, 24.0); // from the name
+        QCOMPARE(catalog.item(u"B"_s)->perBox, std::nullopt);
+    }
+
     void perBoxSheet()
     {
         const auto perBox = loadPerBox(sheetOf({u"Κωδικός"_s, u"Τεμ/Κιβώτιο"_s},
@@ -194,6 +210,10 @@ private Q_SLOTS:
         QTest::newRow("unknown code") << u"3"_s << u"ΤΕΜ"_s << u"???"_s << BoxesPieces{std::nullopt, 3};
         QTest::newRow("no number") << u"λίγα"_s << u"ΚΙΒ"_s << u"P12"_s << BoxesPieces{};
         QTest::newRow("no unit") << u"3"_s << u""_s << u"P12"_s << BoxesPieces{};
+        // A number beyond a double's range is no number (it used to read as 0).
+        QTest::newRow("too large exponent") << u"1e400"_s << u"ΚΙΒ"_s << u"P12"_s << BoxesPieces{};
+        QTest::newRow("too many digits") << QString(400, u'7') << u"ΤΕΜ"_s << u"P12"_s << BoxesPieces{};
+        QTest::newRow("too small is zero") << u"1e-400"_s << u"ΚΙΒ"_s << u"P12"_s << BoxesPieces{0, 0};
     }
 
     void boxesPieces()
