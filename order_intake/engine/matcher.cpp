@@ -159,9 +159,7 @@ std::optional<Row> LineMatcher::match() const
     const QString key = norm(m_line);
     if (runeLength(key) < 3 || isQtyOnly(m_line) || isHeader(m_line) || isTotalLine(m_line))
         return std::nullopt;
-    const QString upper = plainUpper(m_line);
-    const QStringList &contacts = contactWords();
-    if (std::any_of(contacts.begin(), contacts.end(), [&](const QString &word) { return upper.contains(word); }))
+    if (hasContactWord(plainUpper(m_line)))
         return std::nullopt;
     if (auto row = learned(key))
         return row;

@@ -47,6 +47,7 @@ private Q_SLOTS:
         QTest::newRow("key of two runes") << u"Α2"_s;
         QTest::newRow("quantity only") << u"5 κιβ."_s;
         QTest::newRow("contact word") << u"Τηλ. σιρόπι φράουλα 2"_s;
+        QTest::newRow("contact word before a colon") << u"VAT: σιρόπι φράουλα 2"_s;
         QTest::newRow("header") << u"Κωδικός Περιγραφή Ποσότητα"_s;
         QTest::newRow("total") << u"Σύνολο 5 κιβώτια"_s;
         QTest::newRow("no quantity") << u"σιρόπι βανίλια"_s;
