@@ -1,5 +1,6 @@
 #include "order_intake/engine/text.h"
 
+#include "order_intake/engine/measures.h"
 #include "order_intake/engine/quantities.h"
 #include "platform/regex/ecma_regex.h"
 
@@ -84,7 +85,7 @@ struct Size
     qint64 millilitres;
 };
 
-std::optional<Size> sizeWithUnitAt(QStringView text, qsizetype unitFrom, const QString &number)
+std::optional<Size> sizeWithUnitAt(QStringView text, qsizetype unitFrom, double number)
 {
     struct Unit
     {
@@ -100,7 +101,7 @@ std::optional<Size> sizeWithUnitAt(QStringView text, qsizetype unitFrom, const Q
     for (const Unit &unit : units) {
         const qsizetype end = unitFrom + unit.word.size();
         if (rest.startsWith(unit.word) && (end == text.size() || text[end] == u' '))
-            return Size{end, pyRound(number.toDouble() * unit.millilitres)};
+            return Size{end, pyRound(number * unit.millilitres)};
     }
     return std::nullopt;
 }
@@ -110,7 +111,8 @@ std::optional<Size> sizeAt(QStringView text, qsizetype at)
     if (text[at] == u'0' && at + 1 < text.size() && text[at + 1] == u' ') {
         const qsizetype decimals = digitRun(text, at + 2);
         if (decimals >= 1 && decimals <= 3) {
-            const QString number = "0."_L1 + text.sliced(at + 2, decimals);
+            // "0." and the decimals, rounded as a double reads that text.
+            const double number = text.sliced(at + 2, decimals).toInt() / std::pow(10.0, double(decimals));
             if (const auto size = sizeWithUnitAt(text, at + 2 + decimals, number))
                 return size;
         }
@@ -118,7 +120,7 @@ std::optional<Size> sizeAt(QStringView text, qsizetype at)
     const qsizetype digits = digitRun(text, at);
     if (digits < 1 || digits > 4)
         return std::nullopt;
-    return sizeWithUnitAt(text, at + digits, text.sliced(at, digits).toString());
+    return sizeWithUnitAt(text, at + digits, text.sliced(at, digits).toInt());
 }
 
 // Calls visit with each word of a oneScript text, every size as one word of
@@ -290,6 +292,62 @@ const std::array<char16_t, plainUpperTableSize> &plainUpperTable()
     return table;
 }
 
+QString canonOfOneScript(QStringView text)
+{
+    const QHash<QStringView, QStringView> &synonymTable = synonymViews();
+    QString out;
+    out.reserve(text.size() + 8);
+    forEachSizedWord(text, [&](QStringView sized) {
+        splitNum(sized, [&](QStringView word) {
+            if (!out.isEmpty())
+                out += u' ';
+            appendStem(out, synonymTable.value(word, word));
+        });
+    });
+    return out;
+}
+
+// Decimal sizes in litres, centilitres, millilitres and kilograms, read whole
+// before norm splits them at their point: "1,5 L" as "1500ML", "2.5KG" as
+// "2500G". None when the text has none.
+std::optional<QString> withDecimalSizes(QStringView text)
+{
+    const auto hasDecimal = [text](QChar point) {
+        for (qsizetype at = text.indexOf(point, 1); at > 0 && at + 1 < text.size(); at = text.indexOf(point, at + 1)) {
+            if (isDigit(text[at - 1]) && isDigit(text[at + 1]))
+                return true;
+        }
+        return false;
+    };
+    if (!hasDecimal(u',') && !hasDecimal(u'.'))
+        return std::nullopt;
+    // The size units of canon, folded as measure units are.
+    static const QStringList volumeUnits = {u"ML"_s, u"CL"_s, u"LTR"_s, u"LT"_s, u"L"_s, lat(u"ΛΙΤ"), lat(u"ΛΤ")};
+    const QString upper = plainUpper(text);
+    QString out;
+    out.reserve(upper.size() + 8);
+    qsizetype done = 0;
+    bool changed = false;
+    for (const Measure &measure : measuresOf(upper)) {
+        if (!measure.decimal)
+            continue;
+        QString size;
+        const auto canonUnit = [&](const QString &unit) { return unit == measure.unit; };
+        if (measure.kind == MeasureKind::volume && std::any_of(volumeUnits.begin(), volumeUnits.end(), canonUnit))
+            size = QString::number(pyRound(measure.value)) + "ML"_L1;
+        else if (measure.unit == "KG"_L1)
+            size = QString::number(pyRound(measure.value)) + u'G';
+        else
+            continue;
+        out += upper.sliced(done, measure.from - done) + u' ' + size + u' ';
+        done = measure.to;
+        changed = true;
+    }
+    if (!changed)
+        return std::nullopt;
+    return out + upper.sliced(done);
+}
+
 } // namespace
 
 QString plainUpper(QStringView text)
@@ -384,22 +442,15 @@ QString oneScript(QStringView text)
 
 QString canon(QStringView text)
 {
-    return canonOfOneScript(oneScript(text));
+    const std::optional<QString> sized = withDecimalSizes(text);
+    return canonOfOneScript(oneScript(sized ? QStringView(*sized) : text));
 }
 
-QString canonOfOneScript(QStringView text)
+QString canon(QStringView text, QStringView oneScriptForm)
 {
-    const QHash<QStringView, QStringView> &synonymTable = synonymViews();
-    QString out;
-    out.reserve(text.size() + 8);
-    forEachSizedWord(text, [&](QStringView sized) {
-        splitNum(sized, [&](QStringView word) {
-            if (!out.isEmpty())
-                out += u' ';
-            appendStem(out, synonymTable.value(word, word));
-        });
-    });
-    return out;
+    if (const std::optional<QString> sized = withDecimalSizes(text))
+        return canonOfOneScript(oneScript(*sized));
+    return canonOfOneScript(oneScriptForm);
 }
 
 namespace text_detail {

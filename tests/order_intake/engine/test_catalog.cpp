@@ -149,6 +149,20 @@ private Q_SLOTS:
         QCOMPARE(catalog.item(u"B"_s)->perBox, std::nullopt);
     }
 
+    // The canonical name reads decimal sizes whole, like the lines it is
+    // compared with; the one-script name keeps the text as written.
+    void decimalSizesInNames()
+    {
+        const Catalog catalog = Catalog::fromSheet(sheetOf(
+            {u"Κωδικός"_s, u"Περιγραφή"_s},
+            {{u"G15"_s, u"Γάλα φρέσκο 1,5LT"_s}, {u"W6"_s, u"ΝΕΡΟ 6X1.5LT"_s}, {u"F25"_s, u"ΑΛΕΥΡΙ 2,5 KG"_s}}));
+        QCOMPARE(catalog.item(u"G15"_s)->nname, u"ΓΑΛΑ ΦΡΕΣΚΟ 1 5LT"_s);
+        QCOMPARE(catalog.item(u"G15"_s)->cname, u"ΓΑΛΑ ΦΡΕΣΚΟ 1500ML"_s);
+        QCOMPARE(catalog.item(u"W6"_s)->cname, u"ΝΕΡΟ 6X 1500ML"_s);
+        QCOMPARE(catalog.item(u"F25"_s)->cname, u"ΑΛΕΥΡΙ 2500G"_s);
+        QCOMPARE(catalog.search(u"γάλα 1,5 lt", 5).first()->code, u"G15"_s);
+    }
+
     void perBoxSheet()
     {
         const auto perBox = loadPerBox(sheetOf({u"Κωδικός"_s, u"Τεμ/Κιβώτιο"_s},

@@ -104,7 +104,15 @@ private Q_SLOTS:
         QTest::newRow("litre letter") << u"1L"_s << u"1000ML"_s;
         QTest::newRow("ml unchanged") << u"Νερό 500 ml"_s << u"ΝΕΡΟ 500ML"_s;
         QTest::newRow("decimal point") << u"0.75 LTR"_s << u"750ML"_s;
-        QTest::newRow("other decimals are not one size") << u"1,5 L"_s << u"1 5000ML"_s;
+        QTest::newRow("decimal comma read whole") << u"1,5 L"_s << u"1500ML"_s;
+        QTest::newRow("decimal point, glued unit") << u"Νερό 1.5LT"_s << u"ΝΕΡΟ 1500ML"_s;
+        QTest::newRow("decimal litres, greek unit") << u"1,5 λιτ."_s << u"1500ML"_s;
+        QTest::newRow("decimal centilitres") << u"7,5cl"_s << u"75ML"_s;
+        QTest::newRow("decimal after a pack count") << u"ΝΕΡΟ 6X1,5LT"_s << u"ΝΕΡΟ 6X 1500ML"_s;
+        QTest::newRow("decimal kilograms") << u"Αλεύρι 2.5KG"_s << u"ΑΛΕΥΡΙ 2500G"_s;
+        QTest::newRow("zero-point kilograms") << u"0,5 kg"_s << u"500G"_s;
+        QTest::newRow("whole kilograms stay") << u"5KG"_s << u"5KG"_s;
+        QTest::newRow("other unit words stay") << u"1,5 λίτρα"_s << u"1 5 ΛΙΤΡΑ"_s;
         QTest::newRow("half to even 0,25") << u"0,25 cl"_s << u"2ML"_s;
         QTest::newRow("half to even 0,35") << u"0,35 cl"_s << u"4ML"_s;
         QTest::newRow("half to even 0,45") << u"0,45 cl"_s << u"4ML"_s;
