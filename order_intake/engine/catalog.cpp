@@ -105,7 +105,7 @@ Vocabulary vocabularyOf(const ChoiceSet &choices)
 void deriveTexts(Item &item)
 {
     item.nname = oneScript(item.name);
-    item.cname = canonOfOneScript(item.nname);
+    item.cname = canon(item.name, item.nname);
     const QString codes[] = {norm(item.code), norm(item.aux), norm(item.factory), norm(item.barcode)};
     qsizetype size = item.nname.size() + 1 + item.cname.size();
     for (const QString &code : codes)

@@ -78,16 +78,46 @@ const Patterns &patterns()
     return compiled;
 }
 
+struct ContactWord
+{
+    QString text;
+    bool stem = false; // may run on into a longer word
+};
+
+const QList<ContactWord> &contactWords()
+{
+    static const QList<ContactWord> words = {
+        {u"@"_s}, {u"HTTP"_s, true}, {u"WWW."_s}, {u"TEL"_s}, {u"TELEPHONE"_s}, {u"FAX"_s}, {u"MOBILE"_s},
+        {u"PHONE"_s}, {u"ΤΗΛ"_s}, {u"ΤΗΛΕΦΩΝ"_s, true}, {u"IBAN"_s}, {u"SWIFT"_s}, {u"VAT"_s}, {u"ΑΦΜ"_s},
+        {u"Α.Φ.Μ"_s}, {u"ADDRESS"_s}, {u"ΔΙΕΥΘΥΝΣΗ"_s}, {u"ΔΟΥ"_s}, {u"Δ.Ο.Υ"_s}, {u"ΤΚ "_s}, {u"Τ.Κ."_s},
+        {u"GMBH"_s}, {u"STREET"_s}, {u"ΟΔΟΣ"_s}, {u"ΠΑΡΑΔΟΣΗ"_s}, {u"ΑΠΟΘΗΚΗ:"_s}, {u"ΚΑΤΑΣΤΗΜΑ"_s},
+        {u"ΛΕΩΦ"_s}, {u"ΛΕΩΦΟΡ"_s, true}, {u"ΠΡΟΜΗΘΕΥΤ"_s, true}, {u"ΣΕΛΙΔΑ"_s}, {u"AVENUE"_s},
+        {u"ΗΜΕΡΟΜΗΝΙΑ"_s}, {u"SUBJECT:"_s}, {u"SENT:"_s},
+    };
+    return words;
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber();
+}
+
 } // namespace
 
-const QStringList &contactWords()
+bool hasContactWord(QStringView upper)
 {
-    static const QStringList words = {
-        u"@"_s, u"HTTP"_s, u"WWW."_s, u"TEL"_s, u"FAX"_s, u"MOBILE"_s, u"PHONE"_s, u"ΤΗΛ"_s, u"IBAN"_s,
-        u"SWIFT"_s, u"VAT"_s, u"ΑΦΜ"_s, u"Α.Φ.Μ"_s, u"ADDRESS"_s, u"ΔΙΕΥΘΥΝΣΗ"_s, u"ΔΟΥ"_s, u"Δ.Ο.Υ"_s,
-        u"ΤΚ "_s, u"Τ.Κ."_s, u"GMBH"_s, u"STREET"_s, u"ΟΔΟΣ"_s, u"ΠΑΡΑΔΟΣΗ"_s, u"ΑΠΟΘΗΚΗ:"_s, u"ΚΑΤΑΣΤΗΜΑ"_s,
-        u"ΛΕΩΦ"_s, u"ΠΡΟΜΗΘΕΥΤ"_s, u"ΣΕΛΙΔΑ"_s, u"AVENUE"_s, u"ΗΜΕΡΟΜΗΝΙΑ"_s, u"SUBJECT:"_s, u"SENT:"_s,    };
-    return words;
+    for (const ContactWord &word : contactWords()) {
+        // Letters and digits at the word's ends must not touch others.
+        const bool guardStart = isWordChar(word.text.front());
+        const bool guardEnd = !word.stem && isWordChar(word.text.back());
+        for (qsizetype at = upper.indexOf(word.text); at >= 0; at = upper.indexOf(word.text, at + 1)) {
+            const qsizetype end = at + word.text.size();
+            if ((!guardStart || at == 0 || !isWordChar(upper[at - 1]))
+                && (!guardEnd || end == upper.size() || !isWordChar(upper[end])))
+                return true;
+        }
+    }
+    return false;
 }
 
 const QRegularExpression &phonePattern()
@@ -138,9 +168,7 @@ bool looksLikeItem(QStringView line)
         return false;
     if (isTotalLine(trimmed))
         return false;
-    const QString upper = trimmed.toString().toUpper();
-    const QStringList &contacts = contactWords();
-    if (std::any_of(contacts.begin(), contacts.end(), [&](const QString &w) { return upper.contains(w); }))
+    if (hasContactWord(trimmed.toString().toUpper()))
         return false;
     if (phonePattern().match(trimmed).hasMatch() || isAddress(trimmed))
         return false;

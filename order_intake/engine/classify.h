@@ -22,8 +22,9 @@ bool isAddress(QStringView line);
 // quantity, or a quantity with a unit.
 bool looksLikeItem(QStringView line);
 
-// Substrings that mark contact details, addresses, dates and mail headers.
-const QStringList &contactWords();
+// The upper-case text holds a word that marks contact details, addresses,
+// dates or mail headers ("ΤΗΛ", "VAT", "@"), standing as a word of its own.
+bool hasContactWord(QStringView upper);
 
 // A Greek landline or mobile number.
 const QRegularExpression &phonePattern();

@@ -12,13 +12,18 @@ using platform::EcmaFlag;
 namespace order_intake {
 namespace {
 
+// White space that does not break the line.
+const QString lineSpace = uR"re((?:(?![\n\r\u2028\u2029])\s))re"_s;
+
 struct Patterns
 {
     QRegularExpression tlCustomer = platform::ecmaRegex(u"^Κωδικός πελάτη \\| (.+)$", EcmaFlag::MultiLine);
     QRegularExpression tlName = platform::ecmaRegex(u"^Πελάτης \\| (.+)$", EcmaFlag::MultiLine);
     QRegularExpression afm = re(uR"re((?<!\d)(\d{9})(?!\d))re"_s);
-    QRegularExpression order = re(
-        uR"re((?:P\s?O|ORDER|ORDINE|COMMANDE|PEDIDO|BESTELLUNG|ΠΑΡΑΓΓΕΛΙΑ[Σ]?)\s*(?:NO|NR|N|NUM(?:BER|ERO)?|#|ΑΡ|ΑΡΙΘΜΟΣ)?\.?\s*[:#]?\s*(\d[A-Z0-9\-/]{2,}))re"_s);
+    // The keyword and the number stand on one line.
+    QRegularExpression order = re(u"(?:P"_s + lineSpace + u"?O|ORDER|ORDINE|COMMANDE|PEDIDO|BESTELLUNG|ΠΑΡΑΓΓΕΛΙΑ[Σ]?)"_s
+                                  + lineSpace + u"*(?:NO|NR|N|NUM(?:BER|ERO)?|#|ΑΡ|ΑΡΙΘΜΟΣ)?\\.?"_s + lineSpace
+                                  + u"*[:#]?"_s + lineSpace + uR"re(*(\d[A-Z0-9\-/]{2,}))re"_s);
 };
 
 const Patterns &patterns()

@@ -3,6 +3,7 @@
 #include "order_intake/engine/catalog.h"
 #include "order_intake/engine/classify.h"
 #include "order_intake/engine/fuzz.h"
+#include "order_intake/engine/measures.h"
 #include "order_intake/engine/store.h"
 #include "order_intake/engine/text.h"
 #include "platform/regex/ecma_regex.h"
@@ -132,6 +133,7 @@ public:
         , m_store(store)
         , m_customer(customer)
         , m_context(context)
+        , m_measures(measuresOf(plainUpper(line)))
     {
     }
 
@@ -146,12 +148,15 @@ private:
                              const QSet<QString> &hints) const;
     std::optional<QString> vocabFix() const;
     std::optional<QString> closestWord(const QString &word) const;
+    bool contradicts(const Item &item, const QtyUnit &quantity) const;
+    Row checkedRow(const Item &item, const QtyUnit &quantity, const QString &how) const;
 
     QStringView m_line;
     const Catalog &m_catalog;
     const Store &m_store;
     const QString &m_customer;
     const LineContext &m_context;
+    QList<Measure> m_measures; // sizes, strengths and counts the line names
 };
 
 std::optional<Row> LineMatcher::match() const
@@ -159,9 +164,7 @@ std::optional<Row> LineMatcher::match() const
     const QString key = norm(m_line);
     if (runeLength(key) < 3 || isQtyOnly(m_line) || isHeader(m_line) || isTotalLine(m_line))
         return std::nullopt;
-    const QString upper = plainUpper(m_line);
-    const QStringList &contacts = contactWords();
-    if (std::any_of(contacts.begin(), contacts.end(), [&](const QString &word) { return upper.contains(word); }))
+    if (hasContactWord(plainUpper(m_line)))
         return std::nullopt;
     if (auto row = learned(key))
         return row;
@@ -189,14 +192,20 @@ std::optional<Row> LineMatcher::learned(const QString &key) const
     std::optional<QString> code = m_store.learnedCode(m_customer, key);
     if (!code)
         code = m_store.learnedCode(QString(), key);
-    if (!code)
-        code = m_store.learnedByKey(m_customer, learnKey(m_line));
+    if (code) {
+        // The clerk chose this item for this very line.
+        const ItemPtr item = m_catalog.item(*code);
+        if (item)
+            return rowOf(m_line, *item, quantity(), 100, howLearned);
+        return std::nullopt; // no longer in the catalogue
+    }
+    code = m_store.learnedByKey(m_customer, learnKey(m_line));
     if (!code)
         return std::nullopt;
     const ItemPtr item = m_catalog.item(*code);
     if (!item)
-        return std::nullopt; // no longer in the catalogue
-    return rowOf(m_line, *item, quantity(), 100, howLearned);
+        return std::nullopt;
+    return checkedRow(*item, quantity(), howLearned);
 }
 
 std::optional<Row> LineMatcher::byCode() const
@@ -213,10 +222,10 @@ std::optional<Row> LineMatcher::byCode() const
             continue;
         const Item &item = *found.first();
         // A bare number is a code only with support from the rest of the line.
-        const bool taken = !isDigits(token) || !common(lineWords, meaningful(item.name)).isEmpty()
+        const bool taken = !isDigits(token) || !common(lineWords, meaningfulOfCanon(item.cname)).isEmpty()
                            || (runeLength(token) >= 4 && lineTokens.size() <= 3);
         if (taken)
-            return rowOf(m_line, item, quantity(token), 100, howCode);
+            return checkedRow(item, quantity(token), howCode);
     }
     return std::nullopt;
 }
@@ -280,11 +289,12 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
 
     struct Best
     {
-        std::tuple<qsizetype, qsizetype, int, double> rank;
+        std::tuple<int, qsizetype, qsizetype, int, double> rank;
         int index = -1;
         double score = 0;
         QStringList common;
         QStringList itemWords;
+        bool contradicts = false;
     };
     std::optional<Best> best;
     QSet<int> seen;
@@ -294,16 +304,18 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
         seen.insert(candidate.index);
         const double s = tokenSetRatio(d, candidate.choice);
         const Item &item = *m_catalog.active().at(candidate.index);
-        const QStringList itemWords = meaningful(item.name);
+        const QStringList itemWords = meaningfulOfCanon(item.cname);
         const QStringList shared = common(lineWords, itemWords);
         if (shared.size() < std::min<qsizetype>({2, lineWords.size(), itemWords.size()}))
             continue;
         const bool clash = p.promo.match(item.nname).hasMatch() && !promotional;
         const qsizetype hinted = common(extra, itemWords).size();
         const double sorted = ratio(sortedD, sortedWords(candidate.choice));
-        const auto rank = std::make_tuple(shared.size(), hinted, clash ? 0 : 1, (sorted + s) / 2);
+        // An item whose sizes or counts differ from the line's comes last.
+        const bool contradicting = contradicts(item, amount);
+        const auto rank = std::make_tuple(contradicting ? 0 : 1, shared.size(), hinted, clash ? 0 : 1, (sorted + s) / 2);
         if (!best || rank > best->rank)
-            best = Best{rank, candidate.index, s, shared, itemWords};
+            best = Best{rank, candidate.index, s, shared, itemWords, contradicting};
     }
     if (!best)
         return std::nullopt;
@@ -320,11 +332,35 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
     const double coverage = shared / std::max(1.0, shared + double(unmatched));
     double score = coverage == 1 ? best->score : std::min(best->score, 60 + 40 * coverage);
     int result = int(std::trunc(score));
-    if (lineWords.size() == 1 || shared / std::max(1.0, double(best->itemWords.size())) < 0.5)
+    if (lineWords.size() == 1 || shared / std::max(1.0, double(best->itemWords.size())) < 0.5 || best->contradicts)
         result = std::min(result, 89);
     if (result < 72)
         return std::nullopt;
     return rowOf(text, *m_catalog.active().at(best->index), amount, result, howDescription);
+}
+
+// The line names a size, strength or count of which the item's name has only
+// other values. A piece count that is the line's own quantity is no part of it.
+bool LineMatcher::contradicts(const Item &item, const QtyUnit &quantity) const
+{
+    if (m_measures.isEmpty())
+        return false;
+    QList<Measure> stated = m_measures;
+    if (quantity.unit != boxUnit) {
+        const std::optional<double> ordered = parseDouble(QString(quantity.qty).replace(u',', u'.'));
+        const auto it = std::find_if(stated.begin(), stated.end(), [&](const Measure &measure) {
+            return measure.kind == MeasureKind::pieces && ordered == measure.value;
+        });
+        if (it != stated.end())
+            stated.erase(it);
+    }
+    return order_intake::contradicts(stated, measuresOf(plainUpper(item.name)));
+}
+
+// A learned or code row: sure unless the line contradicts the item.
+Row LineMatcher::checkedRow(const Item &item, const QtyUnit &quantity, const QString &how) const
+{
+    return rowOf(m_line, item, quantity, contradicts(item, quantity) ? 89 : 100, how);
 }
 
 std::optional<QString> LineMatcher::vocabFix() const
@@ -375,9 +411,14 @@ std::optional<Row> matchLine(QStringView line, const Catalog &catalog, const Sto
 
 QStringList meaningful(QStringView text)
 {
+    return meaningfulOfCanon(canon(text));
+}
+
+QStringList meaningfulOfCanon(QStringView canonical)
+{
     const QSet<QString> &stops = stopWords();
     QStringList out;
-    for (const QString &word : words(canon(text))) {
+    for (const QString &word : words(canonical)) {
         if (runeLength(word) < 3 || isDigits(word) || digitsMl().match(word).hasMatch() || stops.contains(word)
             || isQtyToken(word) || out.contains(word))
             continue;

@@ -37,6 +37,9 @@ std::optional<Row> matchLine(QStringView line, const Catalog &catalog, const Sto
 // numbers, sizes, quantities or stop words.
 QStringList meaningful(QStringView text);
 
+// meaningful of a text already in canon form (an item's cname).
+QStringList meaningfulOfCanon(QStringView canonical);
+
 // At least two different header words ("ΚΩΔΙΚΟΣ", "ΠΟΣΟΤΗΤΑ", "PRICE"…).
 bool isHeader(QStringView line);
 

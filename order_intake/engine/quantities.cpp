@@ -95,8 +95,10 @@ struct Patterns
     QRegularExpression qXBox =
         re(uR"re((?<![\w.,])(\d{1,4})\s*X\s*(\d{1,3})(?![\d.,])(?![\d.,]*\s*(?:ML|CL|LTR?|L|KG|GR?|G)\b))re"_s);
     QRegularExpression qX = re(uR"re((?<![\w.,])(\d{1,4})\s*X(?![A-Z]))re"_s);
+    // A box word right after the number makes it boxes ("X2 ΚΙΒ").
     QRegularExpression qXn =
-        re(uR"re((?<![A-ZΑ-Ω])X\s*(\d{1,5})(?![\d.,])(?![\d.,]*\s*(?:ML|CL|LTR?|L|KG|GR?|G)\b))re"_s);
+        re(uR"re((?<![A-ZΑ-Ω])X\s*(\d{1,5})(?![\d.,])(?![\d.,]*\s*(?:ML|CL|LTR?|L|KG|GR?|G)\b))re"_s
+           + uR"re((?:\s*()re"_s + boxUnits() + uR"re()\.?(?![A-ZΑ-Ω]))?)re"_s);
     // KIBΩT: Latin K, I, B, T around a Greek Ω.
     QRegularExpression qBoxWord = re(u"(?<![A-ZΑ-Ω])(?:"_s + lat(u"ΚΙΒΩΤ") + u"|KIB|KIBOT|CASES?|CTN)"_s);
     // Each word once folded and once Greek; [XΧ] is Latin X and Greek Χ.
@@ -200,25 +202,44 @@ std::optional<double> parseDouble(QStringView text)
             ++j;
         return j - start;
     };
-    qsizetype mantissaDigits = digits();
+    const qsizetype integerDigits = digits();
+    qsizetype fractionDigits = 0;
     if (j < body.size() && body[j] == u'.') {
         ++j;
-        mantissaDigits += digits();
+        fractionDigits = digits();
     }
-    if (mantissaDigits == 0)
+    if (integerDigits + fractionDigits == 0)
         return std::nullopt;
+    qint64 exponent = 0;
     if (j < body.size() && (body[j] == u'e' || body[j] == u'E')) {
         ++j;
+        const bool negativeExponent = j < body.size() && body[j] == u'-';
         if (j < body.size() && (body[j] == u'+' || body[j] == u'-'))
             ++j;
+        const qsizetype start = j;
         if (digits() == 0)
             return std::nullopt;
+        for (qsizetype k = start; k < j; ++k)
+            exponent = std::min<qint64>(exponent * 10 + (body[k].unicode() - u'0'), 1'000'000'000);
+        if (negativeExponent)
+            exponent = -exponent;
     }
     if (j != body.size())
         return std::nullopt;
     const QByteArray ascii = body.toLatin1();
     double value = 0;
-    std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), value);
+    const std::from_chars_result read = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), value);
+    if (read.ec == std::errc::result_out_of_range) {
+        // Too small for a double reads as zero; too large is no double. The
+        // first significant digit's power of ten tells which.
+        const QByteArray mantissa = ascii.left(integerDigits) + ascii.mid(integerDigits + 1, fractionDigits);
+        qsizetype leading = 0;
+        while (leading < mantissa.size() && mantissa[leading] == '0')
+            ++leading;
+        if (integerDigits - leading - 1 + exponent > 0)
+            return std::nullopt;
+        value = 0;
+    }
     return negative ? -value : value;
 }
 
@@ -289,7 +310,7 @@ QtyUnit qtyUnit(QStringView line, QStringView extra)
     if (const auto m = p.qX.match(t); m.hasMatch())
         return {fmtNum(m.captured(1)), {}};
     if (const auto m = p.qXn.match(t); m.hasMatch())
-        return {fmtNum(m.captured(1)), {}};
+        return {fmtNum(m.captured(1)), m.hasCaptured(2) ? boxUnit.toString() : QString()};
 
     // No pattern: the first short bare number that is not a size.
     const QString unit = p.qBoxWord.match(t).hasMatch() ? boxUnit.toString() : QString();

@@ -35,6 +35,7 @@ QString fmtNum(QStringView text);
 
 // A decimal number as a double reads it: optional sign, digits with an optional
 // point, optional exponent, or NaN and Infinity; white space around is allowed.
+// None for a number too large for a double; one too small reads as zero.
 std::optional<double> parseDouble(QStringView text);
 
 // The folded word is a spelled-out number ("ΔYO", "TWELVE").

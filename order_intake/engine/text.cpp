@@ -1,11 +1,13 @@
 #include "order_intake/engine/text.h"
 
+#include "order_intake/engine/measures.h"
 #include "order_intake/engine/quantities.h"
 #include "platform/regex/ecma_regex.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -83,7 +85,7 @@ struct Size
     qint64 millilitres;
 };
 
-std::optional<Size> sizeWithUnitAt(QStringView text, qsizetype unitFrom, const QString &number)
+std::optional<Size> sizeWithUnitAt(QStringView text, qsizetype unitFrom, double number)
 {
     struct Unit
     {
@@ -99,7 +101,7 @@ std::optional<Size> sizeWithUnitAt(QStringView text, qsizetype unitFrom, const Q
     for (const Unit &unit : units) {
         const qsizetype end = unitFrom + unit.word.size();
         if (rest.startsWith(unit.word) && (end == text.size() || text[end] == u' '))
-            return Size{end, pyRound(number.toDouble() * unit.millilitres)};
+            return Size{end, pyRound(number * unit.millilitres)};
     }
     return std::nullopt;
 }
@@ -109,7 +111,8 @@ std::optional<Size> sizeAt(QStringView text, qsizetype at)
     if (text[at] == u'0' && at + 1 < text.size() && text[at + 1] == u' ') {
         const qsizetype decimals = digitRun(text, at + 2);
         if (decimals >= 1 && decimals <= 3) {
-            const QString number = "0."_L1 + text.sliced(at + 2, decimals);
+            // "0." and the decimals, rounded as a double reads that text.
+            const double number = text.sliced(at + 2, decimals).toInt() / std::pow(10.0, double(decimals));
             if (const auto size = sizeWithUnitAt(text, at + 2 + decimals, number))
                 return size;
         }
@@ -117,7 +120,7 @@ std::optional<Size> sizeAt(QStringView text, qsizetype at)
     const qsizetype digits = digitRun(text, at);
     if (digits < 1 || digits > 4)
         return std::nullopt;
-    return sizeWithUnitAt(text, at + digits, text.sliced(at, digits).toString());
+    return sizeWithUnitAt(text, at + digits, text.sliced(at, digits).toInt());
 }
 
 // Calls visit with each word of a oneScript text, every size as one word of
@@ -236,11 +239,11 @@ QString translit(QStringView word)
     return out;
 }
 
-// plainUpper maps every code point on its own: upper case (full mapping), "ß"
-// as "SS", canonical decomposition, non-spacing marks dropped.
-QString plainUpperSlow(QStringView codePoint)
+// Upper case (full mapping), "ß" as "SS", canonical decomposition with its
+// ordering of combining marks, non-spacing marks dropped.
+QString plainUpperSlow(QStringView text)
 {
-    QString upper = codePoint.toString().toUpper();
+    QString upper = text.toString().toUpper();
     upper.replace(u'ß', "SS"_L1);
     const QString decomposed = upper.normalized(QString::NormalizationForm_D);
     QString out;
@@ -257,8 +260,16 @@ QString plainUpperSlow(QStringView codePoint)
     return out;
 }
 
+// A combining mark that canonical ordering may move (combining class above 0).
+bool hasNonStarter(QStringView text)
+{
+    const QList<uint> codePoints = text.toUcs4();
+    return std::any_of(codePoints.begin(), codePoints.end(), [](uint c) { return QChar::combiningClass(c) > 0; });
+}
+
 // The single-unit results of plainUpperSlow for the scripts orders are written
-// in (Latin, Greek with its extended block, Cyrillic), computed once.
+// in (Latin, Greek with its extended block, Cyrillic), computed once. Marks
+// that survive and need ordering take the slow path.
 constexpr char16_t plainUpperTableSize = 0x2000;
 constexpr char16_t removedChar = 0xFFFE;
 constexpr char16_t complexChar = 0xFFFF;
@@ -271,7 +282,7 @@ const std::array<char16_t, plainUpperTableSize> &plainUpperTable()
             const QString mapped = plainUpperSlow(QStringView(&c, 1));
             if (mapped.isEmpty())
                 t[c] = removedChar;
-            else if (mapped.size() == 1 && mapped[0].unicode() < removedChar)
+            else if (mapped.size() == 1 && mapped[0].unicode() < removedChar && !hasNonStarter(mapped))
                 t[c] = mapped[0].unicode();
             else
                 t[c] = complexChar;
@@ -281,12 +292,70 @@ const std::array<char16_t, plainUpperTableSize> &plainUpperTable()
     return table;
 }
 
+QString canonOfOneScript(QStringView text)
+{
+    const QHash<QStringView, QStringView> &synonymTable = synonymViews();
+    QString out;
+    out.reserve(text.size() + 8);
+    forEachSizedWord(text, [&](QStringView sized) {
+        splitNum(sized, [&](QStringView word) {
+            if (!out.isEmpty())
+                out += u' ';
+            appendStem(out, synonymTable.value(word, word));
+        });
+    });
+    return out;
+}
+
+// Decimal sizes in litres, centilitres, millilitres and kilograms, read whole
+// before norm splits them at their point: "1,5 L" as "1500ML", "2.5KG" as
+// "2500G". None when the text has none.
+std::optional<QString> withDecimalSizes(QStringView text)
+{
+    const auto hasDecimal = [text](QChar point) {
+        for (qsizetype at = text.indexOf(point, 1); at > 0 && at + 1 < text.size(); at = text.indexOf(point, at + 1)) {
+            if (isDigit(text[at - 1]) && isDigit(text[at + 1]))
+                return true;
+        }
+        return false;
+    };
+    if (!hasDecimal(u',') && !hasDecimal(u'.'))
+        return std::nullopt;
+    // The size units of canon, folded as measure units are.
+    static const QStringList volumeUnits = {u"ML"_s, u"CL"_s, u"LTR"_s, u"LT"_s, u"L"_s, lat(u"ΛΙΤ"), lat(u"ΛΤ")};
+    const QString upper = plainUpper(text);
+    QString out;
+    out.reserve(upper.size() + 8);
+    qsizetype done = 0;
+    bool changed = false;
+    for (const Measure &measure : measuresOf(upper)) {
+        if (!measure.decimal)
+            continue;
+        QString size;
+        const auto canonUnit = [&](const QString &unit) { return unit == measure.unit; };
+        if (measure.kind == MeasureKind::volume && std::any_of(volumeUnits.begin(), volumeUnits.end(), canonUnit))
+            size = QString::number(pyRound(measure.value)) + "ML"_L1;
+        else if (measure.unit == "KG"_L1)
+            size = QString::number(pyRound(measure.value)) + u'G';
+        else
+            continue;
+        out += upper.sliced(done, measure.from - done) + u' ' + size + u' ';
+        done = measure.to;
+        changed = true;
+    }
+    if (!changed)
+        return std::nullopt;
+    return out + upper.sliced(done);
+}
+
 } // namespace
 
 QString plainUpper(QStringView text)
 {
     // Most characters map to one character: write those straight into the
-    // buffer and fall back to appending for the rest.
+    // buffer and fall back to appending for the rest. Combining marks that
+    // survive may need reordering across characters: then the whole text
+    // takes the slow path.
     QString out(text.size(), Qt::Uninitialized);
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     qsizetype length = 0;
@@ -304,6 +373,8 @@ QString plainUpper(QStringView text)
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             units = 2;
         const QString slow = mapped == complexChar ? plainUpperSlow(text.sliced(i, units)) : QString(QChar(mapped));
+        if (hasNonStarter(slow))
+            return plainUpperSlow(text);
         out.resize(length);
         out += slow;
         out.resize(out.size() + text.size() - i - units);
@@ -371,22 +442,15 @@ QString oneScript(QStringView text)
 
 QString canon(QStringView text)
 {
-    return canonOfOneScript(oneScript(text));
+    const std::optional<QString> sized = withDecimalSizes(text);
+    return canonOfOneScript(oneScript(sized ? QStringView(*sized) : text));
 }
 
-QString canonOfOneScript(QStringView text)
+QString canon(QStringView text, QStringView oneScriptForm)
 {
-    const QHash<QStringView, QStringView> &synonymTable = synonymViews();
-    QString out;
-    out.reserve(text.size() + 8);
-    forEachSizedWord(text, [&](QStringView sized) {
-        splitNum(sized, [&](QStringView word) {
-            if (!out.isEmpty())
-                out += u' ';
-            appendStem(out, synonymTable.value(word, word));
-        });
-    });
-    return out;
+    if (const std::optional<QString> sized = withDecimalSizes(text))
+        return canonOfOneScript(oneScript(*sized));
+    return canonOfOneScript(oneScriptForm);
 }
 
 namespace text_detail {
@@ -409,6 +473,14 @@ bool isAsciiAlpha(QStringView word)
 
 qint64 pyRound(double x)
 {
+    // Converting a value outside the 64-bit range is undefined: clamp it.
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (std::isnan(x))
+        return 0;
+    if (x >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (x < -limit)
+        return std::numeric_limits<qint64>::min();
     const double f = std::floor(x);
     const double diff = x - f;
     const auto base = static_cast<qint64>(f);

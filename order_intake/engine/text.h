@@ -24,12 +24,12 @@ QStringList words(QStringView text);
 // The norm words, each written in one script where look-alike letters are mixed.
 QString oneScript(QStringView text);
 
-// The canonical form of a product description: one script, sizes in millilitres,
-// synonyms, simple English plural stems.
+// The canonical form of a product description: one script, sizes in millilitres
+// (decimal ones read as written), synonyms, simple English plural stems.
 QString canon(QStringView text);
 
-// canon of a text oneScript has already made.
-QString canonOfOneScript(QStringView text);
+// canon of a text whose oneScript form is already known.
+QString canon(QStringView text, QStringView oneScriptForm);
 
 // True when the word is made of ASCII letters only (and is not empty).
 bool isAsciiAlpha(QStringView word);

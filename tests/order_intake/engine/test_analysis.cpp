@@ -1,5 +1,7 @@
 #include "order_intake/engine/analysis.h"
 #include "order_intake/engine/catalog.h"
+#include "order_intake/engine/customer_finding.h"
+#include "order_intake/engine/matcher.h"
 #include "order_intake/engine/store.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
@@ -107,6 +109,20 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, expected);
         QCOMPARE(summary(order_intake::analyze(lines, QString(), catalog(), Store(), QString())), expected);
+    }
+
+    // An order number is never read across a line break: a barcode under
+    // «Παραγγελία:» stays the item code of its line.
+    void barcodeUnderTheOrderKeyword()
+    {
+        const Catalog items = Catalog::fromSheet(sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Barcode"_s},
+                                                         {{u"S100"_s, u"Σιρόπι φράουλα 700ml"_s, u"5201234567890"_s}}));
+        const QStringList lines = {u"Παραγγελία:"_s, u"5201234567890 2 κιβ"_s};
+        const QString orderNo = findOrderNo({u"Παραγγελία"_s, lines.join(u'\n')});
+        QCOMPARE(orderNo, QString());
+        const QList<Row> rows = order_intake::analyze(lines, QString(), items, Store(), orderNo);
+        QCOMPARE(summary(rows), QStringList{u"S100:2:ΚΙΒ"_s});
+        QCOMPARE(rows.first().how, howCode);
     }
 
     void rowsOfLine()

@@ -133,6 +133,36 @@ private Q_SLOTS:
         QCOMPARE(order_intake::perBoxFromName(name), expected ? std::optional(expected) : std::nullopt);
     }
 
+    // Pieces per box beyond a double's range are not read as 0.
+    void perBoxBeyondADouble()
+    {
+        QCOMPARE(toNum(u" 1e400 "), std::nullopt);
+        QCOMPARE(toNum(QString(400, u'9')), std::nullopt);
+        QCOMPARE(toNum(u"1,5e-400"), 0.0);
+        const auto perBox = loadPerBox(
+            sheetOf({u"Κωδικός"_s, u"Τεμ/Κιβώτιο"_s}, {{u"A"_s, u"1e400"_s}, {u"B"_s, u"-1e400"_s}, {u"C"_s, u"6"_s}}));
+        QCOMPARE(perBox, (QHash<QString, double>{{u"C"_s, 6}}));
+        const Catalog catalog = Catalog::fromSheet(sheetOf(
+            {u"Κωδικός"_s, u"Περιγραφή"_s, u"Τεμ/Κιβώτιο"_s},
+            {{u"A"_s, u"ΝΕΡΟ 500ML ΚΙΒ 24 ΤΜΧ"_s, u"1e400"_s}, {u"B"_s, u"ΦΕΤΑ"_s, QString(400, u'9')}}));
+        QCOMPARE(catalog.item(u"A"_s)->perBox, 24.0); // from the name
+        QCOMPARE(catalog.item(u"B"_s)->perBox, std::nullopt);
+    }
+
+    // The canonical name reads decimal sizes whole, like the lines it is
+    // compared with; the one-script name keeps the text as written.
+    void decimalSizesInNames()
+    {
+        const Catalog catalog = Catalog::fromSheet(sheetOf(
+            {u"Κωδικός"_s, u"Περιγραφή"_s},
+            {{u"G15"_s, u"Γάλα φρέσκο 1,5LT"_s}, {u"W6"_s, u"ΝΕΡΟ 6X1.5LT"_s}, {u"F25"_s, u"ΑΛΕΥΡΙ 2,5 KG"_s}}));
+        QCOMPARE(catalog.item(u"G15"_s)->nname, u"ΓΑΛΑ ΦΡΕΣΚΟ 1 5LT"_s);
+        QCOMPARE(catalog.item(u"G15"_s)->cname, u"ΓΑΛΑ ΦΡΕΣΚΟ 1500ML"_s);
+        QCOMPARE(catalog.item(u"W6"_s)->cname, u"ΝΕΡΟ 6X 1500ML"_s);
+        QCOMPARE(catalog.item(u"F25"_s)->cname, u"ΑΛΕΥΡΙ 2500G"_s);
+        QCOMPARE(catalog.search(u"γάλα 1,5 lt", 5).first()->code, u"G15"_s);
+    }
+
     void perBoxSheet()
     {
         const auto perBox = loadPerBox(sheetOf({u"Κωδικός"_s, u"Τεμ/Κιβώτιο"_s},
@@ -194,6 +224,10 @@ private Q_SLOTS:
         QTest::newRow("unknown code") << u"3"_s << u"ΤΕΜ"_s << u"???"_s << BoxesPieces{std::nullopt, 3};
         QTest::newRow("no number") << u"λίγα"_s << u"ΚΙΒ"_s << u"P12"_s << BoxesPieces{};
         QTest::newRow("no unit") << u"3"_s << u""_s << u"P12"_s << BoxesPieces{};
+        // A number beyond a double's range is no number (it used to read as 0).
+        QTest::newRow("too large exponent") << u"1e400"_s << u"ΚΙΒ"_s << u"P12"_s << BoxesPieces{};
+        QTest::newRow("too many digits") << QString(400, u'7') << u"ΤΕΜ"_s << u"P12"_s << BoxesPieces{};
+        QTest::newRow("too small is zero") << u"1e-400"_s << u"ΚΙΒ"_s << u"P12"_s << BoxesPieces{0, 0};
     }
 
     void boxesPieces()

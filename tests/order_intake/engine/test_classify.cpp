@@ -109,6 +109,10 @@ private Q_SLOTS:
             {"info@example.gr 3", false},
             {"ab1", false},
             {"ab 1", true},
+            // Contact words count only as words of their own.
+            {"Χαρτομάντηλα 2 κιβ", true},
+            {"PASTELLA 3 τεμ", true},
+            {"Tel. 2 κιβ", false},
         });
     }
 
@@ -117,6 +121,41 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(bool, expected);
         QCOMPARE(order_intake::looksLikeItem(line), expected);
+    }
+
+    void contactWords_data()
+    {
+        addLines({
+            {"ΤΗΛ. 2101234567", true},
+            {"ΤΗΛ:2101234567", true},
+            {"TEL 2101234567", true},
+            {"ΤΗΛΕΦΩΝΟ ΕΠΙΚΟΙΝΩΝΙΑΣ", true},
+            {"ΤΗΛΈΦΩΝΟ", false}, // accents kept, as looksLikeItem passes them
+            {"VAT: EL801234567", true},
+            {"ΑΦΜ 801234567", true},
+            {"Α.Φ.Μ. 801234567", true},
+            {"INFO@SHOP.GR", true},
+            {"HTTPS://SHOP.GR", true},
+            {"ΛΕΩΦ. ΚΗΦΙΣΙΑΣ 100", true},
+            {"ΛΕΩΦΟΡΟΣ ΚΗΦΙΣΙΑΣ 100", true},
+            {"ΠΡΟΜΗΘΕΥΤΗΣ: ΑΛΦΑ", true},
+            {"ΤΚ 11527", true},
+            {"SUBJECT: ΠΑΡΑΓΓΕΛΙΑ", true},
+            {"ΜΑΝΤΗΛΑ 2 ΚΙΒ", false},
+            {"PASTELLA 3", false},
+            {"SAVVATIANO 750ML", false},
+            {"ΔΟΥΚΙΣΣΑ 2", false},
+            {"ΑΤΚ 5", false},
+            {"TELEMEA 2", false},
+            {"ΤΗΛΕΧΕΙΡΙΣΤΗΡΙΟ 1", false},
+        });
+    }
+
+    void contactWords()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, expected);
+        QCOMPARE(hasContactWord(line), expected);
     }
 
     void phones_data()

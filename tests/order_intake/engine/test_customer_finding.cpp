@@ -127,6 +127,14 @@ private Q_SLOTS:
         QTest::newRow("subject first") << QStringList{u"Order 555"_s, u"Order 666"_s} << u"555"_s;
         QTest::newRow("content when the subject has none") << QStringList{u"Γεια"_s, u"order: 777"_s} << u"777"_s;
         QTest::newRow("none") << QStringList{u"Γεια"_s} << QString();
+        // The number stands on the keyword's line.
+        QTest::newRow("keyword ends its line") << QStringList{u"Παραγγελία:\n5201234567890 2 κιβ"_s} << QString();
+        QTest::newRow("crlf after the number word") << QStringList{u"Order No.\r\n777"_s} << QString();
+        QTest::newRow("PO split by a break") << QStringList{u"P\nO 123"_s} << QString();
+        QTest::newRow("line separator") << QStringList{u"ORDER #\u2028555"_s} << QString();
+        QTest::newRow("on its own line, then a barcode")
+            << QStringList{u"Καλημέρα\nΠαραγγελία: 4581\n5201234567890"_s} << u"4581"_s;
+        QTest::newRow("tab and spaces stay on the line") << QStringList{u"PO\t #  421"_s} << u"421"_s;
     }
 
     void orderNumbers()

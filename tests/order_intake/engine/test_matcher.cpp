@@ -34,6 +34,38 @@ const Catalog &catalog()
     return items;
 }
 
+// A wholesaler's items that differ only in a size, strength or count.
+const QList<QStringList> &variantItems()
+{
+    static const QList<QStringList> items = {
+        {u"Y02"_s, u"ΓΙΑΟΥΡΤΙ ΣΤΡΑΓΓΙΣΤΟ 2% 1KG"_s},
+        {u"Y10"_s, u"ΓΙΑΟΥΡΤΙ ΣΤΡΑΓΓΙΣΤΟ 10% 1KG"_s},
+        {u"W5"_s, u"ΝΕΡΟ ΦΥΣΙΚΟ 5LT"_s},
+        {u"W15"_s, u"ΝΕΡΟ ΦΥΣΙΚΟ 1,5LT"_s},
+        {u"V750"_s, u"SAVVATIANO WHITE WINE 750ML"_s},
+        {u"V187"_s, u"SAVVATIANO WHITE WINE 187ML"_s},
+        {u"F5"_s, u"FLOUR SOFT WHEAT 5KG"_s},
+        {u"F25"_s, u"FLOUR SOFT WHEAT 2.5KG"_s},
+        {u"E4"_s, u"ΓΑΛΑ ΕΒΑΠΟΡΕ 4% 410GR"_s},
+        {u"E75"_s, u"ΓΑΛΑ ΕΒΑΠΟΡΕ 7,5% 410GR"_s},
+        {u"R2"_s, u"ΧΑΡΤΙ ΚΟΥΖΙΝΑΣ 2 ΡΟΛΑ"_s},
+        {u"R3"_s, u"ΧΑΡΤΙ ΚΟΥΖΙΝΑΣ 3 ΡΟΛΑ"_s},
+        {u"M10"_s, u"ΧΑΡΤΟΜΑΝΤΗΛΑ ΤΣΕΠΗΣ 10 ΤΕΜ"_s},
+        {u"M24"_s, u"ΧΑΡΤΟΜΑΝΤΗΛΑ ΤΣΕΠΗΣ 24 ΤΕΜ"_s},
+        {u"P6"_s, u"ΠΙΝΕΛΟ ΣΧΟΛΙΚΟ No 6"_s},
+        {u"P8"_s, u"ΠΙΝΕΛΟ ΣΧΟΛΙΚΟ No 8"_s},
+    };
+    return items;
+}
+
+// The variant items without the one with the given code.
+Catalog variantsWithout(const QString &code)
+{
+    QList<QStringList> items = variantItems();
+    items.removeIf([&](const QStringList &item) { return item.first() == code; });
+    return catalogOf(items);
+}
+
 } // namespace
 
 class MatcherTest : public QObject
@@ -47,6 +79,7 @@ private Q_SLOTS:
         QTest::newRow("key of two runes") << u"Α2"_s;
         QTest::newRow("quantity only") << u"5 κιβ."_s;
         QTest::newRow("contact word") << u"Τηλ. σιρόπι φράουλα 2"_s;
+        QTest::newRow("contact word before a colon") << u"VAT: σιρόπι φράουλα 2"_s;
         QTest::newRow("header") << u"Κωδικός Περιγραφή Ποσότητα"_s;
         QTest::newRow("total") << u"Σύνολο 5 κιβώτια"_s;
         QTest::newRow("no quantity") << u"σιρόπι βανίλια"_s;
@@ -164,6 +197,65 @@ private Q_SLOTS:
         QCOMPARE(row->how, howDescription);
         QCOMPARE(row->src, line);
         QVERIFY2(row->score >= minScore && row->score <= maxScore, qPrintable(QString::number(row->score)));
+    }
+
+    // A line that names a size, strength or count gets the item that agrees
+    // with it when there is one; an item that contradicts it is never sure.
+    void sizesAndCounts_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("missing"); // the item left out of the catalogue
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("sure");
+        const auto add = [](const char *name, const QString &line, const QString &right, const QString &other) {
+            QTest::addRow("%s", name) << line << QString() << right << true;
+            QTest::addRow("%s, only the other", name) << line << right << other << false;
+        };
+        add("percent", u"γιαούρτι στραγγιστό 10% 1κ"_s, u"Y10"_s, u"Y02"_s);
+        add("decimal point litres", u"Νερό φυσικό 1.5LT 6"_s, u"W15"_s, u"W5"_s);
+        add("decimal comma greek litres", u"νερό φυσικό 1,5 λιτ. 6"_s, u"W15"_s, u"W5"_s);
+        add("centilitres", u"Savvatiano white wine 75cl x 6"_s, u"V750"_s, u"V187"_s);
+        add("decimal kilograms", u"flour soft wheat 2,5 kg x 4"_s, u"F25"_s, u"F5"_s);
+        add("decimal percent", u"γάλα εβαπορέ 7.5% 410gr 12"_s, u"E75"_s, u"E4"_s);
+        add("rolls", u"χαρτί κουζίνας 3 ρολά 5 κιβ"_s, u"R3"_s, u"R2"_s);
+        add("pieces in the name", u"5 κιβ χαρτομάντηλα τσέπης 24 τεμ."_s, u"M24"_s, u"M10"_s);
+        add("number", u"πινέλο σχολικό νο 8 10 τεμ"_s, u"P8"_s, u"P6"_s);
+        // The line's own quantity in pieces says nothing about the item.
+        QTest::newRow("pieces ordered") << u"χαρτομάντηλα τσέπης 10 τεμ"_s << u"M10"_s << u"M24"_s << true;
+        // Without such values the choice stays as it was.
+        QTest::newRow("no values") << u"γιαούρτι στραγγιστό 2κ"_s << QString() << u"Y02"_s << true;
+    }
+
+    void sizesAndCounts()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, missing);
+        QFETCH(QString, code);
+        QFETCH(bool, sure);
+        const auto row = matchLine(line, variantsWithout(missing), Store(), QString());
+        QVERIFY(row);
+        QCOMPARE(row->code, code);
+        QCOMPARE(row->how, howDescription);
+        QVERIFY2((row->score >= 90) == sure, qPrintable(QString::number(row->score)));
+    }
+
+    // Codes and lines learned for other wordings are checked the same way; a
+    // line the clerk taught as it stands is not.
+    void sizesAgainstCodesAndLearning()
+    {
+        const Catalog variants = variantsWithout(QString());
+        const auto score = [&](const QString &line, const Store &store) {
+            const auto row = matchLine(line, variants, store, u"ΜΑΡΚΕΤ Α"_s);
+            return row ? u"%1 %2 %3"_s.arg(row->code, row->how).arg(row->score) : QString();
+        };
+        QCOMPARE(score(u"Y02 γιαούρτι στραγγιστό 10% 3 κιβ"_s, Store()), u"Y02 κωδικός 89"_s);
+        QCOMPARE(score(u"Y02 γιαούρτι στραγγιστό 2% 3 κιβ"_s, Store()), u"Y02 κωδικός 100"_s);
+        Store store;
+        store.learn(u"ΜΑΡΚΕΤ Α"_s, norm(u"γιαούρτι στραγγιστό 2% 1κ"), u"Y02"_s);
+        store.learn(u"ΜΑΡΚΕΤ Α"_s, norm(u"γιαούρτι 10% του Νίκου"), u"Y02"_s);
+        QCOMPARE(score(u"γιαούρτι στραγγιστό 10% 2κ"_s, store), u"Y02 μάθηση 89"_s);
+        QCOMPARE(score(u"γιαούρτι στραγγιστό 2% 2κ"_s, store), u"Y02 μάθηση 100"_s);
+        QCOMPARE(score(u"γιαούρτι 10% του Νίκου"_s, store), u"Y02 μάθηση 100"_s);
     }
 
     void hintsCompleteShortLines()

@@ -79,6 +79,14 @@ private Q_SLOTS:
                                                          << box;
         QTest::newRow("matched code is cut") << u"Κωδ 4520 x2"_s << u"4520"_s << u"2"_s << QString();
         QTest::newRow("empty line") << QString() << QString() << QString() << QString();
+        // A box word right after "x" and its number makes the number boxes.
+        QTest::newRow("x1 κιβ.") << u"Σιρόπι φράουλα x1 κιβ."_s << QString() << u"1"_s << box;
+        QTest::newRow("Χ2 ΚΙΒ, greek Χ") << u"ΣΙΡΟΠΙ ΦΡΑΟΥΛΑ Χ2 ΚΙΒ"_s << QString() << u"2"_s << box;
+        QTest::newRow("x 3 κούτες") << u"Φέτα x 3 κούτες"_s << QString() << u"3"_s << box;
+        QTest::newRow("x2 cases") << u"Monin syrup x2 cases"_s << QString() << u"2"_s << box;
+        QTest::newRow("x2 τεμ stays without a unit") << u"Φέτα x2 τεμ"_s << QString() << u"2"_s << QString();
+        QTest::newRow("box word before x is a pack") << u"Νερό κιβ x24"_s << QString() << u"24"_s << QString();
+        QTest::newRow("x2 kg is a size") << u"Φέτα x2 kg 3"_s << QString() << u"3"_s << QString();
     }
 
     void qtyUnit()
@@ -111,6 +119,15 @@ private Q_SLOTS:
         QTest::newRow("two separators") << u"1,2,3"_s << u"1.2.3"_s;
         QTest::newRow("white space kept") << u" 12"_s << u" 12"_s;
         QTest::newRow("empty") << QString() << QString();
+        // Beyond a double's range the text stays as written; below it is zero.
+        QTest::newRow("too large exponent") << u"1e400"_s << u"1e400"_s;
+        QTest::newRow("too large, negative") << u"-1E400"_s << u"-1E400"_s;
+        QTest::newRow("too many digits") << QString(400, u'9') << QString(400, u'9');
+        QTest::newRow("too large with decimals") << u"123.5e307"_s << u"123.5e307"_s;
+        QTest::newRow("largest double") << u"1.7976931348623157e308"_s
+                                        << QString::number(1.7976931348623157e308, 'f', 0);
+        QTest::newRow("too small is zero") << u"1e-400"_s << u"0"_s;
+        QTest::newRow("too small with leading digits") << u"0,000001e-400"_s << u"0"_s;
     }
 
     void fmtNum()

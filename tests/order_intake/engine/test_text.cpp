@@ -5,6 +5,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace order_intake;
 using namespace Qt::StringLiterals;
 
@@ -30,6 +33,15 @@ private Q_SLOTS:
         QTest::newRow("punctuation runs") << u" --a,,b// "_s << u" --A,,B// "_s << u"A B"_s;
         QTest::newRow("astral kept, not a key") << u"x😀y"_s << u"X😀Y"_s << u"X Y"_s;
         QTest::newRow("lower greek outside the key range") << u"ϐ"_s << u"Β"_s << u"Β"_s;
+        // Marks that survive are put in canonical order across characters:
+        // by combining class (U+A953 9, U+1D165 216, U+302F 224, U+1D16D 226),
+        // a dropped mark of class 0 (U+034F) still keeps them apart.
+        QTest::newRow("marks in canonical order") << u"\u302F\uA953"_s << u"\uA953\u302F"_s << QString();
+        QTest::newRow("order across a dropped mark")
+            << u"a\u302F\u0301\uA953"_s << u"A\uA953\u302F"_s << u"A"_s;
+        QTest::newRow("astral marks") << u"\U0001D16D\U0001D165"_s << u"\U0001D165\U0001D16D"_s << QString();
+        QTest::newRow("class 0 mark blocks reordering") << u"\u302F\u034F\uA953"_s << u"\u302F\uA953"_s
+                                                        << QString();
     }
 
     void plainUpperAndNorm()
@@ -92,7 +104,15 @@ private Q_SLOTS:
         QTest::newRow("litre letter") << u"1L"_s << u"1000ML"_s;
         QTest::newRow("ml unchanged") << u"Νερό 500 ml"_s << u"ΝΕΡΟ 500ML"_s;
         QTest::newRow("decimal point") << u"0.75 LTR"_s << u"750ML"_s;
-        QTest::newRow("other decimals are not one size") << u"1,5 L"_s << u"1 5000ML"_s;
+        QTest::newRow("decimal comma read whole") << u"1,5 L"_s << u"1500ML"_s;
+        QTest::newRow("decimal point, glued unit") << u"Νερό 1.5LT"_s << u"ΝΕΡΟ 1500ML"_s;
+        QTest::newRow("decimal litres, greek unit") << u"1,5 λιτ."_s << u"1500ML"_s;
+        QTest::newRow("decimal centilitres") << u"7,5cl"_s << u"75ML"_s;
+        QTest::newRow("decimal after a pack count") << u"ΝΕΡΟ 6X1,5LT"_s << u"ΝΕΡΟ 6X 1500ML"_s;
+        QTest::newRow("decimal kilograms") << u"Αλεύρι 2.5KG"_s << u"ΑΛΕΥΡΙ 2500G"_s;
+        QTest::newRow("zero-point kilograms") << u"0,5 kg"_s << u"500G"_s;
+        QTest::newRow("whole kilograms stay") << u"5KG"_s << u"5KG"_s;
+        QTest::newRow("other unit words stay") << u"1,5 λίτρα"_s << u"1 5 ΛΙΤΡΑ"_s;
         QTest::newRow("half to even 0,25") << u"0,25 cl"_s << u"2ML"_s;
         QTest::newRow("half to even 0,35") << u"0,35 cl"_s << u"4ML"_s;
         QTest::newRow("half to even 0,45") << u"0,45 cl"_s << u"4ML"_s;
@@ -178,6 +198,20 @@ private Q_SLOTS:
         QFETCH(double, x);
         QFETCH(qint64, expected);
         QCOMPARE(order_intake::pyRound(x), expected);
+    }
+
+    // Beyond the 64-bit range the result is clamped instead of undefined.
+    void pyRoundOutOfRange()
+    {
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        constexpr qint64 least = std::numeric_limits<qint64>::min();
+        QCOMPARE(order_intake::pyRound(1e300), most);
+        QCOMPARE(order_intake::pyRound(9223372036854775808.0), most);
+        QCOMPARE(order_intake::pyRound(std::numeric_limits<double>::infinity()), most);
+        QCOMPARE(order_intake::pyRound(-1e300), least);
+        QCOMPARE(order_intake::pyRound(-9223372036854775808.0), least);
+        QCOMPARE(order_intake::pyRound(std::nan("")), qint64(0));
+        QCOMPARE(order_intake::pyRound(9223372036854774784.0), qint64(9223372036854774784));
     }
 
     void isAsciiAlpha_data()
