@@ -208,6 +208,10 @@ QStringList prepareLines(const QStringList &lines)
                 prepared.append(text);
             else
                 prepared += splitList(text);
+            if (prepared.size() >= maxOrderLines) {
+                prepared.resize(maxOrderLines);
+                return prepared;
+            }
         }
     }
     return prepared;

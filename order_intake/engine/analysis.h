@@ -18,7 +18,12 @@ class Store;
 QList<Row> analyze(const QStringList &lines, const QString &customer, const Catalog &catalog, const Store &store,
                    const QString &orderNo);
 
-// Lines split into order lines: multi-line cells, comma lists, bullets and dots.
+// The most order lines one analysis reads: no real order comes near it, and it
+// bounds the work a crafted text (one line listing thousands of items) can cause.
+inline constexpr qsizetype maxOrderLines = 2000;
+
+// Lines split into order lines: multi-line cells, comma lists, bullets and
+// dots; at most maxOrderLines of them, the first ones.
 QStringList prepareLines(const QStringList &lines);
 
 // The rows that came from a message line.

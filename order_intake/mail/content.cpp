@@ -15,6 +15,7 @@ namespace order_intake {
 namespace {
 
 constexpr qsizetype maxLines = 400;
+constexpr qsizetype maxLineLength = 4000;
 
 // The white space lines are trimmed of and collapsed at (not U+FEFF).
 bool isLineSpace(char16_t c)
@@ -502,11 +503,21 @@ QStringList bodyLines(QStringView body)
 
 void finish(QStringList &lines, QStringList &notes)
 {
-    if (lines.size() <= maxLines)
-        return;
-    notes.append(u"Διαβάστηκαν μόνο οι πρώτες "_s + QString::number(maxLines) + u" γραμμές από "_s
-                 + QString::number(lines.size()));
-    lines.resize(maxLines);
+    if (lines.size() > maxLines) {
+        notes.append(u"Διαβάστηκαν μόνο οι πρώτες "_s + QString::number(maxLines) + u" γραμμές από "_s
+                     + QString::number(lines.size()));
+        lines.resize(maxLines);
+    }
+    bool cut = false;
+    for (QString &line : lines) {
+        if (line.size() > maxLineLength) {
+            line.truncate(line[maxLineLength - 1].isHighSurrogate() ? maxLineLength - 1 : maxLineLength);
+            cut = true;
+        }
+    }
+    if (cut)
+        notes.append(u"Γραμμές με πάνω από "_s + QString::number(maxLineLength)
+                     + u" χαρακτήρες διαβάστηκαν ως τους πρώτους "_s + QString::number(maxLineLength) + u'.');
 }
 
 } // namespace order_intake

@@ -20,7 +20,8 @@ QStringList splitLines(QStringView text);
 // begins after at least four kept lines.
 QStringList bodyLines(QStringView body);
 
-// Caps the lines at 400; when it cuts, a note saying so is appended.
+// Caps the lines at 400 and each line at 4000 characters; when it cuts, a
+// note saying so is appended.
 void finish(QStringList &lines, QStringList &notes);
 
 } // namespace order_intake

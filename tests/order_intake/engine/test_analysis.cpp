@@ -71,6 +71,19 @@ private Q_SLOTS:
         QCOMPARE(prepareLines(lines), expected);
     }
 
+    // A comma list of thousands of numbered items (one crafted line) gives at
+    // most maxOrderLines order lines, the first ones.
+    void prepareStopsAtTheOrderLineLimit()
+    {
+        QStringList parts;
+        for (int i = 1; i <= 3 * int(maxOrderLines); ++i)
+            parts.append(QString::number(i) + u" σιρόπι"_s);
+        const QStringList prepared = prepareLines({parts.join(u", "_s), u"1 λικέρ"_s});
+        QCOMPARE(prepared.size(), maxOrderLines);
+        QCOMPARE(prepared.first(), u"1 σιρόπι"_s);
+        QCOMPARE(prepared.last(), QString::number(maxOrderLines) + u" σιρόπι"_s);
+    }
+
     void analyze_data()
     {
         QTest::addColumn<QStringList>("lines");

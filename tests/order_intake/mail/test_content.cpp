@@ -151,6 +151,22 @@ private Q_SLOTS:
         QTEST(notes, "notes");
     }
 
+    // One line of megabytes (a crafted body) is cut, so that no later step
+    // works on it whole; lines at the limit are kept as they are.
+    void finishCutsLongLines()
+    {
+        const QString atLimit(4000, u'a');
+        // The cut falls inside a surrogate pair: the pair goes whole.
+        const QString astral = QString(3999, u'b') + u"😀"_s + u"tail"_s;
+        QStringList lines{atLimit, QString(5'000'000, u'1') + u", 2 x"_s, astral};
+        QStringList notes;
+        order_intake::finish(lines, notes);
+        QCOMPARE(lines[0], atLimit);
+        QCOMPARE(lines[1].size(), 4000);
+        QCOMPARE(lines[2], QString(3999, u'b'));
+        QCOMPARE(notes, QStringList{u"Γραμμές με πάνω από 4000 χαρακτήρες διαβάστηκαν ως τους πρώτους 4000."_s});
+    }
+
     void entityTableIsSortedAndComplete()
     {
         const auto table = htmlEntities();
