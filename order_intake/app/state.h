@@ -442,6 +442,8 @@ private:
     QCoro::Task<> importDesktop(DesktopImport record);
     // Reads the stored settings, knowledge, id lists and logo; does not notify.
     QCoro::Task<> loadLocal();
+    // The account provider's session; nothing without a provider.
+    QCoro::Task<std::optional<AccountSession>> providedSession() const;
     QCoro::Task<> identifyDevice();
     // Writes the settings document and, when it changed, the company-managed secret.
     QCoro::Task<> writeSettings();

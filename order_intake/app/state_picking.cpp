@@ -1,8 +1,8 @@
 #include "order_intake/app/desktop_services.h"
 #include "order_intake/app/picking.h"
 #include "order_intake/app/state.h"
+#include "platform/concurrency/lifetime_guard.h"
 
-#include <QPointer>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -11,7 +11,7 @@ namespace order_intake {
 
 QCoro::Task<QString> AppState::exportPickList(QDate day, QList<PickLine> lines, QString how, bool byDelivery)
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
     // The pieces per box as the catalogue has them now.
     QHash<QString, std::optional<double>> perBox;
@@ -22,28 +22,28 @@ QCoro::Task<QString> AppState::exportPickList(QDate day, QList<PickLine> lines, 
 
     if (how == "print"_L1) {
         const QString companyName = settings.companyName;
-        const QList<OrderStat> records = co_await loadStats();
-        if (!alive)
+        const std::optional<QList<OrderStat>> records = co_await alive(loadStats());
+        if (!records)
             co_return QString();
-        const QList<OrderStat> dayOrders = ordersOn(records, day, byDelivery);
+        const QList<OrderStat> dayOrders = ordersOn(*records, day, byDelivery);
         QSet<QString> customerNames;
         for (const OrderStat &record : dayOrders)
             customerNames.insert(record.customer);
         const QString html = pickHtml(day, lines, int(dayOrders.size()), int(customerNames.size()), perBoxOfCode,
                                       companyName, byDelivery);
-        const std::optional<QString> temp = co_await storage.tempDir();
-        if (!alive)
+        const std::optional<std::optional<QString>> temp = co_await alive(storage.tempDir());
+        if (!temp)
             co_return QString();
-        co_return desktopServices->saveExport(temp.value_or(exportFolder), pickFileName(day, u"html"_s),
+        co_return desktopServices->saveExport(temp->value_or(exportFolder), pickFileName(day, u"html"_s),
                                               html.toUtf8());
     }
 
     const QByteArray workbook = pickXlsx(lines, perBoxOfCode);
     if (how == "share"_L1) {
-        const std::optional<QString> temp = co_await storage.tempDir();
-        if (!alive)
+        const std::optional<std::optional<QString>> temp = co_await alive(storage.tempDir());
+        if (!temp)
             co_return QString();
-        const QString folder = temp.value_or(QString());
+        const QString folder = temp->value_or(QString());
         const QString fileName = pickFileName(day, u"xlsx"_s);
         const QString subject = u"Λίστα συλλογής "_s + pickDate(day);
         const QString none;

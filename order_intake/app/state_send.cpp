@@ -3,13 +3,13 @@
 #include "order_intake/app/delivery.h"
 #include "order_intake/app/desktop_services.h"
 #include "order_intake/app/order_workbook.h"
+#include "platform/concurrency/lifetime_guard.h"
 #include "platform/concurrency/off_thread.h"
 #include "platform/json/json_text.h"
 #include "platform/storage/io_files.h"
 
 #include <QFile>
 #include <QLoggingCategory>
-#include <QPointer>
 
 #include <mutex>
 
@@ -178,7 +178,7 @@ QCoro::Task<QList<OrderStat>> AppState::loadStats()
 
 QCoro::Task<QString> AppState::send(Order order, bool exportFile, bool share)
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const QString display = displayName(order);
     const QString fileName = exportFileName(display, order.header.date);
     if (catalog) {
@@ -188,10 +188,10 @@ QCoro::Task<QString> AppState::send(Order order, bool exportFile, bool share)
     const Settings chosen = settings;
     const QString afm = afmOf(order);
     auto building = platform::offThread([order, chosen, display, afm] { return workbookOf(order, chosen, display, afm); });
-    auto built = co_await building;
-    if (!alive)
+    std::optional<platform::Outcome<QByteArray>> built = co_await alive(building);
+    if (!built)
         co_return QString();
-    const QByteArray bytes = built.take();
+    const QByteArray bytes = built->take();
     const QString subject = mailSubject(display, chosen.salesName);
     const QString body = mailBody(order, display, chosen.salesName);
     sendError.reset();
@@ -203,42 +203,39 @@ QCoro::Task<QString> AppState::send(Order order, bool exportFile, bool share)
     } else if (!share && chosen.autoSend && !chosen.officeEmail.isEmpty()) {
         const std::shared_ptr<MailSource> mail = source ? source : std::make_shared<NoMailSource>();
         try {
-            co_await mail->sendOrder(chosen.officeEmail, subject, body, fileName, bytes);
+            if (!co_await alive(mail->sendOrder(chosen.officeEmail, subject, body, fileName, bytes)))
+                co_return QString();
             via = u"sent"_s;
         } catch (const std::exception &e) {
             if (!alive)
                 co_return QString();
             sendError = msg(e);
         }
-        if (!alive)
-            co_return QString();
     }
     if (via.isEmpty()) {
-        const std::optional<QString> temp = co_await storage.tempDir();
-        if (!alive)
-            co_return QString();
+        const std::optional<std::optional<QString>> temp = co_await alive(storage.tempDir());
         if (!temp)
+            co_return QString();
+        if (!*temp)
             throw platform::io_files::FileError(u"Δεν βρέθηκε ο προσωρινός φάκελος του συστήματος."_s);
         const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
-        via = co_await desktopServices->sendWithAttachment(*temp, fileName, bytes, body, share, subject,
-                                                           chosen.officeEmail);
-        if (!alive)
+        const std::optional<QString> handedTo = co_await alive(desktopServices->sendWithAttachment(
+            **temp, fileName, bytes, body, share, subject, chosen.officeEmail));
+        if (!handedTo)
             co_return QString();
+        via = *handedTo;
     }
 
     sent.add(order.header.id);
-    co_await recordStat(order, via);
-    if (!alive)
+    if (!co_await alive(recordStat(order, via)))
         co_return QString();
     if (order.customer)
         store.rememberCustomer(order.mail.from, *order.customer);
     const QJsonObject sentIds = sent.document();
-    co_await storage.writeJson(sentDoc, sentIds);
-    if (!alive)
+    if (!co_await alive(storage.writeJson(sentDoc, sentIds)))
         co_return QString();
     const QJsonObject senders = store.sendersDocument();
-    co_await storage.writeJson(sendersDoc, senders);
-    if (!alive)
+    if (!co_await alive(storage.writeJson(sendersDoc, senders)))
         co_return QString();
     Q_EMIT changed();
     co_return via;
@@ -249,7 +246,7 @@ QCoro::Task<> AppState::recordStat(Order order, QString via)
     const std::optional<QString> path = statsPath(storage);
     if (!path)
         co_return;
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     try {
         const QString repName = repFromBody(order.mail.content);
         const QString salesName = repName.isEmpty() ? settings.salesName : repName;
@@ -263,21 +260,21 @@ QCoro::Task<> AppState::recordStat(Order order, QString via)
             return true;
         });
         auto recorded = co_await recording;
+        // A failed record is logged whether or not the state lives.
         recorded.take();
         if (!alive || !isRepeat(order.header.id))
             co_return;
 
         // A transferred order reports its new state through the hand-off.
-        const QJsonObject data = co_await repeatData(order.header.id);
-        if (!alive || data.value(u"suite"_s) != QJsonValue(true))
+        const std::optional<QJsonObject> data = co_await alive(repeatData(order.header.id));
+        if (!data || data->value(u"suite"_s) != QJsonValue(true))
             co_return;
-        QJsonObject pending = co_await storage.readJson(suitePendingDoc);
-        if (!alive)
+        std::optional<QJsonObject> pending = co_await alive(storage.readJson(suitePendingDoc));
+        if (!pending)
             co_return;
-        pending.insert(platform::jsonTextForm(data.value(u"suite_id"_s)),
-                       QJsonObject{{u"state"_s, suiteState(via)}, {u"lines"_s, order.rows.size()}});
-        co_await storage.writeJson(suitePendingDoc, pending);
-        if (!alive)
+        pending->insert(platform::jsonTextForm(data->value(u"suite_id"_s)),
+                        QJsonObject{{u"state"_s, suiteState(via)}, {u"lines"_s, order.rows.size()}});
+        if (!co_await alive(storage.writeJson(suitePendingDoc, *pending)))
             co_return;
         co_await flushSuiteStatus();
     } catch (const std::exception &e) {
@@ -297,11 +294,11 @@ QCoro::Task<std::optional<Duplicate>> AppState::duplicateFor(Order order)
 
 QCoro::Task<QString> AppState::exportHistory()
 {
-    const QPointer<AppState> alive(this);
-    const QList<OrderStat> records = co_await loadStats();
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    const std::optional<QList<OrderStat>> records = co_await alive(loadStats());
+    if (!records)
         co_return QString();
-    const QByteArray bytes = historyCsv(records);
+    const QByteArray bytes = historyCsv(*records);
     const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
     if (desktop)
         co_return desktopServices->saveExport(outDir(), historyFileName, bytes);
