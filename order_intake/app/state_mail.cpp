@@ -7,7 +7,6 @@
 #include "order_intake/mail/relay_source.h"
 #include "order_intake/mail/sources.h"
 #include "platform/concurrency/lifetime_guard.h"
-#include "platform/regex/ecma_regex.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -313,11 +312,8 @@ QCoro::Task<QList<std::pair<QString, QString>>> AppState::signInMicrosoft()
 
 QString AppState::msg(const std::exception &failure)
 {
-    static const QRegularExpression errorType =
-        platform::ecmaRegex(u"^(Exception|FormatException|Bad state): ");
     const auto *appError = dynamic_cast<const platform::AppError *>(&failure);
-    QString text = appError ? appError->message() : QString::fromUtf8(failure.what());
-    return text.remove(errorType);
+    return platform::withoutErrorType(appError ? appError->message() : QString::fromUtf8(failure.what()));
 }
 
 } // namespace order_intake
