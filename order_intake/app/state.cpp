@@ -245,6 +245,11 @@ QString AppState::outDir() const
     return settings.outDir.isEmpty() ? m_desktop->defaultExportDir() : settings.outDir;
 }
 
+platform::AppError AppState::closed()
+{
+    return platform::AppError(u"Η εφαρμογή έκλεισε."_s);
+}
+
 void AppState::touch()
 {
     Q_EMIT changed();

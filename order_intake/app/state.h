@@ -7,6 +7,7 @@
 #include "order_intake/app/ocr_fix.h"
 #include "order_intake/app/order.h"
 #include "order_intake/app/order_stats.h"
+#include "order_intake/app/outcomes.h"
 #include "order_intake/app/picking.h"
 #include "order_intake/app/pylon.h"
 #include "order_intake/app/recent_ids.h"
@@ -228,14 +229,14 @@ public:
     // folder or file, and when the file cannot be read or decoded.
     QCoro::Task<QList<OrderStat>> loadStats();
     // Builds the order's workbook in the layout of the settings and sends it
-    // on: saved into the export folder with exportFile ("export"), mailed to the
-    // office through the mail source when autoSend asks for it ("sent"), else
-    // handed to the mail client ("email") or, with share or without a mail
-    // client, for sharing ("share"). Then records it, marks it sent, remembers
+    // on: saved into the export folder with exportFile (exported), mailed to the
+    // office through the mail source when autoSend asks for it (sent), else
+    // handed to the mail client (email) or, with share or without a mail
+    // client, for sharing (share). Then records it, marks it sent, remembers
     // its customer for the sender and notifies. The channel. A failed direct
     // send is no failure: its reason goes to sendError and the mail client
     // takes the order. Fails when the workbook cannot be built, saved or handed on.
-    QCoro::Task<QString> send(Order order, bool exportFile = false, bool share = false);
+    QCoro::Task<SendChannel> send(Order order, bool exportFile = false, bool share = false);
     // The order of the same customer recorded in the last 48 hours that shares
     // most of the order's item codes.
     QCoro::Task<std::optional<Duplicate>> duplicateFor(Order order);
@@ -245,11 +246,12 @@ public:
 
     // Picking lists (state_picking.cpp).
 
-    // Hands the day's picking list on: "print" saves its HTML page (into the
-    // temporary folder, else the export folder) and opens it, "share" hands the
-    // workbook on for sharing (the result of sendWithAttachment), any other how
-    // saves the workbook into the export folder. The saved path otherwise.
-    QCoro::Task<QString> exportPickList(QDate day, QList<PickLine> lines, QString how, bool byDelivery);
+    // Hands the day's picking list on: print saves its HTML page (into the
+    // temporary folder, else the export folder) and opens it, excel saves the
+    // workbook into the export folder, share hands the workbook on for
+    // sharing. The saved path; nothing when shared.
+    QCoro::Task<std::optional<QString>> exportPickList(QDate day, QList<PickLine> lines, PickListExport how,
+                                                       bool byDelivery);
 
     // The maker's account (state_account.cpp). Each failure is the account
     // client's; a failed operation keeps the session and its secret.
@@ -305,8 +307,8 @@ public:
     // Problem report and remote help (state_report.cpp).
 
     // Hands the summary of the installation, the settings without credentials
-    // and the description to the desktop services: (zip path, "outlook" or "").
-    QCoro::Task<std::pair<QString, QString>> reportProblem(QString description);
+    // and the description to the desktop services: the zip's path and how it left.
+    QCoro::Task<ProblemReport> reportProblem(QString description);
     // Starts Windows Quick Assist.
     void openQuickAssist();
 
@@ -429,6 +431,8 @@ private:
 
     // The failure's text without a leading error type name.
     static QString msg(const std::exception &failure);
+    // The failure of an operation whose state was destroyed before it could end.
+    static platform::AppError closed();
     // Keeps a new Microsoft refresh token; nothing deletes it.
     QCoro::Task<> saveMsToken(std::optional<QString> token);
     // The source of the settings' mail kind, with its secret.

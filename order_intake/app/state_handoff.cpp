@@ -25,11 +25,6 @@ Q_LOGGING_CATEGORY(lcHandoff, "tessaro.order_intake.handoff")
 
 const QString pendingDocument = u"suite_pending"_s;
 
-platform::AppError closed()
-{
-    return platform::AppError(u"Η εφαρμογή έκλεισε."_s);
-}
-
 // The secret that keeps the transfer code of a hand-off.
 QString codeSecret(const QString &handoffId)
 {
@@ -103,7 +98,8 @@ QCoro::Task<> AppState::flushSuiteStatus()
             for (auto it = entries->constBegin(); it != entries->constEnd(); ++it) {
                 const QString handoffId = it.key();
                 const QJsonValue report = it.value();
-                const std::optional<std::optional<QString>> code = co_await alive(storage.secret(codeSecret(handoffId)));
+                const std::optional<std::optional<QString>> code =
+                    co_await alive(storage.secret(codeSecret(handoffId)));
                 if (!code)
                     co_return;
                 if (!*code)

@@ -94,7 +94,7 @@ QCoro::Task<std::unique_ptr<MailSource>> AppState::mainSource(Settings chosen)
     const QString key = imap ? imapPasswordSecret : msRefreshSecret;
     const std::optional<std::optional<QString>> secret = co_await alive(storage.secret(key));
     if (!secret)
-        throw platform::AppError(u"Η εφαρμογή έκλεισε."_s);
+        throw closed();
     if (imap)
         co_return createImap(chosen.imapHost, chosen.imapPort, chosen.imapUser, secret->value_or(QString()),
                              chosen.imapFolder, attachmentsFactory());

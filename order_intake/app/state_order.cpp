@@ -45,7 +45,7 @@ QCoro::Task<std::shared_ptr<Order>> AppState::open(MailHeader header)
     const platform::LifetimeGuard alive(this);
     std::optional<MailRead> opened = co_await alive(readMail(header.id));
     if (!opened)
-        throw platform::AppError(u"Η εφαρμογή έκλεισε."_s);
+        throw closed();
     const MailRead mail = *std::move(opened);
     // Not awaited: the order opens whether or not the mark gets written.
     markOpened(header.id);
@@ -68,7 +68,7 @@ QCoro::Task<std::shared_ptr<Order>> AppState::open(MailHeader header)
         // A repeat order is not matched: its rows come back from the repeat data.
         const std::optional<QJsonObject> data = co_await alive(repeatData(header.id));
         if (!data)
-            throw platform::AppError(u"Η εφαρμογή έκλεισε."_s);
+            throw closed();
         takeRepeat(*order, *data, customers ? &*customers : nullptr);
         for (Row &row : order->rows)
             fillTotals(row);

@@ -289,7 +289,7 @@ QCoro::Task<MailRead> AppState::readScan(QString id)
         throw platform::AppError(u"Η ανάγνωση φωτογραφιών με AI δεν είναι ενεργή (Ρυθμίσεις → AI)."_s);
     const std::optional<Transcription> transcription = co_await alive(transcribe(*bytes, fileName));
     if (!transcription)
-        throw platform::AppError(u"Η εφαρμογή έκλεισε."_s);
+        throw closed();
     // Kept even without lines, so that the picture is not sent again.
     const QByteArray transcript = transcriptBytes(*transcription);
     co_await storage.writeScan(transcriptName, transcript);

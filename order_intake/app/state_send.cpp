@@ -120,6 +120,23 @@ QString mailBody(const Order &order, const QString &display, const QString &sale
     return lines.join(u'\n');
 }
 
+// The channel as the statistics record it.
+QString viaText(SendChannel channel)
+{
+    switch (channel) {
+    case SendChannel::exported:
+        return u"export"_s;
+    case SendChannel::sent:
+        return u"sent"_s;
+    case SendChannel::email:
+        return u"email"_s;
+    case SendChannel::share:
+        return u"share"_s;
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
 // The state a transferred order reports for the channel it left by.
 QString suiteState(const QString &via)
 {
@@ -176,7 +193,7 @@ QCoro::Task<QList<OrderStat>> AppState::loadStats()
     co_return QList<OrderStat>();
 }
 
-QCoro::Task<QString> AppState::send(Order order, bool exportFile, bool share)
+QCoro::Task<SendChannel> AppState::send(Order order, bool exportFile, bool share)
 {
     const platform::LifetimeGuard alive(this);
     const QString display = displayName(order);
@@ -190,55 +207,56 @@ QCoro::Task<QString> AppState::send(Order order, bool exportFile, bool share)
     auto building = platform::offThread([order, chosen, display, afm] { return workbookOf(order, chosen, display, afm); });
     std::optional<platform::Outcome<QByteArray>> built = co_await alive(building);
     if (!built)
-        co_return QString();
+        throw closed();
     const QByteArray bytes = built->take();
     const QString subject = mailSubject(display, chosen.salesName);
     const QString body = mailBody(order, display, chosen.salesName);
     sendError.reset();
 
-    QString via;
+    std::optional<SendChannel> via;
     if (exportFile) {
         lastExport = m_desktop->saveExport(outDir(), fileName, bytes);
-        via = u"export"_s;
+        via = SendChannel::exported;
     } else if (!share && chosen.autoSend && !chosen.officeEmail.isEmpty()) {
         const std::shared_ptr<MailSource> mail = source ? source : std::make_shared<NoMailSource>();
         try {
             if (!co_await alive(mail->sendOrder(chosen.officeEmail, subject, body, fileName, bytes)))
-                co_return QString();
-            via = u"sent"_s;
+                throw closed();
+            via = SendChannel::sent;
         } catch (const std::exception &e) {
             if (!alive)
-                co_return QString();
+                throw closed();
             sendError = msg(e);
         }
     }
-    if (via.isEmpty()) {
+    if (!via) {
         const std::optional<std::optional<QString>> temp = co_await alive(storage.tempDir());
         if (!temp)
-            co_return QString();
+            throw closed();
         if (!*temp)
             throw platform::io_files::FileError(u"Δεν βρέθηκε ο προσωρινός φάκελος του συστήματος."_s);
         const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
         const std::optional<QString> handedTo = co_await alive(desktopServices->sendWithAttachment(
             **temp, fileName, bytes, body, share, subject, chosen.officeEmail));
         if (!handedTo)
-            co_return QString();
-        via = *handedTo;
+            throw closed();
+        via = *handedTo == u"email"_s ? SendChannel::email : SendChannel::share;
     }
 
+    // The order has left: a state closed from here on still gets its channel.
     sent.add(order.header.id);
-    if (!co_await alive(recordStat(order, via)))
-        co_return QString();
+    if (!co_await alive(recordStat(order, viaText(*via))))
+        co_return *via;
     if (order.customer)
         store.rememberCustomer(order.mail.from, *order.customer);
     const QJsonObject sentIds = sent.document();
     if (!co_await alive(storage.writeJson(sentDoc, sentIds)))
-        co_return QString();
+        co_return *via;
     const QJsonObject senders = store.sendersDocument();
     if (!co_await alive(storage.writeJson(sendersDoc, senders)))
-        co_return QString();
+        co_return *via;
     Q_EMIT changed();
-    co_return via;
+    co_return *via;
 }
 
 QCoro::Task<> AppState::recordStat(Order order, QString via)
