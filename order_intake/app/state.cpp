@@ -189,7 +189,7 @@ QCoro::Task<> AppState::refreshAccount()
                 co_return;
         }
     }
-    Q_EMIT changed();
+    touch(Area::account);
 }
 
 QCoro::Task<std::optional<AccountSession>> AppState::providedSession() const
@@ -229,7 +229,7 @@ QCoro::Task<> AppState::saveSettings(bool reconnect)
     const platform::LifetimeGuard alive(this);
     if (!co_await alive(writeSettings()))
         co_return;
-    Q_EMIT changed();
+    touch(Area::settings);
     if (reconnect)
         co_await connect();
 }
@@ -250,8 +250,19 @@ platform::AppError AppState::closed()
     return platform::AppError(u"Η εφαρμογή έκλεισε."_s);
 }
 
-void AppState::touch()
+void AppState::touch(Areas areas)
 {
+    const std::pair<Area, void (AppState::*)()> areaSignals[] = {
+        {Area::settings, &AppState::settingsChanged},     {Area::catalogue, &AppState::catalogueChanged},
+        {Area::mails, &AppState::mailsChanged},           {Area::busy, &AppState::busyChanged},
+        {Area::errors, &AppState::errorsChanged},         {Area::openOrder, &AppState::openOrderChanged},
+        {Area::statistics, &AppState::statisticsChanged}, {Area::account, &AppState::accountChanged},
+        {Area::learned, &AppState::learnedChanged},       {Area::update, &AppState::updateChanged},
+    };
+    for (const auto &[area, signal] : areaSignals) {
+        if (areas.testFlag(area))
+            Q_EMIT(this->*signal)();
+    }
     Q_EMIT changed();
 }
 

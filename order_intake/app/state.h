@@ -48,13 +48,29 @@ class DesktopServices;
 // The one observable state of the order-intake application: one per signed-in
 // account, or one for a stand-alone installation (the empty namespace). Screens
 // read its fields, change what they edit (the settings, then saveSettings, or
-// a field, then touch) and rebuild on changed(). Each concern's operations live
-// in a source file of their own.
+// a field, then touch with its area) and refresh on the change signal of the
+// area they show, or on changed(), which follows every change. Each concern's
+// operations live in a source file of their own.
 class AppState : public QObject
 {
     Q_OBJECT
 
 public:
+    // The parts of the state that change together, each with its own signal.
+    enum class Area {
+        settings = 0x1,     // settings, companySettings, logo: settingsChanged
+        catalogue = 0x2,    // catalog, customers: catalogueChanged
+        mails = 0x4,        // mails, scans, read, sent, newMails, lastRefresh, lastExport: mailsChanged
+        busy = 0x8,         // busy: busyChanged
+        errors = 0x10,      // error, readError, sendError: errorsChanged
+        openOrder = 0x20,   // openOrder and its rows: openOrderChanged
+        statistics = 0x40,  // the recorded orders: statisticsChanged
+        account = 0x80,     // session: accountChanged
+        learned = 0x100,    // store, the texts marked as not items: learnedChanged
+        update = 0x200,     // update: updateChanged
+    };
+    Q_DECLARE_FLAGS(Areas, Area)
+
     // Work of other parts of the application that start-up and saving run; a
     // hook left empty has nothing to do.
     struct Hooks
@@ -97,8 +113,9 @@ public:
     QCoro::Task<> setLanguage(QString language);
     // The folder order workbooks are saved to.
     QString outDir() const;
-    // Tells the listeners that a field changed.
-    void touch();
+    // Tells the listeners of the areas that they changed, then changed(); by
+    // default every area.
+    void touch(Areas areas = ~Areas());
     // Asks the account provider for the session and takes over the company
     // configuration when somebody is signed in.
     QCoro::Task<> refreshAccount();
@@ -394,7 +411,18 @@ public:
     AiAddresses aiAddresses; // where the AI services are reached
 
 Q_SIGNALS:
+    // After every change, with the signals of the areas that changed.
     void changed();
+    void settingsChanged();
+    void catalogueChanged();
+    void mailsChanged();
+    void busyChanged();
+    void errorsChanged();
+    void openOrderChanged();
+    void statisticsChanged();
+    void accountChanged();
+    void learnedChanged();
+    void updateChanged();
 
 private:
     // Sending and exporting (state_send.cpp).
@@ -483,5 +511,7 @@ private:
     // that clears error shows it again.
     std::optional<QString> m_catalogError;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(AppState::Areas)
 
 } // namespace order_intake

@@ -223,6 +223,7 @@ QCoro::Task<> AppState::loadCatalog()
     // After the load or its failure.
     if (!alive)
         co_return;
+    const std::optional<QString> shown = error;
     if (failure.isEmpty()) {
         // The catalogue's own failure ends here; a mail failure stays.
         if (error == m_catalogError)
@@ -232,7 +233,7 @@ QCoro::Task<> AppState::loadCatalog()
         m_catalogError = u"Ο κατάλογος δεν διαβάστηκε: "_s + failure;
         error = m_catalogError;
     }
-    Q_EMIT changed();
+    touch(error == shown ? Areas(Area::catalogue) : Area::catalogue | Area::errors);
 }
 
 QCoro::Task<> AppState::setLogo(std::optional<QByteArray> bytes)
@@ -247,7 +248,7 @@ QCoro::Task<> AppState::setLogo(std::optional<QByteArray> bytes)
     if (!co_await alive(storage.writeLogo(prepared)))
         co_return;
     logo = prepared;
-    Q_EMIT changed();
+    touch(Area::settings);
 }
 
 } // namespace order_intake

@@ -82,7 +82,7 @@ QCoro::Task<QString> AppState::addTessaroOrder(QString code, QJsonObject claim, 
     if (!co_await alive(storage.setSecretOrThrow(codeSecret(handoffId), code))
         || !co_await alive(storage.writeScan(fileName, file)) || !co_await alive(loadScans()))
         throw closed();
-    touch();
+    touch(Area::mails);
     co_return itemId;
 }
 

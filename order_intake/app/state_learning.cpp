@@ -41,7 +41,7 @@ QCoro::Task<> AppState::learn(Order order, Row row)
     const QJsonObject learned = store.learnedDocument();
     if (!co_await alive(storage.writeJson(learnedDoc, learned)))
         co_return;
-    Q_EMIT changed();
+    touch(Area::learned);
 }
 
 QCoro::Task<> AppState::rememberOcrFix(Order order, Row row)
@@ -89,7 +89,7 @@ QCoro::Task<bool> AppState::confirmCustomer(Order order)
     const QJsonObject senders = store.sendersDocument();
     if (!co_await alive(storage.writeJson(sendersDoc, senders)))
         co_return false;
-    Q_EMIT changed();
+    touch(Area::learned);
     // The store keeps nothing for a shared domain or an unnamed customer.
     co_return store.customerFor(address) == order.customer;
 }
@@ -133,7 +133,7 @@ QCoro::Task<> AppState::setNotItem(QString text, bool notItem)
     document.insert(u"k"_s, QJsonArray::fromStringList(keys->last(std::min(keys->size(), notItemLimit))));
     if (!co_await alive(storage.writeJson(notItemsDoc, document)))
         co_return;
-    Q_EMIT changed();
+    touch(Area::learned);
 }
 
 QCoro::Task<bool> AppState::looksMissing(QString text) const
@@ -157,7 +157,7 @@ QCoro::Task<> AppState::setPerBox(QString code, int perBox)
         co_return;
     if (catalog)
         catalog->applyPerBox({{code, static_cast<double>(perBox)}});
-    Q_EMIT changed();
+    touch(Area::catalogue);
 }
 
 } // namespace order_intake

@@ -126,7 +126,7 @@ QCoro::Task<> AppState::refresh()
     // A failed catalogue load stays in view until a load succeeds.
     error = m_catalogError;
     readError.reset();
-    Q_EMIT changed();
+    touch(Area::busy | Area::errors);
 
     if (!co_await alive(loadScans()) || run != m_mailGeneration)
         co_return;
@@ -146,7 +146,9 @@ QCoro::Task<> AppState::refresh()
     if (!alive || run != m_mailGeneration)
         co_return;
 
+    Areas changes = Area::busy;
     if (listed) {
+        changes |= Area::mails;
         mails = *listed;
         newMails = known.isEmpty() ? 0
                                    : int(std::count_if(mails.cbegin(), mails.cend(), [&known](const MailHeader &header) {
@@ -154,13 +156,16 @@ QCoro::Task<> AppState::refresh()
                                      }));
         lastRefresh = QDateTime::currentDateTime();
         const QStringList accountErrors = from->errors();
-        if (!accountErrors.isEmpty())
+        if (!accountErrors.isEmpty()) {
             readError = u"Δεν διαβάστηκε: "_s + accountErrors.join(u"; "_s);
+            changes |= Area::errors;
+        }
     } else {
         error = u"Δεν ήταν δυνατή η ανάγνωση των email ("_s + from->label() + u").\n"_s + failure;
+        changes |= Area::errors;
     }
     busy = false;
-    Q_EMIT changed();
+    touch(changes);
 }
 
 QList<MailHeader> AppState::allMails() const
@@ -212,7 +217,7 @@ QCoro::Task<> AppState::markOpened(QString id)
     const QJsonObject document = read.document();
     if (!co_await alive(storage.writeJson(key, document)))
         co_return;
-    Q_EMIT changed();
+    touch(Area::mails);
     if (!settings.markRead || isScan(id))
         co_return;
     const std::shared_ptr<MailSource> to = source;

@@ -109,7 +109,8 @@ QCoro::Task<QString> AppState::sendPylon(Order order, QString vatNumber)
     if (!alive)
         co_return answer;
     const QString via = u"pylon"_s;
-    co_await recordStat(order, via);
+    if (co_await alive(recordStat(order, via)))
+        touch(Area::statistics);
     co_return answer;
 }
 

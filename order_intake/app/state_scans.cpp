@@ -314,7 +314,7 @@ QCoro::Task<QString> AppState::storeScan(QString extension, QByteArray bytes)
     const platform::LifetimeGuard alive(this);
     const QString id = scanPrefix + name;
     if (co_await alive(storage.writeScan(name, bytes)) && co_await alive(loadScans()))
-        Q_EMIT changed();
+        touch(Area::mails);
     co_return id;
 }
 
@@ -418,7 +418,7 @@ QCoro::Task<> AppState::deleteScan(QString id)
         co_return;
     mailCache.remove(id);
     if (co_await alive(loadScans()))
-        Q_EMIT changed();
+        touch(Area::mails);
 }
 
 } // namespace order_intake

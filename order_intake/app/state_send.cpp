@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 
 #include <mutex>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -211,7 +212,7 @@ QCoro::Task<SendChannel> AppState::send(Order order, bool exportFile, bool share
     const QByteArray bytes = built->take();
     const QString subject = mailSubject(display, chosen.salesName);
     const QString body = mailBody(order, display, chosen.salesName);
-    sendError.reset();
+    const std::optional<QString> shownError = std::exchange(sendError, std::nullopt);
 
     std::optional<SendChannel> via;
     if (exportFile) {
@@ -255,7 +256,12 @@ QCoro::Task<SendChannel> AppState::send(Order order, bool exportFile, bool share
     const QJsonObject senders = store.sendersDocument();
     if (!co_await alive(storage.writeJson(sendersDoc, senders)))
         co_return *via;
-    Q_EMIT changed();
+    Areas changes = Area::mails | Area::statistics;
+    if (order.customer)
+        changes |= Area::learned;
+    if (sendError != shownError)
+        changes |= Area::errors;
+    touch(changes);
     co_return *via;
 }
 

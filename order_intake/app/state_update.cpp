@@ -18,7 +18,7 @@ QCoro::Task<std::optional<AppUpdate>> AppState::checkForUpdate(UpdateChannel cha
     if (!alive)
         co_return found;
     update = found;
-    touch();
+    touch(Area::update);
     co_return found;
 }
 

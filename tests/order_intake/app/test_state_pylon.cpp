@@ -38,25 +38,6 @@ HttpStandIn::Handler scripts(QHash<QString, QJsonArray> byScript)
     };
 }
 
-Order reviewedOrder()
-{
-    Order order;
-    order.header.id = u"m:42"_s;
-    order.mail.subject = u"Παραγγελία"_s;
-    order.customer = Customer{u"1024"_s, u"Μάρκετ Αλφα"_s};
-    order.customerSure = true;
-    order.orderNo = u"17"_s;
-    Row row;
-    row.src = u"Σιρόπι φράουλα 2 κιβ"_s;
-    row.code = u"S100"_s;
-    row.name = u"Σιρόπι φράουλα 700ml"_s;
-    row.qty = u"2"_s;
-    row.unit = u"ΚΙΒ"_s;
-    row.score = 100;
-    order.rows = {row};
-    return order;
-}
-
 } // namespace
 
 class StatePylonTest : public QObject
