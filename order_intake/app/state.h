@@ -2,27 +2,18 @@
 
 #include "order_intake/app/account_client.h"
 #include "order_intake/app/account_session.h"
-#include "order_intake/app/desktop_import.h"
-#include "order_intake/app/handoff_client.h"
-#include "order_intake/app/ocr_fix.h"
-#include "order_intake/app/order.h"
-#include "order_intake/app/order_stats.h"
 #include "order_intake/app/outcomes.h"
-#include "order_intake/app/picking.h"
-#include "order_intake/app/pylon.h"
+#include "order_intake/app/pylon_settings.h"
 #include "order_intake/app/recent_ids.h"
 #include "order_intake/app/settings.h"
-#include "order_intake/app/shared_item.h"
 #include "order_intake/app/storage.h"
 #include "order_intake/app/transcription.h"
 #include "order_intake/app/update.h"
 #include "order_intake/engine/catalog.h"
 #include "order_intake/engine/customers.h"
 #include "order_intake/engine/store.h"
-#include "order_intake/mail/attachments.h"
-#include "order_intake/mail/microsoft_source.h"
 #include "order_intake/mail/model.h"
-#include "platform/storage/secret_store.h"
+#include "platform/errors/app_error.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -44,6 +35,19 @@
 namespace order_intake {
 
 class DesktopServices;
+class MicrosoftSource;
+class Pylon;
+class TessaroClient;
+struct DesktopImport;
+struct Duplicate;
+struct MicrosoftMailbox;
+struct OcrFix;
+struct Order;
+struct OrderStat;
+struct PickLine;
+struct Row;
+struct SharedItem;
+struct Transcription;
 
 // The one observable state of the order-intake application: one per signed-in
 // account, or one for a stand-alone installation (the empty namespace). Screens

@@ -1,5 +1,6 @@
 #include "order_intake/app/state.h"
 
+#include "order_intake/app/desktop_import.h"
 #include "order_intake/app/images.h"
 #include "platform/concurrency/lifetime_guard.h"
 

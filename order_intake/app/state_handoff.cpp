@@ -1,5 +1,7 @@
 #include "order_intake/app/state.h"
 
+#include "order_intake/app/handoff_client.h"
+#include "order_intake/app/order.h"
 #include "order_intake/engine/analysis.h"
 #include "platform/concurrency/lifetime_guard.h"
 #include "platform/concurrency/off_thread.h"

@@ -1,5 +1,7 @@
 #include "order_intake/app/state.h"
 
+#include "order_intake/app/ocr_fix.h"
+#include "order_intake/app/order.h"
 #include "order_intake/engine/classify.h"
 #include "order_intake/engine/text.h"
 #include "platform/concurrency/lifetime_guard.h"

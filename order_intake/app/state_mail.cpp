@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "order_intake/engine/text.h"
 #include "order_intake/mail/attachments.h"
+#include "order_intake/mail/microsoft_source.h"
 #include "order_intake/mail/outlook_windows.h"
 #include "order_intake/mail/relay_source.h"
 #include "order_intake/mail/sources.h"

@@ -1,6 +1,7 @@
 #include "order_intake/app/state.h"
 
 #include "order_intake/app/delivery.h"
+#include "order_intake/app/order.h"
 #include "order_intake/engine/analysis.h"
 #include "order_intake/engine/customer_finding.h"
 #include "platform/concurrency/lifetime_guard.h"

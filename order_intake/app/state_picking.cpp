@@ -1,4 +1,5 @@
 #include "order_intake/app/desktop_services.h"
+#include "order_intake/app/order_stats.h"
 #include "order_intake/app/picking.h"
 #include "order_intake/app/state.h"
 #include "platform/concurrency/lifetime_guard.h"

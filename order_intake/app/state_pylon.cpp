@@ -1,7 +1,9 @@
 #include "order_intake/app/state.h"
 
 #include "order_intake/app/delivery.h"
+#include "order_intake/app/order.h"
 #include "order_intake/app/order_workbook.h"
+#include "order_intake/app/pylon.h"
 #include "order_intake/app/pylon_bridge.h"
 #include "platform/concurrency/lifetime_guard.h"
 

@@ -2,6 +2,8 @@
 
 #include "order_intake/app/desktop_services.h"
 #include "order_intake/app/images.h"
+#include "order_intake/app/order_stats.h"
+#include "order_intake/app/shared_item.h"
 #include "order_intake/mail/attachments.h"
 #include "order_intake/mail/content.h"
 #include "platform/concurrency/lifetime_guard.h"

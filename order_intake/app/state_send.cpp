@@ -2,6 +2,8 @@
 
 #include "order_intake/app/delivery.h"
 #include "order_intake/app/desktop_services.h"
+#include "order_intake/app/order.h"
+#include "order_intake/app/order_stats.h"
 #include "order_intake/app/order_workbook.h"
 #include "platform/concurrency/lifetime_guard.h"
 #include "platform/concurrency/off_thread.h"

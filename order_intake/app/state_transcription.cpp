@@ -1,7 +1,10 @@
 #include "order_intake/app/state.h"
 
 #include "order_intake/app/images.h"
+#include "order_intake/app/ocr_fix.h"
+#include "order_intake/app/order_stats.h"
 #include "order_intake/app/transcription.h"
+#include "order_intake/mail/attachments.h"
 #include "order_intake/mail/pdf_text.h"
 #include "platform/ai/ai_errors.h"
 #include "platform/concurrency/lifetime_guard.h"

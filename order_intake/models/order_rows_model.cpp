@@ -1,5 +1,6 @@
 #include "order_intake/models/order_rows_model.h"
 
+#include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
 
 using namespace Qt::StringLiterals;

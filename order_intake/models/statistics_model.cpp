@@ -1,5 +1,6 @@
 #include "order_intake/models/statistics_model.h"
 
+#include "order_intake/app/order_stats.h"
 #include "order_intake/app/state.h"
 #include "platform/concurrency/lifetime_guard.h"
 

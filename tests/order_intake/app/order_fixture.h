@@ -3,6 +3,7 @@
 // What the order tests open orders with: a mail source of fixed messages, a
 // small catalogue and customer list, and a state that has both, on its own storage.
 
+#include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/support/coro_wait.h"

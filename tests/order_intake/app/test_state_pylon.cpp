@@ -1,3 +1,4 @@
+#include "order_intake/app/order_stats.h"
 #include "order_intake/app/pylon_bridge.h"
 #include "order_intake/app/state.h"
 #include "tests/order_intake/app/order_fixture.h"
