@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "order_intake/app/images.h"
 #include "platform/crypto/crypto_bytes.h"
+#include "platform/concurrency/lifetime_guard.h"
 #include "platform/crypto/ed25519.h"
 #include "platform/json/json_text.h"
 #include "platform/regex/ecma_regex.h"
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -240,11 +240,11 @@ QCoro::Task<std::optional<CompanyKeys>> companyKeys(const Storage &storage)
 
 QCoro::Task<QString> applyCompanyConfig(AppState &state, CompanyConfig config, bool reconnect)
 {
-    const QPointer<AppState> alive(&state);
+    const platform::LifetimeGuard alive(&state);
     std::optional<QByteArray> logo;
     if (config.logo) {
-        logo = co_await images::prepareLogo(*config.logo);
-        if (!alive)
+        logo = co_await alive(images::prepareLogo(*config.logo));
+        if (!logo)
             co_return QString();
     }
     for (const ErpFile kind : configFiles) {
@@ -260,13 +260,11 @@ QCoro::Task<QString> applyCompanyConfig(AppState &state, CompanyConfig config, b
     state.settings = Settings::fromJson(merged);
     for (auto it = config.secrets.constBegin(); it != config.secrets.constEnd(); ++it) {
         const std::optional<QString> value = it.value();
-        co_await state.storage.setSecretOrThrow(it.key(), value);
-        if (!alive)
+        if (!co_await alive(state.storage.setSecretOrThrow(it.key(), value)))
             co_return QString();
     }
     if (logo) {
-        co_await state.storage.writeLogo(logo);
-        if (!alive)
+        if (!co_await alive(state.storage.writeLogo(logo)))
             co_return QString();
         state.logo = logo;
     }
@@ -275,14 +273,13 @@ QCoro::Task<QString> applyCompanyConfig(AppState &state, CompanyConfig config, b
         if (!config.files.contains(erpName(kind)))
             continue;
         const CompanyFile file = config.files.value(erpName(kind));
-        const QString imported = co_await state.importFile(kind, file.name, file.bytes);
-        if (!alive)
+        const std::optional<QString> imported = co_await alive(state.importFile(kind, file.name, file.bytes));
+        if (!imported)
             co_return QString();
-        summary.append(erpLabel(kind) + u": "_s + imported);
+        summary.append(erpLabel(kind) + u": "_s + *imported);
     }
     const QJsonObject company{{u"c"_s, config.companyId}, {u"at"_s, now()}};
-    co_await state.storage.writeJson(companyDocument, company);
-    if (!alive)
+    if (!co_await alive(state.storage.writeJson(companyDocument, company)))
         co_return QString();
     co_await state.saveSettings(reconnect);
     co_return summary.join(u'\n');
@@ -290,24 +287,24 @@ QCoro::Task<QString> applyCompanyConfig(AppState &state, CompanyConfig config, b
 
 QCoro::Task<QString> importCompanyConfig(AppState &state, QString text, CompanyConfigTrust trust)
 {
-    const QPointer<AppState> alive(&state);
-    const std::optional<CompanyKeys> keys = co_await companyKeys(state.storage);
-    if (!alive)
-        co_return QString();
+    const platform::LifetimeGuard alive(&state);
+    const std::optional<std::optional<CompanyKeys>> keys = co_await alive(companyKeys(state.storage));
     if (!keys)
+        co_return QString();
+    if (!*keys)
         throw CompanyConfigError(u"Ορίστε πρώτα τον λογαριασμό της εταιρείας: λείπει το κλειδί της εταιρείας."_s);
-    CompanyConfig config = openCompanyConfig(text, keys, trust);
+    CompanyConfig config = openCompanyConfig(text, *keys, trust);
     co_return co_await applyCompanyConfig(state, std::move(config), false);
 }
 
 QCoro::Task<> importPendingConfig(AppState &state, CompanyConfigTrust trust)
 {
-    const QPointer<AppState> alive(&state);
-    const QJsonObject bundled = co_await state.storage.readJson(bundledDocument);
-    if (!alive)
+    const platform::LifetimeGuard alive(&state);
+    const std::optional<QJsonObject> bundled = co_await alive(state.storage.readJson(bundledDocument));
+    if (!bundled)
         co_return;
     QStringList done;
-    for (const QJsonValue &fingerprint : bundled.value(u"done"_s).toArray())
+    for (const QJsonValue &fingerprint : bundled->value(u"done"_s).toArray())
         done.append(textOf(fingerprint));
 
     QString asset;
@@ -319,17 +316,17 @@ QCoro::Task<> importPendingConfig(AppState &state, CompanyConfigTrust trust)
     const QString fingerprint = asset.size() <= fingerprintLength ? asset : asset.right(fingerprintLength);
     if (!asset.isEmpty() && !done.contains(fingerprint)) {
         try {
-            co_await importCompanyConfig(state, asset, trust);
-            if (!alive)
+            if (!co_await alive(importCompanyConfig(state, asset, trust)))
                 co_return;
             done.append(fingerprint);
             const QJsonObject record{{u"done"_s, QJsonArray::fromStringList(done)}};
-            co_await state.storage.writeJson(bundledDocument, record);
+            if (!co_await alive(state.storage.writeJson(bundledDocument, record)))
+                co_return;
         } catch (const std::exception &failure) {
             qCWarning(lcCompany) << "the bundled company configuration was not imported:" << failure.what();
+            if (!alive)
+                co_return;
         }
-        if (!alive)
-            co_return;
     }
 
     const std::optional<QString> folder = state.storage.dataDir();
@@ -342,49 +339,47 @@ QCoro::Task<> importPendingConfig(AppState &state, CompanyConfigTrust trust)
         const QString path = *folder + u'/' + entry.name;
         try {
             const QString text = QString::fromUtf8(platform::io_files::read(path).value_or(QByteArray()));
-            co_await importCompanyConfig(state, text, trust);
-            if (!alive)
+            if (!co_await alive(importCompanyConfig(state, text, trust)))
                 co_return;
             platform::io_files::write(path, std::nullopt);
         } catch (const std::exception &failure) {
             qCWarning(lcCompany) << "the company configuration" << entry.name << "was not imported:" << failure.what();
+            if (!alive)
+                co_return;
         }
-        if (!alive)
-            co_return;
     }
 }
 
 QCoro::Task<> syncCompanyConfig(AppState &state, AccountSession session)
 {
-    const QPointer<AppState> alive(&state);
+    const platform::LifetimeGuard alive(&state);
     const CorvanaAccountClient client = state.accountClient;
     try {
-        const std::optional<qint64> revision = co_await client.currentConfigRevision(session);
-        if (!alive || !revision)
+        const std::optional<std::optional<qint64>> revision = co_await alive(client.currentConfigRevision(session));
+        if (!revision || !*revision)
             co_return;
-        const QJsonObject taken = co_await state.storage.readJson(accountConfigDocument);
-        if (!alive || platform::jsonInteger(taken.value(u"revision"_s)) == revision)
+        const std::optional<QJsonObject> taken = co_await alive(state.storage.readJson(accountConfigDocument));
+        if (!taken || platform::jsonInteger(taken->value(u"revision"_s)) == *revision)
             co_return;
-        const std::optional<QJsonObject> record = co_await client.currentConfig(session);
-        if (!alive || !record)
+        const std::optional<std::optional<QJsonObject>> fetched = co_await alive(client.currentConfig(session));
+        if (!fetched || !*fetched)
             co_return;
+        const QJsonObject &record = **fetched;
         // The keys for the company's files come with the account.
-        const QJsonObject keys = record->value(u"company_keys"_s).toObject();
+        const QJsonObject keys = record.value(u"company_keys"_s).toObject();
         if (!textOf(keys.value(u"k"_s)).isEmpty()) {
             const QString keysText = QString::fromUtf8(QJsonDocument(QJsonObject{
                 {u"c"_s, textOf(keys.value(u"c"_s))}, {u"k"_s, textOf(keys.value(u"k"_s))}}).toJson(QJsonDocument::Compact));
             const std::optional<QString> value = keysText;
-            co_await state.storage.setSecretOrThrow(keysSecret, value);
-            if (!alive)
+            if (!co_await alive(state.storage.setSecretOrThrow(keysSecret, value)))
                 co_return;
         }
-        CompanyConfig config = companyConfigFromJson(record->value(u"payload"_s).toObject());
+        CompanyConfig config = companyConfigFromJson(record.value(u"payload"_s).toObject());
         config.secrets.clear();
         const QString companyId = config.companyId;
-        co_await applyCompanyConfig(state, std::move(config), true);
-        if (!alive)
+        if (!co_await alive(applyCompanyConfig(state, std::move(config), true)))
             co_return;
-        const QJsonObject taken2{{u"revision"_s, platform::jsonInteger(record->value(u"revision"_s)).value_or(0)},
+        const QJsonObject taken2{{u"revision"_s, platform::jsonInteger(record.value(u"revision"_s)).value_or(0)},
                                  {u"customer"_s, companyId},
                                  {u"at"_s, now()}};
         co_await state.storage.writeJson(accountConfigDocument, taken2);
@@ -404,21 +399,22 @@ QCoro::Task<QString> exportCompanyConfig(AppState &state, QString customerName)
         if (all.contains(key) && !looksSecret(key))
             settings.insert(key, all.value(key));
     }
-    const QPointer<AppState> alive(&state);
+    const platform::LifetimeGuard alive(&state);
     QJsonObject files;
     for (const ErpFile kind : configFiles) {
-        const std::optional<QByteArray> bytes = co_await state.storage.readFile(kind);
-        if (!alive)
-            co_return QString();
+        const std::optional<std::optional<QByteArray>> bytes = co_await alive(state.storage.readFile(kind));
         if (!bytes)
+            co_return QString();
+        if (!*bytes)
             continue;
         const QString fileName = state.settings.fileNames.value(erpName(kind), erpName(kind) + u".xlsx"_s);
         files.insert(erpName(kind), QJsonObject{{u"name"_s, fileName},
-                                                {u"data"_s, QString::fromLatin1(bytes->toBase64())}});
+                                                {u"data"_s, QString::fromLatin1((*bytes)->toBase64())}});
     }
-    const std::optional<QByteArray> logo = co_await state.storage.readLogo();
-    if (!alive)
+    const std::optional<std::optional<QByteArray>> storedLogo = co_await alive(state.storage.readLogo());
+    if (!storedLogo)
         co_return QString();
+    const std::optional<QByteArray> &logo = *storedLogo;
     const QJsonObject config{{u"schema"_s, u"corvana-tallibo-config-1"_s},
                              {u"c"_s, name},
                              {u"settings"_s, settings},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "order_intake/app/pylon_settings.h"
 #include "order_intake/app/pylon_table.h"
 #include "order_intake/engine/row.h"
 #include "platform/errors/app_error.h"
@@ -29,8 +30,6 @@ class PylonError : public platform::AppError
 public:
     using AppError::AppError;
 };
-
-using PylonSettings = QMap<QString, QString>;
 
 // The 14 Pylon settings with the values that stand for a missing or empty one.
 const PylonSettings &pylonDefaults();

@@ -1,13 +1,14 @@
 #include "order_intake/app/state.h"
 
+#include "order_intake/app/desktop_import.h"
 #include "order_intake/app/desktop_services.h"
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/local_server_starter.h"
+#include "platform/concurrency/lifetime_guard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRandomGenerator>
 
 #include <array>
@@ -66,34 +67,17 @@ AppState::AppState(AccountProvider accountProvider, QString storageNamespace, Se
 
 QCoro::Task<> AppState::init()
 {
-    const QPointer<AppState> alive(this);
-    co_await storage.init();
-    if (!alive)
-        co_return;
-    co_await importOlderDesktopVersion();
-    if (!alive)
-        co_return;
-    co_await loadLocal();
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    if (!co_await alive(storage.init()) || !co_await alive(importOlderDesktopVersion())
+        || !co_await alive(loadLocal()))
         co_return;
     OrderI18n::use(settings.language);
     setLocalServerStarter([desktopServices = m_desktop] { return desktopServices->startOllama(); });
-    co_await identifyDevice();
-    if (!alive)
+    if (!co_await alive(identifyDevice()) || !co_await alive(refreshAccount()))
         co_return;
-    co_await refreshAccount();
-    if (!alive)
+    if (m_hooks.importPendingConfig && !co_await alive(m_hooks.importPendingConfig(*this)))
         co_return;
-    if (m_hooks.importPendingConfig) {
-        co_await m_hooks.importPendingConfig(*this);
-        if (!alive)
-            co_return;
-    }
-    co_await reloadChangedFiles();
-    if (!alive)
-        co_return;
-    co_await loadCatalog();
-    if (!alive)
+    if (!co_await alive(reloadChangedFiles()) || !co_await alive(loadCatalog()))
         co_return;
     co_await connect();
 }
@@ -103,19 +87,19 @@ QCoro::Task<> AppState::importOlderDesktopVersion()
     // Only a stand-alone installation that never saved settings and never finished an import.
     if (!storage.storageNamespace().isEmpty() || !m_hooks.desktopImport)
         co_return;
-    const QPointer<AppState> alive(this);
-    const QJsonObject saved = co_await storage.readJson(settingsDocument);
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    const std::optional<QJsonObject> saved = co_await alive(storage.readJson(settingsDocument));
+    if (!saved)
         co_return;
-    const QJsonObject migrated = co_await storage.readJson(u"migrated"_s);
-    if (!alive || !saved.isEmpty() || !migrated.isEmpty())
+    const std::optional<QJsonObject> migrated = co_await alive(storage.readJson(u"migrated"_s));
+    if (!migrated || !saved->isEmpty() || !migrated->isEmpty())
         co_return;
     try {
         const std::function<QCoro::Task<std::optional<DesktopImport>>()> gather = m_hooks.desktopImport;
-        std::optional<DesktopImport> record = co_await gather();
-        if (!alive || !record)
+        std::optional<std::optional<DesktopImport>> record = co_await alive(gather());
+        if (!record || !*record)
             co_return;
-        co_await importDesktop(std::move(*record));
+        co_await importDesktop(std::move(**record));
     } catch (const std::exception &failure) {
         qCWarning(lcState) << "import of the older desktop version failed:" << failure.what();
     }
@@ -123,38 +107,38 @@ QCoro::Task<> AppState::importOlderDesktopVersion()
 
 QCoro::Task<> AppState::loadLocal()
 {
-    const QPointer<AppState> alive(this);
-    const std::optional<QString> companyText = co_await storage.secret(companySettingsSecret);
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    const std::optional<std::optional<QString>> companyText = co_await alive(storage.secret(companySettingsSecret));
+    if (!companyText)
         co_return;
-    QJsonObject document = co_await storage.readJson(settingsDocument);
-    if (!alive)
+    std::optional<QJsonObject> document = co_await alive(storage.readJson(settingsDocument));
+    if (!document)
         co_return;
-    const QJsonObject learned = co_await storage.readJson(u"learned"_s);
-    if (!alive)
+    const std::optional<QJsonObject> learned = co_await alive(storage.readJson(u"learned"_s));
+    if (!learned)
         co_return;
-    const QJsonObject senders = co_await storage.readJson(u"senders"_s);
-    if (!alive)
+    const std::optional<QJsonObject> senders = co_await alive(storage.readJson(u"senders"_s));
+    if (!senders)
         co_return;
-    const QJsonObject sentDocument = co_await storage.readJson(u"sent"_s);
-    if (!alive)
+    const std::optional<QJsonObject> sentDocument = co_await alive(storage.readJson(u"sent"_s));
+    if (!sentDocument)
         co_return;
-    const QJsonObject readDocument = co_await storage.readJson(u"read"_s);
-    if (!alive)
+    const std::optional<QJsonObject> readDocument = co_await alive(storage.readJson(u"read"_s));
+    if (!readDocument)
         co_return;
-    std::optional<QByteArray> storedLogo = co_await storage.readLogo();
-    if (!alive)
+    std::optional<std::optional<QByteArray>> storedLogo = co_await alive(storage.readLogo());
+    if (!storedLogo)
         co_return;
 
-    companySettings = objectOf(companyText);
+    companySettings = objectOf(*companyText);
     m_companySettingsJson = companySettings.isEmpty() ? QString() : compactJson(companySettings);
     for (auto it = companySettings.constBegin(); it != companySettings.constEnd(); ++it)
-        document.insert(it.key(), it.value());
-    settings = Settings::fromJson(document);
-    store = Store::fromDocuments(learned, senders, settings.sharedDomains);
-    sent = RecentIds::fromDocument(sentDocument);
-    read = RecentIds::fromDocument(readDocument);
-    logo = std::move(storedLogo);
+        document->insert(it.key(), it.value());
+    settings = Settings::fromJson(*document);
+    store = Store::fromDocuments(*learned, *senders, settings.sharedDomains);
+    sent = RecentIds::fromDocument(*sentDocument);
+    read = RecentIds::fromDocument(*readDocument);
+    logo = *std::move(storedLogo);
 }
 
 QCoro::Task<> AppState::identifyDevice()
@@ -165,16 +149,16 @@ QCoro::Task<> AppState::identifyDevice()
         deviceId = *machineCode;
         co_return;
     }
-    const QPointer<AppState> alive(this);
-    const std::optional<QString> secret = co_await storage.secret(deviceSecret);
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    const std::optional<std::optional<QString>> secret = co_await alive(storage.secret(deviceSecret));
+    if (!secret)
         co_return;
-    QString id = secret.value_or(QString());
+    QString id = secret->value_or(QString());
     if (id.isEmpty()) {
-        const QJsonObject device = co_await storage.readJson(deviceDocument);
-        if (!alive)
+        const std::optional<QJsonObject> device = co_await alive(storage.readJson(deviceDocument));
+        if (!device)
             co_return;
-        id = device.value(u"code"_s).toString();
+        id = device->value(u"code"_s).toString();
     }
     if (!id.isEmpty()) {
         deviceId = id;
@@ -182,8 +166,7 @@ QCoro::Task<> AppState::identifyDevice()
     }
     // Kept twice: the secure store may be unavailable, and the document then still holds it.
     deviceId = newDeviceId();
-    co_await storage.setSecret(deviceSecret, deviceId);
-    if (!alive)
+    if (!co_await alive(storage.setSecret(deviceSecret, deviceId)))
         co_return;
     QJsonObject device;
     device.insert(u"code"_s, deviceId);
@@ -192,23 +175,29 @@ QCoro::Task<> AppState::identifyDevice()
 
 QCoro::Task<> AppState::refreshAccount()
 {
-    const QPointer<AppState> alive(this);
-    std::optional<AccountSession> current;
-    if (m_accountProvider)
-        current = co_await m_accountProvider();
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    const std::optional<std::optional<AccountSession>> current = co_await alive(providedSession());
+    if (!current)
         co_return;
-    session = current;
+    session = *current;
     if (session && m_hooks.syncCompanyConfig) {
         try {
-            co_await m_hooks.syncCompanyConfig(*this, *session);
+            if (!co_await alive(m_hooks.syncCompanyConfig(*this, *session)))
+                co_return;
         } catch (const std::exception &failure) {
             qCWarning(lcState) << "company configuration sync failed:" << failure.what();
+            if (!alive)
+                co_return;
         }
-        if (!alive)
-            co_return;
     }
-    Q_EMIT changed();
+    touch(Area::account);
+}
+
+QCoro::Task<std::optional<AccountSession>> AppState::providedSession() const
+{
+    if (!m_accountProvider)
+        co_return std::nullopt;
+    co_return co_await m_accountProvider();
 }
 
 QCoro::Task<> AppState::writeSettings()
@@ -221,9 +210,8 @@ QCoro::Task<> AppState::writeSettings()
             companySettings.insert(key, document.take(key));
     }
     const QString companyText = companySettings.isEmpty() ? QString() : compactJson(companySettings);
-    const QPointer<AppState> alive(this);
-    co_await storage.writeJson(settingsDocument, document);
-    if (!alive || companyText == m_companySettingsJson)
+    const platform::LifetimeGuard alive(this);
+    if (!co_await alive(storage.writeJson(settingsDocument, document)) || companyText == m_companySettingsJson)
         co_return;
     m_companySettingsJson = companyText;
     // (g++ 12 destroys temporaries of a conditional inside co_await twice: build the value first.)
@@ -239,11 +227,10 @@ QCoro::Task<> AppState::saveSettings(bool reconnect)
     if (m_hooks.setOcr)
         m_hooks.setOcr(*this);
     store.setShared(settings.sharedDomains);
-    const QPointer<AppState> alive(this);
-    co_await writeSettings();
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    if (!co_await alive(writeSettings()))
         co_return;
-    Q_EMIT changed();
+    touch(Area::settings);
     if (reconnect)
         co_await connect();
 }
@@ -259,8 +246,24 @@ QString AppState::outDir() const
     return settings.outDir.isEmpty() ? m_desktop->defaultExportDir() : settings.outDir;
 }
 
-void AppState::touch()
+platform::AppError AppState::closed()
 {
+    return platform::AppError(u"Η εφαρμογή έκλεισε."_s);
+}
+
+void AppState::touch(Areas areas)
+{
+    const std::pair<Area, void (AppState::*)()> areaSignals[] = {
+        {Area::settings, &AppState::settingsChanged},     {Area::catalogue, &AppState::catalogueChanged},
+        {Area::mails, &AppState::mailsChanged},           {Area::busy, &AppState::busyChanged},
+        {Area::errors, &AppState::errorsChanged},         {Area::openOrder, &AppState::openOrderChanged},
+        {Area::statistics, &AppState::statisticsChanged}, {Area::account, &AppState::accountChanged},
+        {Area::learned, &AppState::learnedChanged},       {Area::update, &AppState::updateChanged},
+    };
+    for (const auto &[area, signal] : areaSignals) {
+        if (areas.testFlag(area))
+            Q_EMIT(this->*signal)();
+    }
     Q_EMIT changed();
 }
 

@@ -2,26 +2,18 @@
 
 #include "order_intake/app/account_client.h"
 #include "order_intake/app/account_session.h"
-#include "order_intake/app/desktop_import.h"
-#include "order_intake/app/handoff_client.h"
-#include "order_intake/app/ocr_fix.h"
-#include "order_intake/app/order.h"
-#include "order_intake/app/order_stats.h"
-#include "order_intake/app/picking.h"
-#include "order_intake/app/pylon.h"
+#include "order_intake/app/outcomes.h"
+#include "order_intake/app/pylon_settings.h"
 #include "order_intake/app/recent_ids.h"
 #include "order_intake/app/settings.h"
-#include "order_intake/app/shared_item.h"
 #include "order_intake/app/storage.h"
 #include "order_intake/app/transcription.h"
 #include "order_intake/app/update.h"
 #include "order_intake/engine/catalog.h"
 #include "order_intake/engine/customers.h"
 #include "order_intake/engine/store.h"
-#include "order_intake/mail/attachments.h"
-#include "order_intake/mail/microsoft_source.h"
 #include "order_intake/mail/model.h"
-#include "platform/storage/secret_store.h"
+#include "platform/errors/app_error.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -43,17 +35,46 @@
 namespace order_intake {
 
 class DesktopServices;
+class MicrosoftSource;
+class Pylon;
+class TessaroClient;
+struct DesktopImport;
+struct Duplicate;
+struct MicrosoftMailbox;
+struct OcrFix;
+struct Order;
+struct OrderStat;
+struct PickLine;
+struct Row;
+struct SharedItem;
+struct Transcription;
 
 // The one observable state of the order-intake application: one per signed-in
 // account, or one for a stand-alone installation (the empty namespace). Screens
 // read its fields, change what they edit (the settings, then saveSettings, or
-// a field, then touch) and rebuild on changed(). Each concern's operations live
-// in a source file of their own.
+// a field, then touch with its area) and refresh on the change signal of the
+// area they show, or on changed(), which follows every change. Each concern's
+// operations live in a source file of their own.
 class AppState : public QObject
 {
     Q_OBJECT
 
 public:
+    // The parts of the state that change together, each with its own signal.
+    enum class Area {
+        settings = 0x1,     // settings, companySettings, logo: settingsChanged
+        catalogue = 0x2,    // catalog, customers: catalogueChanged
+        mails = 0x4,        // mails, scans, read, sent, newMails, lastRefresh, lastExport: mailsChanged
+        busy = 0x8,         // busy: busyChanged
+        errors = 0x10,      // error, readError, sendError: errorsChanged
+        openOrder = 0x20,   // openOrder and its rows: openOrderChanged
+        statistics = 0x40,  // the recorded orders: statisticsChanged
+        account = 0x80,     // session: accountChanged
+        learned = 0x100,    // store, the texts marked as not items: learnedChanged
+        update = 0x200,     // update: updateChanged
+    };
+    Q_DECLARE_FLAGS(Areas, Area)
+
     // Work of other parts of the application that start-up and saving run; a
     // hook left empty has nothing to do.
     struct Hooks
@@ -96,8 +117,9 @@ public:
     QCoro::Task<> setLanguage(QString language);
     // The folder order workbooks are saved to.
     QString outDir() const;
-    // Tells the listeners that a field changed.
-    void touch();
+    // Tells the listeners of the areas that they changed, then changed(); by
+    // default every area.
+    void touch(Areas areas = ~Areas());
     // Asks the account provider for the session and takes over the company
     // configuration when somebody is signed in.
     QCoro::Task<> refreshAccount();
@@ -228,14 +250,14 @@ public:
     // folder or file, and when the file cannot be read or decoded.
     QCoro::Task<QList<OrderStat>> loadStats();
     // Builds the order's workbook in the layout of the settings and sends it
-    // on: saved into the export folder with exportFile ("export"), mailed to the
-    // office through the mail source when autoSend asks for it ("sent"), else
-    // handed to the mail client ("email") or, with share or without a mail
-    // client, for sharing ("share"). Then records it, marks it sent, remembers
+    // on: saved into the export folder with exportFile (exported), mailed to the
+    // office through the mail source when autoSend asks for it (sent), else
+    // handed to the mail client (email) or, with share or without a mail
+    // client, for sharing (share). Then records it, marks it sent, remembers
     // its customer for the sender and notifies. The channel. A failed direct
     // send is no failure: its reason goes to sendError and the mail client
     // takes the order. Fails when the workbook cannot be built, saved or handed on.
-    QCoro::Task<QString> send(Order order, bool exportFile = false, bool share = false);
+    QCoro::Task<SendChannel> send(Order order, bool exportFile = false, bool share = false);
     // The order of the same customer recorded in the last 48 hours that shares
     // most of the order's item codes.
     QCoro::Task<std::optional<Duplicate>> duplicateFor(Order order);
@@ -245,11 +267,12 @@ public:
 
     // Picking lists (state_picking.cpp).
 
-    // Hands the day's picking list on: "print" saves its HTML page (into the
-    // temporary folder, else the export folder) and opens it, "share" hands the
-    // workbook on for sharing (the result of sendWithAttachment), any other how
-    // saves the workbook into the export folder. The saved path otherwise.
-    QCoro::Task<QString> exportPickList(QDate day, QList<PickLine> lines, QString how, bool byDelivery);
+    // Hands the day's picking list on: print saves its HTML page (into the
+    // temporary folder, else the export folder) and opens it, excel saves the
+    // workbook into the export folder, share hands the workbook on for
+    // sharing. The saved path; nothing when shared.
+    QCoro::Task<std::optional<QString>> exportPickList(QDate day, QList<PickLine> lines, PickListExport how,
+                                                       bool byDelivery);
 
     // The maker's account (state_account.cpp). Each failure is the account
     // client's; a failed operation keeps the session and its secret.
@@ -305,8 +328,8 @@ public:
     // Problem report and remote help (state_report.cpp).
 
     // Hands the summary of the installation, the settings without credentials
-    // and the description to the desktop services: (zip path, "outlook" or "").
-    QCoro::Task<std::pair<QString, QString>> reportProblem(QString description);
+    // and the description to the desktop services: the zip's path and how it left.
+    QCoro::Task<ProblemReport> reportProblem(QString description);
     // Starts Windows Quick Assist.
     void openQuickAssist();
 
@@ -392,7 +415,18 @@ public:
     AiAddresses aiAddresses; // where the AI services are reached
 
 Q_SIGNALS:
+    // After every change, with the signals of the areas that changed.
     void changed();
+    void settingsChanged();
+    void catalogueChanged();
+    void mailsChanged();
+    void busyChanged();
+    void errorsChanged();
+    void openOrderChanged();
+    void statisticsChanged();
+    void accountChanged();
+    void learnedChanged();
+    void updateChanged();
 
 private:
     // Sending and exporting (state_send.cpp).
@@ -429,6 +463,8 @@ private:
 
     // The failure's text without a leading error type name.
     static QString msg(const std::exception &failure);
+    // The failure of an operation whose state was destroyed before it could end.
+    static platform::AppError closed();
     // Keeps a new Microsoft refresh token; nothing deletes it.
     QCoro::Task<> saveMsToken(std::optional<QString> token);
     // The source of the settings' mail kind, with its secret.
@@ -442,6 +478,8 @@ private:
     QCoro::Task<> importDesktop(DesktopImport record);
     // Reads the stored settings, knowledge, id lists and logo; does not notify.
     QCoro::Task<> loadLocal();
+    // The account provider's session; nothing without a provider.
+    QCoro::Task<std::optional<AccountSession>> providedSession() const;
     QCoro::Task<> identifyDevice();
     // Writes the settings document and, when it changed, the company-managed secret.
     QCoro::Task<> writeSettings();
@@ -477,5 +515,7 @@ private:
     // that clears error shows it again.
     std::optional<QString> m_catalogError;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(AppState::Areas)
 
 } // namespace order_intake

@@ -1,6 +1,6 @@
 #include "order_intake/app/state.h"
 
-#include <QPointer>
+#include "platform/concurrency/lifetime_guard.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,36 +17,32 @@ QCoro::Task<> AppState::keepSession(std::optional<AccountSession> current)
     std::optional<QString> text;
     if (current)
         text = QString::fromUtf8(current->toJson());
-    const QPointer<AppState> alive(this);
-    co_await storage.setSecret(sessionSecret, text);
-    if (alive)
+    const platform::LifetimeGuard alive(this);
+    if (co_await alive(storage.setSecret(sessionSecret, text)))
         session = current;
 }
 
 QCoro::Task<> AppState::switchSession(std::optional<AccountSession> current)
 {
-    const QPointer<AppState> alive(this);
-    co_await keepSession(current);
-    if (alive)
+    const platform::LifetimeGuard alive(this);
+    if (co_await alive(keepSession(current)))
         co_await refreshAccount();
 }
 
 QCoro::Task<> AppState::signInAccount(QString email, QString password)
 {
     const CorvanaAccountClient client = accountClient;
-    const QPointer<AppState> alive(this);
-    const AccountSession signedIn = co_await client.signIn(email, password);
-    if (alive)
-        co_await switchSession(signedIn);
+    const platform::LifetimeGuard alive(this);
+    if (const std::optional<AccountSession> signedIn = co_await alive(client.signIn(email, password)))
+        co_await switchSession(*signedIn);
 }
 
 QCoro::Task<> AppState::signInAccountGoogle(GoogleSignInOptions options)
 {
     const CorvanaAccountClient client = accountClient;
-    const QPointer<AppState> alive(this);
-    const AccountSession signedIn = co_await signInWithGoogle(client, std::move(options));
-    if (alive)
-        co_await switchSession(signedIn);
+    const platform::LifetimeGuard alive(this);
+    if (const std::optional<AccountSession> signedIn = co_await alive(signInWithGoogle(client, std::move(options))))
+        co_await switchSession(*signedIn);
 }
 
 QCoro::Task<> AppState::sendPasswordCode(QString email)
@@ -60,15 +56,10 @@ QCoro::Task<> AppState::resetPasswordWithCode(QString email, QString code, QStri
     if (newPassword.size() < 12)
         throw AccountError(u"Ο κωδικός πρέπει να έχει τουλάχιστον 12 χαρακτήρες."_s);
     const CorvanaAccountClient client = accountClient;
-    const QPointer<AppState> alive(this);
-    const AccountSession signedIn = co_await client.verifyLoginCode(email, code);
-    if (!alive)
-        co_return;
-    co_await keepSession(signedIn);
-    if (!alive)
-        co_return;
-    co_await client.setPassword(signedIn, newPassword);
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    const std::optional<AccountSession> signedIn = co_await alive(client.verifyLoginCode(email, code));
+    if (!signedIn || !co_await alive(keepSession(*signedIn))
+        || !co_await alive(client.setPassword(*signedIn, newPassword)))
         co_return;
     co_await refreshAccount();
 }
@@ -77,31 +68,24 @@ QCoro::Task<> AppState::signOutAccount()
 {
     const CorvanaAccountClient client = accountClient;
     const std::optional<AccountSession> previous = session;
-    const QPointer<AppState> alive(this);
-    co_await keepSession(std::nullopt);
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    if (!co_await alive(keepSession(std::nullopt)))
         co_return;
-    if (previous) {
-        co_await client.signOut(*previous);
-        if (!alive)
-            co_return;
-    }
+    if (previous && !co_await alive(client.signOut(*previous)))
+        co_return;
     co_await refreshAccount();
 }
 
 QCoro::Task<> AppState::deleteAccount()
 {
     const CorvanaAccountClient client = accountClient;
-    const QPointer<AppState> alive(this);
-    std::optional<AccountSession> current;
-    if (m_accountProvider)
-        current = co_await m_accountProvider();
-    if (!alive)
-        co_return;
+    const platform::LifetimeGuard alive(this);
+    const std::optional<std::optional<AccountSession>> current = co_await alive(providedSession());
     if (!current)
+        co_return;
+    if (!*current)
         throw AccountError(u"Συνδεθείτε πρώτα με τον λογαριασμό σας."_s);
-    co_await client.deleteAccount(*current);
-    if (alive)
+    if (co_await alive(client.deleteAccount(**current)))
         co_await switchSession(std::nullopt);
 }
 

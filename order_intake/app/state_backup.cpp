@@ -3,7 +3,7 @@
 #include "order_intake/app/backup.h"
 #include "order_intake/app/desktop_services.h"
 
-#include <QPointer>
+#include "platform/concurrency/lifetime_guard.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,43 +16,33 @@ QCoro::Task<QByteArray> AppState::makeBackup(QString password)
 
 QCoro::Task<QString> AppState::exportBackup(QString password, std::optional<QString> folder)
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
-    const QByteArray bytes = co_await makeBackup(std::move(password));
-    if (!alive)
+    const std::optional<QByteArray> bytes = co_await alive(makeBackup(std::move(password)));
+    if (!bytes)
         co_return QString();
     const QString name = backupFileName(QDateTime::currentDateTime());
     if (folder)
-        co_return desktopServices->saveExport(*folder, name, bytes);
-    const std::optional<QString> temp = co_await storage.tempDir();
-    if (!alive)
+        co_return desktopServices->saveExport(*folder, name, *bytes);
+    const std::optional<std::optional<QString>> temp = co_await alive(storage.tempDir());
+    if (!temp)
         co_return QString();
     const QString subject = u"Αντίγραφο ασφαλείας Tallibo"_s;
-    co_await desktopServices->sendWithAttachment(temp.value_or(QString()), name, bytes, QString(), true, subject,
+    co_await desktopServices->sendWithAttachment(temp->value_or(QString()), name, *bytes, QString(), true, subject,
                                                  QString());
     co_return u"share"_s;
 }
 
 QCoro::Task<QString> AppState::restoreBackup(QByteArray bytes, QString password)
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const QString date = co_await order_intake::restoreBackup(storage, std::move(bytes), std::move(password));
     if (!alive)
         co_return date;
     mailCache.clear();
-    co_await loadLocal();
-    if (!alive)
-        co_return date;
-    co_await refreshAccount();
-    if (!alive)
-        co_return date;
-    co_await loadCatalog();
-    if (!alive)
-        co_return date;
-    co_await connect();
-    if (!alive)
-        co_return date;
-    touch();
+    if (co_await alive(loadLocal()) && co_await alive(refreshAccount()) && co_await alive(loadCatalog())
+        && co_await alive(connect()))
+        touch();
     co_return date;
 }
 

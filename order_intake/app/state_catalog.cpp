@@ -1,12 +1,12 @@
 #include "order_intake/app/state.h"
 
 #include "order_intake/app/images.h"
+#include "platform/concurrency/lifetime_guard.h"
 #include "platform/storage/io_files.h"
 #include "platform/xlsx/xlsx_reader.h"
 
 #include <QJsonValue>
 #include <QLoggingCategory>
-#include <QPointer>
 
 #include <algorithm>
 #include <exception>
@@ -89,23 +89,20 @@ QHash<QString, double> handSetPerBox(const QJsonObject &document)
 QCoro::Task<QString> AppState::importFile(ErpFile kind, QString fileName, QByteArray bytes)
 {
     const Counted counted = countEntries(kind, platform::readXlsx(bytes));
-    const QPointer<AppState> alive(this);
-    co_await storage.writeFile(kind, bytes);
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    if (!co_await alive(storage.writeFile(kind, bytes)))
         co_return counted.summary;
     settings.fileNames.insert(erpName(kind), fileName);
     settings.fileCounts.insert(erpName(kind), counted.count);
     // A new item list makes the pieces-per-box list of the old one meaningless.
     if (kind == ErpFile::items) {
         const std::optional<QByteArray> none;
-        co_await storage.writeFile(ErpFile::boxes, none);
-        if (!alive)
+        if (!co_await alive(storage.writeFile(ErpFile::boxes, none)))
             co_return counted.summary;
         settings.fileNames.remove(erpName(ErpFile::boxes));
         settings.fileCounts.remove(erpName(ErpFile::boxes));
     }
-    co_await saveSettings();
-    if (!alive)
+    if (!co_await alive(saveSettings()))
         co_return counted.summary;
     co_await loadCatalog();
     co_return counted.summary;
@@ -124,7 +121,7 @@ QCoro::Task<QString> AppState::importFileAt(ErpFile kind, QString path)
 QCoro::Task<QString> AppState::importSourceFile(ErpFile kind, QString path, QByteArray bytes, qint64 timeMs)
 {
     const QString fileName = lastSegment(path);
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const QString summary = co_await importFile(kind, fileName, bytes);
     if (!alive)
         co_return summary;
@@ -149,7 +146,7 @@ QCoro::Task<> AppState::reloadChangedFiles()
         co_return;
 
     // Every source again, items first: their import drops the stored boxes list.
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     for (const ErpFile kind : erpFiles) {
         const QString path = settings.filePaths.value(erpName(kind));
         if (path.isEmpty())
@@ -160,15 +157,15 @@ QCoro::Task<> AppState::reloadChangedFiles()
             if (!bytes)
                 continue;
             const QString fileName = lastSegment(path);
-            co_await importFile(kind, fileName, *bytes);
-            if (alive)
-                settings.fileCounts.insert(timeKey(erpName(kind)), time.value_or(0));
+            if (!co_await alive(importFile(kind, fileName, *bytes)))
+                co_return;
+            settings.fileCounts.insert(timeKey(erpName(kind)), time.value_or(0));
         } catch (const std::exception &failure) {
             // Its time stays: the next start tries again.
             qCWarning(lcCatalog) << "re-import of" << erpName(kind) << "failed:" << failure.what();
+            if (!alive)
+                co_return;
         }
-        if (!alive)
-            co_return;
     }
     co_await writeSettings();
 }
@@ -177,55 +174,56 @@ QCoro::Task<> AppState::removeFile(ErpFile kind)
 {
     settings.filePaths.remove(erpName(kind));
     const std::optional<QByteArray> none;
-    const QPointer<AppState> alive(this);
-    co_await storage.writeFile(kind, none);
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    if (!co_await alive(storage.writeFile(kind, none)))
         co_return;
     settings.fileNames.remove(erpName(kind));
     settings.fileCounts.remove(erpName(kind));
-    co_await saveSettings();
-    if (!alive)
+    if (!co_await alive(saveSettings()))
         co_return;
     co_await loadCatalog();
 }
 
 QCoro::Task<> AppState::loadCatalog()
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     QString failure;
     try {
-        const std::optional<QByteArray> items = co_await storage.readFile(ErpFile::items);
-        if (!alive)
+        const std::optional<std::optional<QByteArray>> items = co_await alive(storage.readFile(ErpFile::items));
+        if (!items)
             co_return;
-        if (!items) {
+        if (!*items) {
             catalog.reset();
         } else {
-            catalog = Catalog::fromSheet(platform::readXlsx(*items));
-            const std::optional<QByteArray> boxes = co_await storage.readFile(ErpFile::boxes);
-            if (!alive)
+            catalog = Catalog::fromSheet(platform::readXlsx(**items));
+            const std::optional<std::optional<QByteArray>> boxes = co_await alive(storage.readFile(ErpFile::boxes));
+            if (!boxes)
                 co_return;
-            if (boxes)
-                catalog->applyPerBox(loadPerBox(platform::readXlsx(*boxes)));
-            const std::optional<QByteArray> customerBook = co_await storage.readFile(ErpFile::customers);
-            if (!alive)
+            if (*boxes)
+                catalog->applyPerBox(loadPerBox(platform::readXlsx(**boxes)));
+            const std::optional<std::optional<QByteArray>> customerBook =
+                co_await alive(storage.readFile(ErpFile::customers));
+            if (!customerBook)
                 co_return;
-            if (customerBook)
-                customers = Customers::fromSheet(platform::readXlsx(*customerBook));
+            if (*customerBook)
+                customers = Customers::fromSheet(platform::readXlsx(**customerBook));
             else
                 customers.reset();
         }
-        const QJsonObject perBox = co_await storage.readJson(u"per_box"_s);
-        if (!alive)
+        const std::optional<QJsonObject> perBox = co_await alive(storage.readJson(u"per_box"_s));
+        if (!perBox)
             co_return;
         if (catalog)
-            catalog->applyPerBox(handSetPerBox(perBox));
+            catalog->applyPerBox(handSetPerBox(*perBox));
     } catch (const platform::AppError &e) {
         failure = e.message();
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
+    // After the load or its failure.
     if (!alive)
         co_return;
+    const std::optional<QString> shown = error;
     if (failure.isEmpty()) {
         // The catalogue's own failure ends here; a mail failure stays.
         if (error == m_catalogError)
@@ -235,23 +233,22 @@ QCoro::Task<> AppState::loadCatalog()
         m_catalogError = u"Ο κατάλογος δεν διαβάστηκε: "_s + failure;
         error = m_catalogError;
     }
-    Q_EMIT changed();
+    touch(error == shown ? Areas(Area::catalogue) : Area::catalogue | Area::errors);
 }
 
 QCoro::Task<> AppState::setLogo(std::optional<QByteArray> bytes)
 {
     std::optional<QByteArray> prepared;
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     if (bytes) {
-        prepared = co_await images::prepareLogo(*bytes);
-        if (!alive)
+        prepared = co_await alive(images::prepareLogo(*bytes));
+        if (!prepared)
             co_return;
     }
-    co_await storage.writeLogo(prepared);
-    if (!alive)
+    if (!co_await alive(storage.writeLogo(prepared)))
         co_return;
     logo = prepared;
-    Q_EMIT changed();
+    touch(Area::settings);
 }
 
 } // namespace order_intake

@@ -1,11 +1,12 @@
 #include "order_intake/app/state.h"
 
+#include "order_intake/app/desktop_import.h"
 #include "order_intake/app/images.h"
+#include "platform/concurrency/lifetime_guard.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QLoggingCategory>
-#include <QPointer>
 
 #include <exception>
 
@@ -33,7 +34,7 @@ QCoro::Task<> AppState::importDesktop(DesktopImport record)
 {
     // Fails here, before anything is written, on a configuration it cannot take.
     Settings imported = settingsFromOldConfig(record.config);
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
 
     // A secret that cannot be stored ends the import: the next start tries again.
     for (auto it = record.secrets.cbegin(); it != record.secrets.cend(); ++it) {
@@ -41,8 +42,7 @@ QCoro::Task<> AppState::importDesktop(DesktopImport record)
             continue;
         const QString name = it.key();
         const std::optional<QString> secret = it.value();
-        co_await storage.setSecretOrThrow(name, secret);
-        if (!alive)
+        if (!co_await alive(storage.setSecretOrThrow(name, secret)))
             co_return;
     }
 
@@ -56,28 +56,25 @@ QCoro::Task<> AppState::importDesktop(DesktopImport record)
     if (const std::optional<QJsonObject> readIds = idsDocument(record.config.value(u"read_ids"_s)))
         documents.append({u"read"_s, *readIds});
     for (const auto &[key, document] : std::as_const(documents)) {
-        co_await storage.writeJson(key, document);
-        if (!alive)
+        if (!co_await alive(storage.writeJson(key, document)))
             co_return;
     }
 
     if (record.logo) {
         try {
-            const QByteArray prepared = co_await images::prepareLogo(*record.logo);
-            if (!alive)
+            const std::optional<QByteArray> prepared = co_await alive(images::prepareLogo(*record.logo));
+            if (!prepared || !co_await alive(storage.writeLogo(*prepared)))
                 co_return;
-            co_await storage.writeLogo(prepared);
         } catch (const std::exception &failure) {
             // A logo that is no picture is left behind like a missing one.
             qCInfo(lcImport) << "the old logo was not taken:" << failure.what();
+            if (!alive)
+                co_return;
         }
-        if (!alive)
-            co_return;
     }
 
     settings = imported;
-    co_await writeSettings();
-    if (!alive)
+    if (!co_await alive(writeSettings()))
         co_return;
 
     for (const ErpFile kind : erpFiles) {
@@ -85,15 +82,15 @@ QCoro::Task<> AppState::importDesktop(DesktopImport record)
         if (file == record.files.cend())
             continue;
         try {
-            co_await importSourceFile(kind, file->path, file->bytes, file->modifiedMs);
+            if (!co_await alive(importSourceFile(kind, file->path, file->bytes, file->modifiedMs)))
+                co_return;
         } catch (const std::exception &failure) {
             qCInfo(lcImport) << "the old" << erpName(kind) << "workbook was not taken:" << failure.what();
+            if (!alive)
+                co_return;
         }
-        if (!alive)
-            co_return;
     }
-    co_await writeSettings();
-    if (!alive)
+    if (!co_await alive(writeSettings()))
         co_return;
 
     QJsonObject marker;

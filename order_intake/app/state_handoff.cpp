@@ -1,6 +1,9 @@
 #include "order_intake/app/state.h"
 
+#include "order_intake/app/handoff_client.h"
+#include "order_intake/app/order.h"
 #include "order_intake/engine/analysis.h"
+#include "platform/concurrency/lifetime_guard.h"
 #include "platform/concurrency/off_thread.h"
 #include "platform/errors/format_error.h"
 #include "platform/json/json_text.h"
@@ -9,7 +12,6 @@
 
 #include <QJsonArray>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRegularExpression>
 
 #include <exception>
@@ -25,11 +27,6 @@ Q_LOGGING_CATEGORY(lcHandoff, "tessaro.order_intake.handoff")
 
 const QString pendingDocument = u"suite_pending"_s;
 
-platform::AppError closed()
-{
-    return platform::AppError(u"Η εφαρμογή έκλεισε."_s);
-}
-
 // The secret that keeps the transfer code of a hand-off.
 QString codeSecret(const QString &handoffId)
 {
@@ -40,16 +37,14 @@ QString codeSecret(const QString &handoffId)
 
 QCoro::Task<TessaroClient> AppState::suiteClient()
 {
-    const QPointer<AppState> alive(this);
-    std::optional<AccountSession> current;
-    if (m_accountProvider)
-        current = co_await m_accountProvider();
-    if (!alive)
-        throw closed();
+    const platform::LifetimeGuard alive(this);
+    const std::optional<std::optional<AccountSession>> current = co_await alive(providedSession());
     if (!current)
+        throw closed();
+    if (!*current)
         throw platform::FormatError(u"Συνδεθείτε με τον λογαριασμό Corvana για τη μεταφορά πελατών."_s);
-    session = current;
-    co_return TessaroClient(accountClient.service(), *current, deviceId);
+    session = *current;
+    co_return TessaroClient(accountClient.service(), **current, deviceId);
 }
 
 QCoro::Task<QJsonObject> AppState::claimTessaro(QString code)
@@ -68,11 +63,11 @@ QCoro::Task<QString> AppState::addTessaroOrder(QString code, QJsonObject claim, 
     const QString fileName = u"suite_"_s + handoffId + u".repeat"_s;
     const QString itemId = u"scan:"_s + fileName;
 
-    const QPointer<AppState> alive(this);
-    const std::optional<QByteArray> existing = co_await storage.readScan(fileName);
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    const std::optional<std::optional<QByteArray>> existing = co_await alive(storage.readScan(fileName));
+    if (!existing)
         throw closed();
-    if (existing)
+    if (*existing)
         co_return itemId;
 
     const QJsonObject contact = claim.value(u"customer"_s).toObject();
@@ -86,46 +81,40 @@ QCoro::Task<QString> AppState::addTessaroOrder(QString code, QJsonObject claim, 
                                          {u"suite_team"_s, claim.value(u"team_id"_s)},
                                          {u"suite_business"_s, business}});
     // Without its code no state report can be made later: a failing secure store fails here.
-    co_await storage.setSecretOrThrow(codeSecret(handoffId), code);
-    if (!alive)
+    if (!co_await alive(storage.setSecretOrThrow(codeSecret(handoffId), code))
+        || !co_await alive(storage.writeScan(fileName, file)) || !co_await alive(loadScans()))
         throw closed();
-    co_await storage.writeScan(fileName, file);
-    if (!alive)
-        throw closed();
-    co_await loadScans();
-    if (!alive)
-        throw closed();
-    touch();
+    touch(Area::mails);
     co_return itemId;
 }
 
 QCoro::Task<> AppState::flushSuiteStatus()
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     try {
-        const QJsonObject entries = co_await storage.readJson(pendingDocument);
-        if (!alive)
+        const std::optional<QJsonObject> entries = co_await alive(storage.readJson(pendingDocument));
+        if (!entries)
             co_return;
         QJsonObject delivered; // hand-off id to the report delivered
         try {
-            for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+            for (auto it = entries->constBegin(); it != entries->constEnd(); ++it) {
                 const QString handoffId = it.key();
                 const QJsonValue report = it.value();
-                const std::optional<QString> code = co_await storage.secret(codeSecret(handoffId));
-                if (!alive)
-                    co_return;
+                const std::optional<std::optional<QString>> code =
+                    co_await alive(storage.secret(codeSecret(handoffId)));
                 if (!code)
+                    co_return;
+                if (!*code)
                     continue;
-                const TessaroClient client = co_await suiteClient();
-                if (!alive)
+                const std::optional<TessaroClient> client = co_await alive(suiteClient());
+                if (!client)
                     co_return;
                 const QJsonValue state = report.toObject().value(u"state"_s);
                 const std::optional<qint64> lines = platform::jsonInteger(report.toObject().value(u"lines"_s));
                 if (!report.isObject() || !lines)
                     break;
                 const QString stateText = state.isUndefined() ? u"null"_s : platform::jsonTextForm(state);
-                co_await client.request(*code, stateText, *lines);
-                if (!alive)
+                if (!co_await alive(client->request(**code, stateText, *lines)))
                     co_return;
                 delivered.insert(handoffId, report);
             }
@@ -134,14 +123,14 @@ QCoro::Task<> AppState::flushSuiteStatus()
         }
         // Reports recorded while this flush ran stay: only a delivered report that is
         // still the hand-off's latest leaves the document.
-        QJsonObject pending = co_await storage.readJson(pendingDocument);
-        if (!alive)
+        std::optional<QJsonObject> pending = co_await alive(storage.readJson(pendingDocument));
+        if (!pending)
             co_return;
         for (auto it = delivered.constBegin(); it != delivered.constEnd(); ++it) {
-            if (pending.value(it.key()) == it.value())
-                pending.remove(it.key());
+            if (pending->value(it.key()) == it.value())
+                pending->remove(it.key());
         }
-        co_await storage.writeJson(pendingDocument, pending);
+        co_await storage.writeJson(pendingDocument, *pending);
     } catch (const std::exception &failure) {
         qCWarning(lcHandoff) << "pending state reports could not be written:" << failure.what();
     }
@@ -159,10 +148,11 @@ QCoro::Task<> AppState::addWrittenSuiteProducts(std::shared_ptr<Order> order, QS
     }
     if (lines.isEmpty())
         co_return;
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     auto analysis = platform::offThread(
         [lines, customer = order->customer ? order->customer->name : QString(), catalogue = *catalog, learned = store,
          orderNo = order->orderNo] { return analyze(lines, customer, catalogue, learned, orderNo); });
+    // A failed analysis is thrown whether or not the state lives.
     QList<Row> rows = (co_await analysis).take();
     if (!alive)
         co_return;

@@ -1,11 +1,13 @@
 #include "order_intake/app/state.h"
 
+#include "order_intake/app/ocr_fix.h"
+#include "order_intake/app/order.h"
 #include "order_intake/engine/classify.h"
 #include "order_intake/engine/text.h"
+#include "platform/concurrency/lifetime_guard.h"
 #include "platform/json/json_text.h"
 
 #include <QJsonArray>
-#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -35,15 +37,13 @@ QCoro::Task<> AppState::learn(Order order, Row row)
 {
     if (!row.src.isEmpty())
         store.learn(order.customer ? order.customer->name : QString(), norm(row.src), row.code);
-    const QPointer<AppState> alive(this);
-    co_await rememberOcrFix(order, row);
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    if (!co_await alive(rememberOcrFix(order, row)))
         co_return;
     const QJsonObject learned = store.learnedDocument();
-    co_await storage.writeJson(learnedDoc, learned);
-    if (!alive)
+    if (!co_await alive(storage.writeJson(learnedDoc, learned)))
         co_return;
-    Q_EMIT changed();
+    touch(Area::learned);
 }
 
 QCoro::Task<> AppState::rememberOcrFix(Order order, Row row)
@@ -52,14 +52,14 @@ QCoro::Task<> AppState::rememberOcrFix(Order order, Row row)
     const QString key = norm(readText);
     if (!isPhotographed(order.header.id) || readText.isEmpty() || row.name.isEmpty() || key == norm(row.name))
         co_return;
-    const QPointer<AppState> alive(this);
-    QList<OcrFix> fixes = co_await ocrFixes();
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    std::optional<QList<OcrFix>> fixes = co_await alive(ocrFixes());
+    if (!fixes)
         co_return;
-    fixes.removeIf([&key](const OcrFix &fix) { return norm(fix.read) == key; });
-    fixes.append(OcrFix{readText, row.name});
+    fixes->removeIf([&key](const OcrFix &fix) { return norm(fix.read) == key; });
+    fixes->append(OcrFix{readText, row.name});
     QJsonArray pairs;
-    for (const OcrFix &fix : fixes.last(std::min(fixes.size(), ocrFixLimit)))
+    for (const OcrFix &fix : fixes->last(std::min(fixes->size(), ocrFixLimit)))
         pairs.append(QJsonArray{fix.read, fix.meant});
     QJsonObject document;
     document.insert(u"f"_s, pairs);
@@ -87,12 +87,11 @@ QCoro::Task<bool> AppState::confirmCustomer(Order order)
         co_return false;
     const QString address = order.mail.from;
     store.rememberCustomer(address, *order.customer);
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const QJsonObject senders = store.sendersDocument();
-    co_await storage.writeJson(sendersDoc, senders);
-    if (!alive)
+    if (!co_await alive(storage.writeJson(sendersDoc, senders)))
         co_return false;
-    Q_EMIT changed();
+    touch(Area::learned);
     // The store keeps nothing for a shared domain or an unnamed customer.
     co_return store.customerFor(address) == order.customer;
 }
@@ -125,19 +124,18 @@ QCoro::Task<> AppState::setNotItem(QString text, bool notItem)
     const QString key = norm(text);
     if (key.isEmpty())
         co_return;
-    const QPointer<AppState> alive(this);
-    QStringList keys = co_await notItemList();
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    std::optional<QStringList> keys = co_await alive(notItemList());
+    if (!keys)
         co_return;
-    keys.removeAll(key);
+    keys->removeAll(key);
     if (notItem)
-        keys.append(key);
+        keys->append(key);
     QJsonObject document;
-    document.insert(u"k"_s, QJsonArray::fromStringList(keys.last(std::min(keys.size(), notItemLimit))));
-    co_await storage.writeJson(notItemsDoc, document);
-    if (!alive)
+    document.insert(u"k"_s, QJsonArray::fromStringList(keys->last(std::min(keys->size(), notItemLimit))));
+    if (!co_await alive(storage.writeJson(notItemsDoc, document)))
         co_return;
-    Q_EMIT changed();
+    touch(Area::learned);
 }
 
 QCoro::Task<bool> AppState::looksMissing(QString text) const
@@ -152,17 +150,16 @@ QCoro::Task<> AppState::setPerBox(QString code, int perBox)
 {
     if (perBox < 1)
         throw platform::AppError(u"Τα τεμάχια ανά κιβώτιο πρέπει να είναι ακέραιος αριθμός πάνω από 0."_s);
-    const QPointer<AppState> alive(this);
-    QJsonObject document = co_await storage.readJson(perBoxDoc);
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    std::optional<QJsonObject> document = co_await alive(storage.readJson(perBoxDoc));
+    if (!document)
         co_return;
-    document.insert(code, perBox);
-    co_await storage.writeJson(perBoxDoc, document);
-    if (!alive)
+    document->insert(code, perBox);
+    if (!co_await alive(storage.writeJson(perBoxDoc, *document)))
         co_return;
     if (catalog)
         catalog->applyPerBox({{code, static_cast<double>(perBox)}});
-    Q_EMIT changed();
+    touch(Area::catalogue);
 }
 
 } // namespace order_intake

@@ -3,10 +3,11 @@
 #include "build_settings.h"
 #include "order_intake/engine/text.h"
 #include "order_intake/mail/attachments.h"
+#include "order_intake/mail/microsoft_source.h"
 #include "order_intake/mail/outlook_windows.h"
 #include "order_intake/mail/relay_source.h"
 #include "order_intake/mail/sources.h"
-#include "platform/regex/ecma_regex.h"
+#include "platform/concurrency/lifetime_guard.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -36,39 +37,38 @@ AttachmentsFactory attachmentsFactory()
 
 QCoro::Task<> AppState::connect()
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const quint64 attempt = ++m_connects;
     const std::shared_ptr<MailSource> old = source;
-    co_await old->close();
-    if (!alive)
+    if (!co_await alive(old->close()))
         co_return;
     mailCache.clear();
     const Settings chosen = settings;
 
-    std::unique_ptr<MailSource> main = co_await mainSource(chosen);
-    if (!alive)
+    std::optional<std::unique_ptr<MailSource>> main = co_await alive(mainSource(chosen));
+    if (!main)
         co_return;
     std::vector<MultiSource::Extra> extras;
     if (chosen.mail2 && !chosen.mail2User.isEmpty()) {
-        const std::optional<QString> password = co_await storage.secret(imap2PasswordSecret);
-        if (!alive)
+        const std::optional<std::optional<QString>> password = co_await alive(storage.secret(imap2PasswordSecret));
+        if (!password)
             co_return;
         extras.push_back({u"2:"_s, createImap(chosen.mail2Host, chosen.mail2Port, chosen.mail2User,
-                                              password.value_or(QString()), chosen.mail2Folder,
+                                              password->value_or(QString()), chosen.mail2Folder,
                                               attachmentsFactory())});
     }
     if (!chosen.relayUrl.isEmpty()) {
-        const std::optional<QString> key = co_await storage.secret(relayKeySecret);
-        if (!alive)
+        const std::optional<std::optional<QString>> key = co_await alive(storage.secret(relayKeySecret));
+        if (!key)
             co_return;
-        if (key && !key->isEmpty())
-            extras.push_back({u"m:"_s, createMessages(chosen.relayUrl, *key, attachmentsFactory())});
+        if (*key && !(*key)->isEmpty())
+            extras.push_back({u"m:"_s, createMessages(chosen.relayUrl, **key, attachmentsFactory())});
     }
     std::shared_ptr<MailSource> built;
     if (extras.empty())
-        built = std::move(main);
+        built = *std::move(main);
     else
-        built = std::make_shared<MultiSource>(std::move(main), std::move(extras));
+        built = std::make_shared<MultiSource>(*std::move(main), std::move(extras));
 
     // A connect started later, with newer settings: its source is the one to keep.
     if (attempt != m_connects) {
@@ -91,16 +91,16 @@ QCoro::Task<std::unique_ptr<MailSource>> AppState::mainSource(Settings chosen)
     if (chosen.mailKind == u"outlook"_s)
         co_return createOutlook(chosen.outlookFolder, attachmentsFactory());
     const bool imap = chosen.mailKind == u"imap"_s;
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const QString key = imap ? imapPasswordSecret : msRefreshSecret;
-    const std::optional<QString> secret = co_await storage.secret(key);
-    if (!alive)
-        throw platform::AppError(u"Η εφαρμογή έκλεισε."_s);
+    const std::optional<std::optional<QString>> secret = co_await alive(storage.secret(key));
+    if (!secret)
+        throw closed();
     if (imap)
-        co_return createImap(chosen.imapHost, chosen.imapPort, chosen.imapUser, secret.value_or(QString()),
+        co_return createImap(chosen.imapHost, chosen.imapPort, chosen.imapUser, secret->value_or(QString()),
                              chosen.imapFolder, attachmentsFactory());
     MicrosoftMailbox mailbox{chosen.msAccount, chosen.msFolderId, chosen.msFolderName};
-    co_return microsoftSource(secret, std::move(mailbox));
+    co_return microsoftSource(*secret, std::move(mailbox));
 }
 
 std::unique_ptr<MicrosoftSource> AppState::microsoftSource(std::optional<QString> refreshToken,
@@ -119,19 +119,17 @@ std::unique_ptr<MicrosoftSource> AppState::microsoftSource(std::optional<QString
 QCoro::Task<> AppState::refresh()
 {
     const quint64 run = ++m_mailGeneration;
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     // Only the refresh started last touches the status and the list.
-    co_await refreshAccount();
-    if (!alive || run != m_mailGeneration)
+    if (!co_await alive(refreshAccount()) || run != m_mailGeneration)
         co_return;
     busy = true;
     // A failed catalogue load stays in view until a load succeeds.
     error = m_catalogError;
     readError.reset();
-    Q_EMIT changed();
+    touch(Area::busy | Area::errors);
 
-    co_await loadScans();
-    if (!alive || run != m_mailGeneration)
+    if (!co_await alive(loadScans()) || run != m_mailGeneration)
         co_return;
     QSet<QString> known;
     for (const MailHeader &header : std::as_const(mails))
@@ -145,10 +143,13 @@ QCoro::Task<> AppState::refresh()
     } catch (const std::exception &e) {
         failure = msg(e);
     }
+    // After the list or its failure.
     if (!alive || run != m_mailGeneration)
         co_return;
 
+    Areas changes = Area::busy;
     if (listed) {
+        changes |= Area::mails;
         mails = *listed;
         newMails = known.isEmpty() ? 0
                                    : int(std::count_if(mails.cbegin(), mails.cend(), [&known](const MailHeader &header) {
@@ -156,13 +157,16 @@ QCoro::Task<> AppState::refresh()
                                      }));
         lastRefresh = QDateTime::currentDateTime();
         const QStringList accountErrors = from->errors();
-        if (!accountErrors.isEmpty())
+        if (!accountErrors.isEmpty()) {
             readError = u"Δεν διαβάστηκε: "_s + accountErrors.join(u"; "_s);
+            changes |= Area::errors;
+        }
     } else {
         error = u"Δεν ήταν δυνατή η ανάγνωση των email ("_s + from->label() + u").\n"_s + failure;
+        changes |= Area::errors;
     }
     busy = false;
-    Q_EMIT changed();
+    touch(changes);
 }
 
 QList<MailHeader> AppState::allMails() const
@@ -189,14 +193,14 @@ QCoro::Task<MailRead> AppState::readMail(QString id)
     if (const auto cached = mailCache.constFind(id); cached != mailCache.cend())
         co_return *cached;
     // Scans are local files, never a mail source's.
+    // The item goes back to the caller even when the state is gone meanwhile.
+    const platform::LifetimeGuard alive(this);
     if (isScan(id)) {
-        const QPointer<AppState> alive(this);
         MailRead scan = co_await readScan(id);
         if (alive)
             mailCache.insert(id, scan);
         co_return scan;
     }
-    const QPointer<AppState> alive(this);
     const std::shared_ptr<MailSource> from = source;
     MailRead mail = co_await from->read(id);
     // A connect meanwhile emptied the cache for another source.
@@ -209,13 +213,12 @@ QCoro::Task<> AppState::markOpened(QString id)
 {
     if (!read.add(id))
         co_return;
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const QString key = u"read"_s;
     const QJsonObject document = read.document();
-    co_await storage.writeJson(key, document);
-    if (!alive)
+    if (!co_await alive(storage.writeJson(key, document)))
         co_return;
-    Q_EMIT changed();
+    touch(Area::mails);
     if (!settings.markRead || isScan(id))
         co_return;
     const std::shared_ptr<MailSource> to = source;
@@ -288,11 +291,11 @@ QCoro::Task<> AppState::testRelay(QString address, QString key)
     if (address.isEmpty())
         throw platform::AppError(u"Γράψτε πρώτα τη διεύθυνση της υπηρεσίας."_s);
     if (key.isEmpty()) {
-        const QPointer<AppState> alive(this);
-        const std::optional<QString> stored = co_await storage.secret(relayKeySecret);
-        if (!alive)
+        const platform::LifetimeGuard alive(this);
+        const std::optional<std::optional<QString>> stored = co_await alive(storage.secret(relayKeySecret));
+        if (!stored)
             co_return;
-        key = stored.value_or(QString());
+        key = stored->value_or(QString());
     }
     if (key.isEmpty())
         throw platform::AppError(u"Γράψτε το κλειδί."_s);
@@ -302,11 +305,11 @@ QCoro::Task<> AppState::testRelay(QString address, QString key)
 
 QCoro::Task<QList<std::pair<QString, QString>>> AppState::signInMicrosoft()
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const std::unique_ptr<MicrosoftSource> graph = microsoftSource(std::nullopt, {});
-    const QString account = co_await graph->signIn();
-    if (alive) {
-        settings.msAccount = account;
+    // The folders are listed even when the state is gone meanwhile.
+    if (const std::optional<QString> account = co_await alive(graph->signIn())) {
+        settings.msAccount = *account;
         co_await saveSettings();
     }
     msSignInStep().setValue(u"Φάκελοι email…"_s);
@@ -315,11 +318,8 @@ QCoro::Task<QList<std::pair<QString, QString>>> AppState::signInMicrosoft()
 
 QString AppState::msg(const std::exception &failure)
 {
-    static const QRegularExpression errorType =
-        platform::ecmaRegex(u"^(Exception|FormatException|Bad state): ");
     const auto *appError = dynamic_cast<const platform::AppError *>(&failure);
-    QString text = appError ? appError->message() : QString::fromUtf8(failure.what());
-    return text.remove(errorType);
+    return platform::withoutErrorType(appError ? appError->message() : QString::fromUtf8(failure.what()));
 }
 
 } // namespace order_intake

@@ -1,11 +1,12 @@
 #include "order_intake/app/state.h"
 
 #include "order_intake/app/delivery.h"
+#include "order_intake/app/order.h"
 #include "order_intake/engine/analysis.h"
 #include "order_intake/engine/customer_finding.h"
+#include "platform/concurrency/lifetime_guard.h"
 
 #include <QCoro/QCoroFuture>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
@@ -42,10 +43,11 @@ const Catalog &loaded(const std::optional<Catalog> &catalog)
 QCoro::Task<std::shared_ptr<Order>> AppState::open(MailHeader header)
 {
     loaded(catalog);
-    const QPointer<AppState> alive(this);
-    MailRead mail = co_await readMail(header.id);
-    if (!alive)
-        throw platform::AppError(u"Η εφαρμογή έκλεισε."_s);
+    const platform::LifetimeGuard alive(this);
+    std::optional<MailRead> opened = co_await alive(readMail(header.id));
+    if (!opened)
+        throw closed();
+    const MailRead mail = *std::move(opened);
     // Not awaited: the order opens whether or not the mark gets written.
     markOpened(header.id);
 
@@ -65,10 +67,10 @@ QCoro::Task<std::shared_ptr<Order>> AppState::open(MailHeader header)
     }
     if (isRepeat(header.id)) {
         // A repeat order is not matched: its rows come back from the repeat data.
-        const QJsonObject data = co_await repeatData(header.id);
-        if (!alive)
-            throw platform::AppError(u"Η εφαρμογή έκλεισε."_s);
-        takeRepeat(*order, data, customers ? &*customers : nullptr);
+        const std::optional<QJsonObject> data = co_await alive(repeatData(header.id));
+        if (!data)
+            throw closed();
+        takeRepeat(*order, *data, customers ? &*customers : nullptr);
         for (Row &row : order->rows)
             fillTotals(row);
     } else {
@@ -84,14 +86,14 @@ QCoro::Task<> AppState::reanalyze(std::shared_ptr<Order> order)
     AnalysisJob job{order->mail.lines, order->customer ? order->customer->name : QString(), loaded(catalog), store,
                     order->orderNo};
     const quint64 run = ++order->analysis;
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const auto work = &analyzeJob;
-    QList<Row> rows = co_await QtConcurrent::run(work, std::move(job));
-    if (!alive || run != order->analysis)
+    std::optional<QList<Row>> rows = co_await alive(QtConcurrent::run(work, std::move(job)));
+    if (!rows || run != order->analysis)
         co_return;
-    for (Row &row : rows)
+    for (Row &row : *rows)
         fillTotals(row);
-    order->rows = rows;
+    order->rows = *std::move(rows);
 }
 
 void AppState::fillTotals(Row &row) const

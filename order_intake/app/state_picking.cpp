@@ -1,17 +1,19 @@
 #include "order_intake/app/desktop_services.h"
+#include "order_intake/app/order_stats.h"
 #include "order_intake/app/picking.h"
 #include "order_intake/app/state.h"
+#include "platform/concurrency/lifetime_guard.h"
 
-#include <QPointer>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
 
 namespace order_intake {
 
-QCoro::Task<QString> AppState::exportPickList(QDate day, QList<PickLine> lines, QString how, bool byDelivery)
+QCoro::Task<std::optional<QString>> AppState::exportPickList(QDate day, QList<PickLine> lines, PickListExport how,
+                                                             bool byDelivery)
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
     // The pieces per box as the catalogue has them now.
     QHash<QString, std::optional<double>> perBox;
@@ -20,34 +22,35 @@ QCoro::Task<QString> AppState::exportPickList(QDate day, QList<PickLine> lines, 
     const PerBoxOf perBoxOfCode = [perBox](const QString &code) { return perBox.value(code); };
     const QString exportFolder = outDir();
 
-    if (how == "print"_L1) {
+    if (how == PickListExport::print) {
         const QString companyName = settings.companyName;
-        const QList<OrderStat> records = co_await loadStats();
-        if (!alive)
-            co_return QString();
-        const QList<OrderStat> dayOrders = ordersOn(records, day, byDelivery);
+        const std::optional<QList<OrderStat>> records = co_await alive(loadStats());
+        if (!records)
+            co_return std::nullopt;
+        const QList<OrderStat> dayOrders = ordersOn(*records, day, byDelivery);
         QSet<QString> customerNames;
         for (const OrderStat &record : dayOrders)
             customerNames.insert(record.customer);
         const QString html = pickHtml(day, lines, int(dayOrders.size()), int(customerNames.size()), perBoxOfCode,
                                       companyName, byDelivery);
-        const std::optional<QString> temp = co_await storage.tempDir();
-        if (!alive)
-            co_return QString();
-        co_return desktopServices->saveExport(temp.value_or(exportFolder), pickFileName(day, u"html"_s),
+        const std::optional<std::optional<QString>> temp = co_await alive(storage.tempDir());
+        if (!temp)
+            co_return std::nullopt;
+        co_return desktopServices->saveExport(temp->value_or(exportFolder), pickFileName(day, u"html"_s),
                                               html.toUtf8());
     }
 
     const QByteArray workbook = pickXlsx(lines, perBoxOfCode);
-    if (how == "share"_L1) {
-        const std::optional<QString> temp = co_await storage.tempDir();
-        if (!alive)
-            co_return QString();
-        const QString folder = temp.value_or(QString());
+    if (how == PickListExport::share) {
+        const std::optional<std::optional<QString>> temp = co_await alive(storage.tempDir());
+        if (!temp)
+            co_return std::nullopt;
+        const QString folder = temp->value_or(QString());
         const QString fileName = pickFileName(day, u"xlsx"_s);
         const QString subject = u"Λίστα συλλογής "_s + pickDate(day);
         const QString none;
-        co_return co_await desktopServices->sendWithAttachment(folder, fileName, workbook, none, true, subject, none);
+        co_await desktopServices->sendWithAttachment(folder, fileName, workbook, none, true, subject, none);
+        co_return std::nullopt;
     }
     co_return desktopServices->saveExport(exportFolder, pickFileName(day, u"xlsx"_s), workbook);
 }

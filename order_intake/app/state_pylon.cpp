@@ -1,11 +1,13 @@
 #include "order_intake/app/state.h"
 
 #include "order_intake/app/delivery.h"
+#include "order_intake/app/order.h"
 #include "order_intake/app/order_workbook.h"
+#include "order_intake/app/pylon.h"
 #include "order_intake/app/pylon_bridge.h"
+#include "platform/concurrency/lifetime_guard.h"
 
 #include <QDateTime>
-#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -85,31 +87,32 @@ QCoro::Task<QString> AppState::sendPylon(Order order, QString vatNumber)
     for (Row &row : order.rows)
         fillTotals(row);
     const QString comment = pylonComment(order);
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     QString answer;
     if (Pylon::isBridge(settings.pylon)) {
         const QString key = pylonOrderKey(deviceId, order.header.id + u"|"_s + order.orderNo);
         const QString customerCode = order.customer ? order.customer->code : QString();
         const QByteArray request = pylonBridgeOrder(settings.pylon, key, customerCode, order.rows, comment);
-        const std::optional<QString> accessKey = co_await storage.secret(pylonBridgeKeySecret);
-        if (!alive)
+        const std::optional<std::optional<QString>> accessKey = co_await alive(storage.secret(pylonBridgeKeySecret));
+        if (!accessKey)
             co_return answer;
         const QUrl server = accountClient.service().server;
         const QString device = deviceId;
-        const QString license = accessKey.value_or(QString());
+        const QString license = accessKey->value_or(QString());
         answer = co_await sendPylonBridge(server, license, device, request);
     } else {
-        const std::optional<QString> password = co_await storage.secret(pylonPasswordSecret);
-        if (!alive)
+        const std::optional<std::optional<QString>> password = co_await alive(storage.secret(pylonPasswordSecret));
+        if (!password)
             co_return answer;
         // Every send logs in afresh.
-        Pylon pylon(settings.pylon, password.value_or(QString()));
+        Pylon pylon(settings.pylon, password->value_or(QString()));
         answer = co_await pylon.sendOrder(vatNumber, order.rows, comment);
     }
     if (!alive)
         co_return answer;
     const QString via = u"pylon"_s;
-    co_await recordStat(order, via);
+    if (co_await alive(recordStat(order, via)))
+        touch(Area::statistics);
     co_return answer;
 }
 
@@ -128,12 +131,12 @@ QCoro::Task<QString> AppState::importFromPylon()
 {
     if (!Pylon::ready(settings.pylon))
         throw PylonError(u"Συμπληρώστε πρώτα τη σύνδεση με το Pylon και αποθηκεύστε."_s);
-    const QPointer<AppState> alive(this);
-    const std::optional<QString> password = co_await storage.secret(pylonPasswordSecret);
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    const std::optional<std::optional<QString>> password = co_await alive(storage.secret(pylonPasswordSecret));
+    if (!password)
         co_return QString();
     // One Pylon for both tables: one login.
-    Pylon pylon(settings.pylon, password.value_or(QString()));
+    Pylon pylon(settings.pylon, password->value_or(QString()));
     const QString itemsSummary = co_await importPylonTable(pylon, ErpFile::items);
     if (!alive)
         co_return itemsSummary;
@@ -143,6 +146,7 @@ QCoro::Task<QString> AppState::importFromPylon()
     } catch (const platform::AppError &failure) {
         customersSummary = u"πελάτες: "_s + failure.message();
     }
+    // After the table or its failure.
     if (!alive)
         co_return itemsSummary;
     settings.fileCounts.insert(u"pylon_time"_s, QDateTime::currentMSecsSinceEpoch());
@@ -162,7 +166,7 @@ QCoro::Task<QString> AppState::importPylonTable(Pylon &pylon, ErpFile kind)
         throw PylonError(u"Το Script «"_s + script + u"» δεν έχει πεδίο κωδικού. Πεδία: "_s
                          + table.firstFieldNames(15).join(u", "_s));
     const QByteArray workbook = platform::buildTableXlsx(erpLabel(kind), table.header(), cellValues(table.cells()));
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const QString fileName = u"Pylon · "_s + script;
     const QString summary = co_await importFile(kind, fileName, workbook);
     if (!alive)

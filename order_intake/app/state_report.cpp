@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 namespace order_intake {
 
-QCoro::Task<std::pair<QString, QString>> AppState::reportProblem(QString description)
+QCoro::Task<ProblemReport> AppState::reportProblem(QString description)
 {
     ProblemFacts facts;
     facts.time = QDateTime::currentDateTime();
@@ -20,7 +20,9 @@ QCoro::Task<std::pair<QString, QString>> AppState::reportProblem(QString descrip
     const QString settingsJson = reportSettingsJson(settings.toJson());
     const QString code = deviceId;
     const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
-    co_return co_await desktopServices->makeReport(summary, settingsJson, std::move(description), code);
+    const auto [zipPath, how] =
+        co_await desktopServices->makeReport(summary, settingsJson, std::move(description), code);
+    co_return ProblemReport{zipPath, how == u"outlook"_s ? ReportHandoff::outlook : ReportHandoff::shownInFolder};
 }
 
 void AppState::openQuickAssist()

@@ -2,8 +2,11 @@
 
 #include "order_intake/app/desktop_services.h"
 #include "order_intake/app/images.h"
+#include "order_intake/app/order_stats.h"
+#include "order_intake/app/shared_item.h"
 #include "order_intake/mail/attachments.h"
 #include "order_intake/mail/content.h"
+#include "platform/concurrency/lifetime_guard.h"
 #include "platform/json/json_text.h"
 #include "platform/storage/io_files.h"
 
@@ -12,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -216,13 +218,13 @@ QByteArray readShared(const QString &path)
 
 QCoro::Task<> AppState::loadScans()
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const QDateTime cutOff = QDateTime::currentDateTime().addDays(-settings.days);
-    const QList<platform::io_files::FileEntry> entries = co_await storage.listScans();
-    if (!alive)
+    const std::optional<QList<platform::io_files::FileEntry>> entries = co_await alive(storage.listScans());
+    if (!entries)
         co_return;
     QList<MailHeader> headers;
-    for (const platform::io_files::FileEntry &entry : entries) {
+    for (const platform::io_files::FileEntry &entry : *entries) {
         if (entry.name.endsWith(transcriptExtension) || entry.modified <= cutOff)
             continue;
         MailHeader header;
@@ -240,6 +242,7 @@ QCoro::Task<> AppState::loadScans()
             } catch (const platform::io_files::FileError &) {
                 // Listed with the fallback texts; opening it shows the failure.
             }
+            // After the read or its failure.
             if (!alive)
                 co_return;
             std::tie(header.name, header.subject) = repeatListing(bytes);
@@ -265,7 +268,7 @@ QCoro::Task<QJsonObject> AppState::repeatData(QString id)
 
 QCoro::Task<MailRead> AppState::readScan(QString id)
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const QString fileName = fileNameOf(id);
     const std::optional<QByteArray> bytes = co_await storage.readScan(fileName);
     if (!bytes)
@@ -286,13 +289,13 @@ QCoro::Task<MailRead> AppState::readScan(QString id)
     const OcrHook transcribe = ocrHook();
     if (!settings.aiOcr || !transcribe)
         throw platform::AppError(u"Η ανάγνωση φωτογραφιών με AI δεν είναι ενεργή (Ρυθμίσεις → AI)."_s);
-    const Transcription transcription = co_await transcribe(*bytes, fileName);
-    if (!alive)
-        throw platform::AppError(u"Η εφαρμογή έκλεισε."_s);
+    const std::optional<Transcription> transcription = co_await alive(transcribe(*bytes, fileName));
+    if (!transcription)
+        throw closed();
     // Kept even without lines, so that the picture is not sent again.
-    const QByteArray transcript = transcriptBytes(transcription);
+    const QByteArray transcript = transcriptBytes(*transcription);
     co_await storage.writeScan(transcriptName, transcript);
-    co_return readPicture(fileName, transcription);
+    co_return readPicture(fileName, *transcription);
 }
 
 QCoro::Task<QString> AppState::storeScan(QString extension, QByteArray bytes)
@@ -310,14 +313,10 @@ QCoro::Task<QString> AppState::storeScan(QString extension, QByteArray bytes)
     QString name = base + extension;
     for (int counter = 2; taken(name); ++counter)
         name = base + u'_' + QString::number(counter) + extension;
-    const QPointer<AppState> alive(this);
-    co_await storage.writeScan(name, bytes);
+    const platform::LifetimeGuard alive(this);
     const QString id = scanPrefix + name;
-    if (!alive)
-        co_return id;
-    co_await loadScans();
-    if (alive)
-        Q_EMIT changed();
+    if (co_await alive(storage.writeScan(name, bytes)) && co_await alive(loadScans()))
+        touch(Area::mails);
     co_return id;
 }
 
@@ -343,11 +342,11 @@ QCoro::Task<QString> AppState::addVoice(QString customer, QStringList lines)
 
 QCoro::Task<std::optional<QString>> AppState::addRepeat(Customer customer)
 {
-    const QPointer<AppState> alive(this);
-    const QList<OrderStat> records = co_await loadStats();
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    const std::optional<QList<OrderStat>> records = co_await alive(loadStats());
+    if (!records)
         co_return std::nullopt;
-    const std::optional<OrderStat> last = lastOrderOf(records, customer.name, customer.code);
+    const std::optional<OrderStat> last = lastOrderOf(*records, customer.name, customer.code);
     if (!last)
         co_return std::nullopt;
     QJsonArray rows;
@@ -368,27 +367,27 @@ QCoro::Task<std::optional<QString>> AppState::addRepeat(Customer customer)
 
 QCoro::Task<std::optional<QString>> AppState::addShared(QList<SharedItem> items)
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     std::optional<QString> first;
     for (const SharedItem &item : items) {
         std::optional<QString> id;
         if (item.kind == u"text"_s || item.kind == u"url"_s) {
             if (item.value.trimmed().isEmpty())
                 continue;
-            id = co_await addText(item.value);
+            id = co_await alive(addText(item.value));
         } else {
             const bool pdf = item.mimeType == u"application/pdf"_s || item.value.toLower().endsWith(pdfExtension);
             const bool image = item.mimeType.startsWith(u"image/"_s) || item.kind == u"image"_s;
             if (!pdf && !image)
                 continue;
-            QByteArray bytes = readShared(item.value);
+            std::optional<QByteArray> bytes = readShared(item.value);
             if (!pdf)
-                bytes = co_await images::shrinkToJpeg(bytes);
-            if (!alive)
+                bytes = co_await alive(images::shrinkToJpeg(*bytes));
+            if (!bytes)
                 co_return first;
-            id = co_await addScan(bytes, pdf);
+            id = co_await alive(addScan(*bytes, pdf));
         }
-        if (!alive)
+        if (!id)
             co_return first;
         if (!first)
             first = id;
@@ -398,32 +397,30 @@ QCoro::Task<std::optional<QString>> AppState::addShared(QList<SharedItem> items)
 
 QCoro::Task<std::optional<QString>> AppState::scanFromScanner()
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
-    const std::optional<QByteArray> page = co_await desktopServices->scanFromScanner();
-    if (!page || !alive)
+    const std::optional<std::optional<QByteArray>> page = co_await alive(desktopServices->scanFromScanner());
+    if (!page || !*page)
         co_return std::nullopt;
-    const QByteArray photo = co_await images::shrinkToJpeg(*page);
-    if (!alive)
+    const std::optional<QByteArray> photo = co_await alive(images::shrinkToJpeg(**page));
+    if (!photo)
         co_return std::nullopt;
-    const QString id = co_await addScan(photo);
+    const QString id = co_await addScan(*photo);
     co_return id;
 }
 
 QCoro::Task<> AppState::deleteScan(QString id)
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const QString fileName = fileNameOf(id);
     const QString transcriptName = fileName + transcriptExtension;
     const std::optional<QByteArray> deleted;
     co_await storage.writeScan(fileName, deleted);
-    co_await storage.writeScan(transcriptName, deleted);
-    if (!alive)
+    if (!co_await alive(storage.writeScan(transcriptName, deleted)))
         co_return;
     mailCache.remove(id);
-    co_await loadScans();
-    if (alive)
-        Q_EMIT changed();
+    if (co_await alive(loadScans()))
+        touch(Area::mails);
 }
 
 } // namespace order_intake

@@ -2,16 +2,19 @@
 
 #include "order_intake/app/delivery.h"
 #include "order_intake/app/desktop_services.h"
+#include "order_intake/app/order.h"
+#include "order_intake/app/order_stats.h"
 #include "order_intake/app/order_workbook.h"
+#include "platform/concurrency/lifetime_guard.h"
 #include "platform/concurrency/off_thread.h"
 #include "platform/json/json_text.h"
 #include "platform/storage/io_files.h"
 
 #include <QFile>
 #include <QLoggingCategory>
-#include <QPointer>
 
 #include <mutex>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -120,6 +123,23 @@ QString mailBody(const Order &order, const QString &display, const QString &sale
     return lines.join(u'\n');
 }
 
+// The channel as the statistics record it.
+QString viaText(SendChannel channel)
+{
+    switch (channel) {
+    case SendChannel::exported:
+        return u"export"_s;
+    case SendChannel::sent:
+        return u"sent"_s;
+    case SendChannel::email:
+        return u"email"_s;
+    case SendChannel::share:
+        return u"share"_s;
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
 // The state a transferred order reports for the channel it left by.
 QString suiteState(const QString &via)
 {
@@ -176,9 +196,9 @@ QCoro::Task<QList<OrderStat>> AppState::loadStats()
     co_return QList<OrderStat>();
 }
 
-QCoro::Task<QString> AppState::send(Order order, bool exportFile, bool share)
+QCoro::Task<SendChannel> AppState::send(Order order, bool exportFile, bool share)
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const QString display = displayName(order);
     const QString fileName = exportFileName(display, order.header.date);
     if (catalog) {
@@ -188,60 +208,63 @@ QCoro::Task<QString> AppState::send(Order order, bool exportFile, bool share)
     const Settings chosen = settings;
     const QString afm = afmOf(order);
     auto building = platform::offThread([order, chosen, display, afm] { return workbookOf(order, chosen, display, afm); });
-    auto built = co_await building;
-    if (!alive)
-        co_return QString();
-    const QByteArray bytes = built.take();
+    std::optional<platform::Outcome<QByteArray>> built = co_await alive(building);
+    if (!built)
+        throw closed();
+    const QByteArray bytes = built->take();
     const QString subject = mailSubject(display, chosen.salesName);
     const QString body = mailBody(order, display, chosen.salesName);
-    sendError.reset();
+    const std::optional<QString> shownError = std::exchange(sendError, std::nullopt);
 
-    QString via;
+    std::optional<SendChannel> via;
     if (exportFile) {
         lastExport = m_desktop->saveExport(outDir(), fileName, bytes);
-        via = u"export"_s;
+        via = SendChannel::exported;
     } else if (!share && chosen.autoSend && !chosen.officeEmail.isEmpty()) {
         const std::shared_ptr<MailSource> mail = source ? source : std::make_shared<NoMailSource>();
         try {
-            co_await mail->sendOrder(chosen.officeEmail, subject, body, fileName, bytes);
-            via = u"sent"_s;
+            if (!co_await alive(mail->sendOrder(chosen.officeEmail, subject, body, fileName, bytes)))
+                throw closed();
+            via = SendChannel::sent;
         } catch (const std::exception &e) {
             if (!alive)
-                co_return QString();
+                throw closed();
             sendError = msg(e);
         }
-        if (!alive)
-            co_return QString();
     }
-    if (via.isEmpty()) {
-        const std::optional<QString> temp = co_await storage.tempDir();
-        if (!alive)
-            co_return QString();
+    if (!via) {
+        const std::optional<std::optional<QString>> temp = co_await alive(storage.tempDir());
         if (!temp)
+            throw closed();
+        if (!*temp)
             throw platform::io_files::FileError(u"Δεν βρέθηκε ο προσωρινός φάκελος του συστήματος."_s);
         const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
-        via = co_await desktopServices->sendWithAttachment(*temp, fileName, bytes, body, share, subject,
-                                                           chosen.officeEmail);
-        if (!alive)
-            co_return QString();
+        const std::optional<QString> handedTo = co_await alive(desktopServices->sendWithAttachment(
+            **temp, fileName, bytes, body, share, subject, chosen.officeEmail));
+        if (!handedTo)
+            throw closed();
+        via = *handedTo == u"email"_s ? SendChannel::email : SendChannel::share;
     }
 
+    // The order has left: a state closed from here on still gets its channel.
     sent.add(order.header.id);
-    co_await recordStat(order, via);
-    if (!alive)
-        co_return QString();
+    if (!co_await alive(recordStat(order, viaText(*via))))
+        co_return *via;
     if (order.customer)
         store.rememberCustomer(order.mail.from, *order.customer);
     const QJsonObject sentIds = sent.document();
-    co_await storage.writeJson(sentDoc, sentIds);
-    if (!alive)
-        co_return QString();
+    if (!co_await alive(storage.writeJson(sentDoc, sentIds)))
+        co_return *via;
     const QJsonObject senders = store.sendersDocument();
-    co_await storage.writeJson(sendersDoc, senders);
-    if (!alive)
-        co_return QString();
-    Q_EMIT changed();
-    co_return via;
+    if (!co_await alive(storage.writeJson(sendersDoc, senders)))
+        co_return *via;
+    Areas changes = Area::mails | Area::statistics;
+    if (order.customer)
+        changes |= Area::learned;
+    if (sendError != shownError)
+        changes |= Area::errors;
+    touch(changes);
+    co_return *via;
 }
 
 QCoro::Task<> AppState::recordStat(Order order, QString via)
@@ -249,7 +272,7 @@ QCoro::Task<> AppState::recordStat(Order order, QString via)
     const std::optional<QString> path = statsPath(storage);
     if (!path)
         co_return;
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     try {
         const QString repName = repFromBody(order.mail.content);
         const QString salesName = repName.isEmpty() ? settings.salesName : repName;
@@ -263,21 +286,21 @@ QCoro::Task<> AppState::recordStat(Order order, QString via)
             return true;
         });
         auto recorded = co_await recording;
+        // A failed record is logged whether or not the state lives.
         recorded.take();
         if (!alive || !isRepeat(order.header.id))
             co_return;
 
         // A transferred order reports its new state through the hand-off.
-        const QJsonObject data = co_await repeatData(order.header.id);
-        if (!alive || data.value(u"suite"_s) != QJsonValue(true))
+        const std::optional<QJsonObject> data = co_await alive(repeatData(order.header.id));
+        if (!data || data->value(u"suite"_s) != QJsonValue(true))
             co_return;
-        QJsonObject pending = co_await storage.readJson(suitePendingDoc);
-        if (!alive)
+        std::optional<QJsonObject> pending = co_await alive(storage.readJson(suitePendingDoc));
+        if (!pending)
             co_return;
-        pending.insert(platform::jsonTextForm(data.value(u"suite_id"_s)),
-                       QJsonObject{{u"state"_s, suiteState(via)}, {u"lines"_s, order.rows.size()}});
-        co_await storage.writeJson(suitePendingDoc, pending);
-        if (!alive)
+        pending->insert(platform::jsonTextForm(data->value(u"suite_id"_s)),
+                        QJsonObject{{u"state"_s, suiteState(via)}, {u"lines"_s, order.rows.size()}});
+        if (!co_await alive(storage.writeJson(suitePendingDoc, *pending)))
             co_return;
         co_await flushSuiteStatus();
     } catch (const std::exception &e) {
@@ -297,11 +320,11 @@ QCoro::Task<std::optional<Duplicate>> AppState::duplicateFor(Order order)
 
 QCoro::Task<QString> AppState::exportHistory()
 {
-    const QPointer<AppState> alive(this);
-    const QList<OrderStat> records = co_await loadStats();
-    if (!alive)
+    const platform::LifetimeGuard alive(this);
+    const std::optional<QList<OrderStat>> records = co_await alive(loadStats());
+    if (!records)
         co_return QString();
-    const QByteArray bytes = historyCsv(records);
+    const QByteArray bytes = historyCsv(*records);
     const std::shared_ptr<DesktopServices> desktopServices = m_desktop;
     if (desktop)
         co_return desktopServices->saveExport(outDir(), historyFileName, bytes);

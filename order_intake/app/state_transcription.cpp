@@ -2,9 +2,13 @@
 
 #include "order_intake/ai/transcript.h"
 #include "order_intake/app/images.h"
+#include "order_intake/app/ocr_fix.h"
+#include "order_intake/app/order_stats.h"
 #include "order_intake/app/transcription.h"
+#include "order_intake/mail/attachments.h"
 #include "order_intake/mail/pdf_text.h"
 #include "platform/ai/ai_errors.h"
+#include "platform/concurrency/lifetime_guard.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -41,14 +45,15 @@ Transcription transcriptionOf(const Transcript &transcript)
 }
 
 // Loads the state's local vision model into the server; failures are ignored.
-QCoro::Task<> warmUpVisionModel(QPointer<AppState> state)
+QCoro::Task<> warmUpVisionModel(AppState *state)
 {
+    const platform::LifetimeGuard alive(state);
     try {
-        const QString model = co_await state->localVisionModel();
-        if (!state)
+        const std::optional<QString> model = co_await alive(state->localVisionModel());
+        if (!model)
             co_return;
         const platform::ai::LocalAi local = localAi(state->aiAddresses.local);
-        co_await local.warmUp(model);
+        co_await local.warmUp(*model);
     } catch (const std::exception &failure) {
         qCInfo(lcTranscription) << "the local model warm-up failed:" << failure.what();
     }
@@ -74,7 +79,7 @@ void AppState::setOcr()
 
 QCoro::Task<Transcription> AppState::transcribe(QByteArray bytes, bool isPdf)
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const QString provider = settings.aiProvider;
     const TranscriptionRoute route = transcriptionRoute(settings, desktop);
     if (route == TranscriptionRoute::Local)
@@ -89,32 +94,30 @@ QCoro::Task<Transcription> AppState::transcribe(QByteArray bytes, bool isPdf)
         } catch (const std::exception &failure) {
             qCInfo(lcTranscription) << "the local reading failed, the cloud follows:" << failure.what();
         }
+        // After the reading or its failure.
         if (!alive)
             stateClosed();
         if (local && !local->lines.isEmpty())
             co_return *local;
     }
 
-    QByteArray picture = bytes;
+    std::optional<QByteArray> picture = bytes;
     if (!isPdf)
-        picture = co_await images::shrinkToJpeg(std::move(bytes));
-    if (!alive)
+        picture = co_await alive(images::shrinkToJpeg(std::move(bytes)));
+    if (!picture || !co_await alive(logAi(provider, pictureLogKind(isPdf), pictureLogText(isPdf, picture->size()))))
         stateClosed();
-    co_await logAi(provider, pictureLogKind(isPdf), pictureLogText(isPdf, picture.size()));
-    if (!alive)
-        stateClosed();
-    const QString key = co_await aiKey(provider);
-    if (!alive)
+    const std::optional<QString> key = co_await alive(aiKey(provider));
+    if (!key)
         stateClosed();
     const QString model = settings.aiModels.value(provider);
     const platform::ai::CloudAi cloud(aiAddresses.cloud);
-    const Transcript transcript = co_await cloudTranscribe(cloud, provider, key, model, picture, isPdf);
+    const Transcript transcript = co_await cloudTranscribe(cloud, provider, *key, model, *picture, isPdf);
     co_return transcriptionOf(transcript);
 }
 
 QCoro::Task<Transcription> AppState::transcribeLocally(QByteArray bytes, bool isPdf)
 {
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     QList<QByteArray> pages;
     if (isPdf) {
         pages = co_await pdfImages(std::move(bytes));
@@ -129,21 +132,21 @@ QCoro::Task<Transcription> AppState::transcribeLocally(QByteArray bytes, bool is
     }
     if (!alive)
         stateClosed();
-    const QString model = co_await localVisionModel();
-    if (!alive)
+    const std::optional<QString> model = co_await alive(localVisionModel());
+    if (!model)
         stateClosed();
-    const QStringList products = co_await hintProducts();
-    if (!alive)
+    const std::optional<QStringList> products = co_await alive(hintProducts());
+    if (!products)
         stateClosed();
-    const QList<OcrFix> fixes = co_await ocrFixes();
-    if (!alive)
+    const std::optional<QList<OcrFix>> fixes = co_await alive(ocrFixes());
+    if (!fixes)
         stateClosed();
     QList<std::pair<QString, QString>> readings;
-    for (const OcrFix &fix : fixes)
+    for (const OcrFix &fix : *fixes)
         readings.append({fix.read, fix.meant});
-    const QString hints = ocrHints(products, readings);
+    const QString hints = ocrHints(*products, readings);
     const platform::ai::LocalAi local = localAi(aiAddresses.local);
-    const Transcript transcript = co_await localTranscribe(local, cleaned, hints, model);
+    const Transcript transcript = co_await localTranscribe(local, cleaned, hints, *model);
     co_return transcriptionOf(transcript);
 }
 
@@ -153,7 +156,7 @@ QCoro::Task<QString> AppState::localVisionModel()
     if (!configured.isEmpty())
         co_return configured;
     if (!localModels) {
-        const QPointer<AppState> alive(this);
+        const platform::LifetimeGuard alive(this);
         const platform::ai::LocalAi local = localAi(aiAddresses.local);
         const platform::ai::LocalStatus status = co_await local.ollamaStatus();
         if (!alive)
@@ -172,7 +175,7 @@ void AppState::warmUpLocal()
         return;
     localWarmedUp = true;
     // Runs on by itself; nobody waits for it.
-    warmUpVisionModel(QPointer<AppState>(this));
+    warmUpVisionModel(this);
 }
 
 QCoro::Task<QStringList> AppState::hintProducts()

@@ -2,7 +2,7 @@
 
 #include "order_intake/app/desktop_services.h"
 
-#include <QPointer>
+#include "platform/concurrency/lifetime_guard.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,12 +13,12 @@ QCoro::Task<std::optional<AppUpdate>> AppState::checkForUpdate(UpdateChannel cha
     // Inside the suite the suite updates the whole program.
     if (!storage.storageNamespace().isEmpty())
         co_return std::nullopt;
-    const QPointer<AppState> alive(this);
+    const platform::LifetimeGuard alive(this);
     const std::optional<AppUpdate> found = co_await checkUpdate(std::move(channel));
     if (!alive)
         co_return found;
     update = found;
-    touch();
+    touch(Area::update);
     co_return found;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 
 #include <exception>
@@ -26,5 +27,17 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// A failure's text as the user sees it: without a leading error type name
+// ("Exception: ", "FormatException: ", "Bad state: ") that other layers put before it.
+inline QString withoutErrorType(const QString &text)
+{
+    for (const QLatin1StringView type :
+         {QLatin1StringView("Exception: "), QLatin1StringView("FormatException: "), QLatin1StringView("Bad state: ")}) {
+        if (text.startsWith(type))
+            return text.mid(type.size());
+    }
+    return text;
+}
 
 } // namespace platform

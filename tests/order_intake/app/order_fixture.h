@@ -3,6 +3,7 @@
 // What the order tests open orders with: a mail source of fixed messages, a
 // small catalogue and customer list, and a state that has both, on its own storage.
 
+#include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
@@ -60,15 +61,38 @@ inline order_intake::Customers testCustomers()
                                {u"2048"_s, u"Καφέ Μπλε Ουρανός"_s}}));
 }
 
+// An order as the clerk leaves it after the review: a customer and one matched row.
+inline order_intake::Order reviewedOrder()
+{
+    using namespace Qt::StringLiterals;
+    order_intake::Order order;
+    order.header.id = u"m:42"_s;
+    order.mail.subject = u"Παραγγελία"_s;
+    order.customer = order_intake::Customer{u"1024"_s, u"Μάρκετ Αλφα"_s};
+    order.customerSure = true;
+    order.orderNo = u"17"_s;
+    order_intake::Row row;
+    row.src = u"Σιρόπι φράουλα 2 κιβ"_s;
+    row.code = u"S100"_s;
+    row.name = u"Σιρόπι φράουλα 700ml"_s;
+    row.qty = u"2"_s;
+    row.unit = u"ΚΙΒ"_s;
+    row.score = 100;
+    order.rows = {row};
+    return order;
+}
+
 // A state on its own storage under the folder, with the source, the catalogue and the customers.
 inline std::unique_ptr<order_intake::AppState> orderState(const QString &folder,
-                                                          std::shared_ptr<FakeMailSource> source)
+                                                          std::shared_ptr<FakeMailSource> source,
+                                                          std::shared_ptr<order_intake::DesktopServices> desktop = {})
 {
     using namespace order_intake;
     using namespace Qt::StringLiterals;
     AppState::Services services;
     services.secrets = std::make_shared<MemorySecretStore>();
     services.folders = StorageFolders{folder + u"/prefs"_s, folder + u"/support"_s};
+    services.desktop = std::move(desktop);
     auto state = std::make_unique<AppState>(AccountProvider(), QString(), std::move(services));
     test_support::syncAwait(state->storage.init());
     state->source = std::move(source);

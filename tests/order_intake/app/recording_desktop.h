@@ -38,6 +38,8 @@ public:
     QList<Report> reports;
     QList<order_intake::AppUpdate> installs;
     int quickAssists = 0;
+    // How makeReport says the report left: "outlook", or "" for its folder shown.
+    QString reportHandoff = QStringLiteral("outlook");
     // While set, every service below fails with this message.
     std::optional<QString> failure;
 
@@ -59,7 +61,7 @@ public:
     {
         check();
         reports.append({reportText, settingsJson, message, code});
-        co_return std::pair{QStringLiteral("/desk/report.zip"), QStringLiteral("outlook")};
+        co_return std::pair{QStringLiteral("/desk/report.zip"), reportHandoff};
     }
     void openQuickAssist() override
     {

@@ -1,3 +1,5 @@
+#include "order_intake/app/ocr_fix.h"
+#include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/coro_wait.h"

@@ -2,6 +2,7 @@
 // a Greek order e-mail with a workbook attached; the state, with a catalogue
 // and customer list imported from workbooks, connects, lists it, opens it into
 // an order, learns a correction, and matches the next order by it.
+#include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/support/coro_wait.h"

@@ -262,22 +262,24 @@ private Q_SLOTS:
 
         const QList<PickLine> lines = pickList(week(), monday, false);
         const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-        const QString page = syncAwait(state.exportPickList(monday, lines, u"print"_s, false));
-        QCOMPARE(page, temp + u"/Λίστα συλλογής 03-03-2025.html"_s);
+        const std::optional<QString> page =
+            syncAwait(state.exportPickList(monday, lines, PickListExport::print, false));
+        QCOMPARE(page.value_or(QString()), temp + u"/Λίστα συλλογής 03-03-2025.html"_s);
         QCOMPARE(desktop->saved.size(), 1);
         const QString html = QString::fromUtf8(desktop->saved[0].bytes);
         // Four orders of three names, the nameless one counted once.
         QVERIFY(html.contains(u"Διανομές &amp; Σία · 4 παραγγελίες · 3 πελάτες · 4 είδη"_s));
         QVERIFY(html.contains(u"<td class=\"num\">8</td><td class=\"num\">48</td>"_s));
 
-        const QString saved = syncAwait(state.exportPickList(monday, lines, u"excel"_s, false));
-        QCOMPARE(saved, state.outDir() + u"/Λίστα συλλογής 03-03-2025.xlsx"_s);
+        const std::optional<QString> saved =
+            syncAwait(state.exportPickList(monday, lines, PickListExport::excel, false));
+        QCOMPARE(saved.value_or(QString()), state.outDir() + u"/Λίστα συλλογής 03-03-2025.xlsx"_s);
         QCOMPARE(platform::readXlsx(desktop->saved[1].bytes).rows.value(2).value(u"Κιβώτια"_s), u"8"_s);
         state.settings.outDir = root.filePath(u"out"_s);
-        syncAwait(state.exportPickList(monday, lines, u"excel"_s, false));
+        syncAwait(state.exportPickList(monday, lines, PickListExport::excel, false));
         QCOMPARE(desktop->saved[2].folder, root.filePath(u"out"_s));
 
-        QCOMPARE(syncAwait(state.exportPickList(monday, lines, u"share"_s, true)), u"share"_s);
+        QCOMPARE(syncAwait(state.exportPickList(monday, lines, PickListExport::share, true)), std::nullopt);
         QCOMPARE(desktop->shared.size(), 1);
         QCOMPARE(desktop->shared[0].folder, temp);
         QCOMPARE(desktop->shared[0].fileName, u"Λίστα συλλογής 03-03-2025.xlsx"_s);
@@ -287,7 +289,7 @@ private Q_SLOTS:
 
         // A failure of the desktop reaches the caller.
         desktop->failure = u"Ο φάκελος δεν είναι διαθέσιμος."_s;
-        for (const QString &how : {u"print"_s, u"excel"_s, u"share"_s})
+        for (const PickListExport how : {PickListExport::print, PickListExport::excel, PickListExport::share})
             QCOMPARE(test_support::failureOf(state.exportPickList(monday, lines, how, false)), *desktop->failure);
     }
 };

@@ -119,15 +119,20 @@ private Q_SLOTS:
     void stateHandsTheReportToTheDesktop_data()
     {
         QTest::addColumn<QString>("description");
-        QTest::newRow("described") << u"Το Excel δεν ανοίγει."_s;
-        QTest::newRow("empty") << QString();
+        QTest::addColumn<QString>("desktopHandoff");
+        QTest::addColumn<ReportHandoff>("handoff");
+        QTest::newRow("described") << u"Το Excel δεν ανοίγει."_s << u"outlook"_s << ReportHandoff::outlook;
+        QTest::newRow("empty, folder shown") << QString() << QString() << ReportHandoff::shownInFolder;
     }
 
     void stateHandsTheReportToTheDesktop()
     {
         QFETCH(QString, description);
+        QFETCH(QString, desktopHandoff);
+        QFETCH(ReportHandoff, handoff);
         const QTemporaryDir root;
         auto desktop = std::make_shared<RecordingDesktop>();
+        desktop->reportHandoff = desktopHandoff;
         auto secrets = std::make_shared<MemorySecretStore>();
         AppState::Services services;
         services.secrets = secrets;
@@ -150,9 +155,9 @@ private Q_SLOTS:
         state.catalog = testCatalog();
         state.readError = u"Το IMAP δεν απαντά."_s;
 
-        const auto [zip, how] = syncAwait(state.reportProblem(description));
-        QCOMPARE(zip, u"/desk/report.zip"_s);
-        QCOMPARE(how, u"outlook"_s);
+        const ProblemReport handed = syncAwait(state.reportProblem(description));
+        QCOMPARE(handed.zipPath, u"/desk/report.zip"_s);
+        QCOMPARE(handed.handoff, handoff);
         QCOMPARE(desktop->reports.size(), 1);
         const RecordingDesktop::Report report = desktop->reports[0];
         QCOMPARE(report.message, description);

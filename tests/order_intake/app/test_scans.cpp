@@ -1,5 +1,6 @@
 #include "order_intake/app/desktop_services.h"
 #include "order_intake/app/order_stats.h"
+#include "order_intake/app/shared_item.h"
 #include "order_intake/app/state.h"
 #include "order_intake/mail/attachments.h"
 #include "tests/order_intake/app/memory_secret_store.h"

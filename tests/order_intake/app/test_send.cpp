@@ -184,8 +184,8 @@ private Q_SLOTS:
     {
         Fixture f;
         f.state->settings.autoSend = true;
-        QCOMPARE(syncAwait(f.state->send(orderOf(u"INBOX:1"_s), true)), u"export"_s);
-        QCOMPARE(syncAwait(f.state->send(orderOf(u"INBOX:1"_s), true)), u"export"_s);
+        QCOMPARE(syncAwait(f.state->send(orderOf(u"INBOX:1"_s), true)), SendChannel::exported);
+        QCOMPARE(syncAwait(f.state->send(orderOf(u"INBOX:1"_s), true)), SendChannel::exported);
         const QDir folder(f.desktop->exportDir);
         QCOMPARE(folder.entryList(QDir::Files, QDir::Name),
                  (QStringList{u"Μάρκετ Αλφα - 07-03-2025 (2).xlsx"_s, u"Μάρκετ Αλφα - 07-03-2025.xlsx"_s}));
@@ -202,19 +202,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("share");
         QTest::addColumn<int>("source"); // 0 sends, 1 fails, 2 cannot send directly
         QTest::addColumn<bool>("mailClient");
-        QTest::addColumn<QString>("channel");
+        QTest::addColumn<SendChannel>("channel");
+        QTest::addColumn<QString>("via"); // as the statistics record it
         QTest::addColumn<QString>("sendError");
         const QString office = u"office@example.com"_s;
-        QTest::newRow("sent directly") << true << office << false << 0 << true << u"sent"_s << QString();
+        QTest::newRow("sent directly")
+            << true << office << false << 0 << true << SendChannel::sent << u"sent"_s << QString();
         QTest::newRow("failed send goes to the mail client")
-            << true << office << false << 1 << true << u"email"_s << u"Η σύνδεση SMTP απέτυχε."_s;
+            << true << office << false << 1 << true << SendChannel::email << u"email"_s
+            << u"Η σύνδεση SMTP απέτυχε."_s;
         QTest::newRow("failed send, no mail client")
-            << true << office << false << 1 << false << u"share"_s << u"Η σύνδεση SMTP απέτυχε."_s;
+            << true << office << false << 1 << false << SendChannel::share << u"share"_s
+            << u"Η σύνδεση SMTP απέτυχε."_s;
         QTest::newRow("source that cannot send")
-            << true << office << false << 2 << true << u"email"_s << u"Αυτός ο λογαριασμός δεν στέλνει απευθείας."_s;
-        QTest::newRow("share skips the direct send") << true << office << true << 0 << true << u"share"_s << QString();
-        QTest::newRow("autoSend off") << false << office << false << 0 << true << u"email"_s << QString();
-        QTest::newRow("no office address") << true << QString() << false << 0 << true << u"email"_s << QString();
+            << true << office << false << 2 << true << SendChannel::email << u"email"_s
+            << u"Αυτός ο λογαριασμός δεν στέλνει απευθείας."_s;
+        QTest::newRow("share skips the direct send")
+            << true << office << true << 0 << true << SendChannel::share << u"share"_s << QString();
+        QTest::newRow("autoSend off")
+            << false << office << false << 0 << true << SendChannel::email << u"email"_s << QString();
+        QTest::newRow("no office address")
+            << true << QString() << false << 0 << true << SendChannel::email << u"email"_s << QString();
     }
 
     void channels()
@@ -224,7 +232,8 @@ private Q_SLOTS:
         QFETCH(bool, share);
         QFETCH(int, source);
         QFETCH(bool, mailClient);
-        QFETCH(QString, channel);
+        QFETCH(SendChannel, channel);
+        QFETCH(QString, via);
         QFETCH(QString, sendError);
         Fixture f;
         f.state->settings.autoSend = autoSend;
@@ -240,10 +249,10 @@ private Q_SLOTS:
 
         QCOMPARE(syncAwait(f.state->send(orderOf(u"INBOX:7"_s), false, share)), channel);
         QCOMPARE(f.state->sendError.value_or(QString()), sendError);
-        QCOMPARE(f.source->sent.size(), channel == u"sent"_s ? 1 : 0);
-        QCOMPARE(f.desktop->handovers.size(), channel == u"sent"_s ? 0 : 1);
+        QCOMPARE(f.source->sent.size(), channel == SendChannel::sent ? 1 : 0);
+        QCOMPARE(f.desktop->handovers.size(), channel == SendChannel::sent ? 0 : 1);
         QVERIFY(notified > 0);
-        if (channel == u"sent"_s) {
+        if (channel == SendChannel::sent) {
             const SendingSource::Sent &mail = f.source->sent.first();
             QCOMPARE(mail.to, office);
             QCOMPARE(mail.fileName, u"Μάρκετ Αλφα - 07-03-2025.xlsx"_s);
@@ -261,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(f.sentIds(), QStringList{u"INBOX:7"_s});
         const QList<OrderStat> records = syncAwait(f.state->loadStats());
         QCOMPARE(records.size(), 1);
-        QCOMPARE(records.first().via, channel);
+        QCOMPARE(records.first().via, via);
         QCOMPARE(f.state->store.customerFor(u"orders@alfa.gr"_s), (Customer{u"1024"_s, u"Μάρκετ Αλφα"_s}));
         QVERIFY(syncAwait(f.state->storage.readJson(u"senders"_s)).contains(u"orders@alfa.gr"_s));
     }
@@ -305,7 +314,7 @@ private Q_SLOTS:
         Fixture f;
         f.state->settings.autoSend = true;
         f.state->settings.salesName = salesName;
-        QCOMPARE(syncAwait(f.state->send(order)), u"sent"_s);
+        QCOMPARE(syncAwait(f.state->send(order)), SendChannel::sent);
         QCOMPARE(f.source->sent.first().subject, subject);
         QCOMPARE(f.source->sent.first().body, body);
     }
@@ -343,7 +352,7 @@ private Q_SLOTS:
         order.rows.append(rowOf(QString(), u"3"_s, 50));
         order.rows.last().how = u"χειροκίνητα"_s;
         order.delivery = QDate(2025, 3, 10);
-        QCOMPARE(syncAwait(f.state->send(order, true)), u"export"_s);
+        QCOMPARE(syncAwait(f.state->send(order, true)), SendChannel::exported);
         const QList<OrderStat> records = syncAwait(f.state->loadStats());
         QCOMPARE(records.size(), 1);
         const OrderStat &stat = records.first();
@@ -403,7 +412,7 @@ private Q_SLOTS:
     {
         Fixture f(false);
         f.state->settings.autoSend = true;
-        QCOMPARE(syncAwait(f.state->send(orderOf(u"INBOX:1"_s))), u"sent"_s);
+        QCOMPARE(syncAwait(f.state->send(orderOf(u"INBOX:1"_s))), SendChannel::sent);
         QVERIFY(syncAwait(f.state->loadStats()).isEmpty());
         QCOMPARE(f.sentIds(), QStringList{u"INBOX:1"_s});
     }

@@ -1,3 +1,4 @@
+#include "order_intake/app/desktop_import.h"
 #include "order_intake/app/desktop_services.h"
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/local_server_starter.h"

@@ -1,3 +1,4 @@
+#include "order_intake/app/order_stats.h"
 #include "order_intake/app/pylon_bridge.h"
 #include "order_intake/app/state.h"
 #include "tests/order_intake/app/order_fixture.h"
@@ -36,25 +37,6 @@ HttpStandIn::Handler scripts(QHash<QString, QJsonArray> byScript)
             return Reply::json(QJsonDocument(QJsonObject{{u"Error"_s, false}, {u"Message"_s, u"Άγνωστο σενάριο"_s}}));
         return rowsReply(body.value(u"packagenumber"_s).toInt() == 1 ? byScript.value(script) : QJsonArray());
     };
-}
-
-Order reviewedOrder()
-{
-    Order order;
-    order.header.id = u"m:42"_s;
-    order.mail.subject = u"Παραγγελία"_s;
-    order.customer = Customer{u"1024"_s, u"Μάρκετ Αλφα"_s};
-    order.customerSure = true;
-    order.orderNo = u"17"_s;
-    Row row;
-    row.src = u"Σιρόπι φράουλα 2 κιβ"_s;
-    row.code = u"S100"_s;
-    row.name = u"Σιρόπι φράουλα 700ml"_s;
-    row.qty = u"2"_s;
-    row.unit = u"ΚΙΒ"_s;
-    row.score = 100;
-    order.rows = {row};
-    return order;
 }
 
 } // namespace
