@@ -38,10 +38,10 @@ const QString &transcriptionRequest()
     return request;
 }
 
-Transcript parseTranscript(const QString &text)
+Transcription parseTranscript(const QString &text)
 {
     static const QRegularExpression marks = platform::ecmaRegex(u"^[-•*]+|[-•*]+$");
-    Transcript transcript;
+    Transcription transcript;
     const QStringList rawLines = text.split(u'\n');
     for (const QString &raw : rawLines) {
         QString line = platform::ecmaTrimmed(raw).toString();
@@ -75,7 +75,7 @@ QString ocrHints(const QStringList &products, const QList<std::pair<QString, QSt
     return hints;
 }
 
-QCoro::Task<Transcript> cloudTranscribe(platform::ai::CloudAi cloud, QString provider, QString key, QString model,
+QCoro::Task<Transcription> cloudTranscribe(platform::ai::CloudAi cloud, QString provider, QString key, QString model,
                                         QByteArray bytes, bool isPdf)
 {
     platform::ai::VisionRequest request{std::move(provider), std::move(key), std::move(model), std::move(bytes),
@@ -84,14 +84,14 @@ QCoro::Task<Transcript> cloudTranscribe(platform::ai::CloudAi cloud, QString pro
     co_return parseTranscript(reply);
 }
 
-QCoro::Task<Transcript> localTranscribe(platform::ai::LocalAi local, QList<QByteArray> pages, QString hints,
+QCoro::Task<Transcription> localTranscribe(platform::ai::LocalAi local, QList<QByteArray> pages, QString hints,
                                         QString model)
 {
     const QStringList replies =
         co_await local.visionReplies(std::move(pages), transcriptionPrompt() + hints, transcriptionRequest(), model);
-    Transcript result;
+    Transcription result;
     for (const QString &reply : replies) {
-        const Transcript page = parseTranscript(reply);
+        const Transcription page = parseTranscript(reply);
         if (result.customer.isEmpty())
             result.customer = page.customer;
         result.lines += page.lines;

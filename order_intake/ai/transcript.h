@@ -1,5 +1,6 @@
 #pragma once
 
+#include "order_intake/ai/transcription_result.h"
 #include "platform/ai/cloud_ai.h"
 #include "platform/ai/local_ai.h"
 
@@ -16,15 +17,6 @@
 // gets, the reading of its answer, and the two ways of having a file read.
 namespace order_intake {
 
-// What a transcription gives.
-struct Transcript
-{
-    QString customer;  // "" when the page names no customer
-    QStringList lines; // the order lines, in order
-
-    bool operator==(const Transcript &) const = default;
-};
-
 // The fixed English system prompt of every transcription.
 const QString &transcriptionPrompt();
 
@@ -34,7 +26,7 @@ const QString &transcriptionRequest();
 // The customer line ("ΠΕΛΑΤΗΣ: ...", any case, the last one wins) and the
 // order lines of a model's answer; list marks, blank lines and code fences
 // are dropped.
-Transcript parseTranscript(const QString &text);
+Transcription parseTranscript(const QString &text);
 
 // The text appended to the prompt for the local model: the products the
 // company often orders and past reading mistakes (read text, meant text); ""
@@ -43,13 +35,13 @@ QString ocrHints(const QStringList &products, const QList<std::pair<QString, QSt
 
 // Transcribes an order photo (JPEG) or PDF with a cloud provider's model (for
 // "gemini" and "openai" an empty model is the provider's best).
-QCoro::Task<Transcript> cloudTranscribe(platform::ai::CloudAi cloud, QString provider, QString key, QString model,
+QCoro::Task<Transcription> cloudTranscribe(platform::ai::CloudAi cloud, QString provider, QString key, QString model,
                                         QByteArray bytes, bool isPdf);
 
 // Transcribes the pages (JPEG) one after the other with the local model, the
 // hints after the prompt: the lines of all pages in order, the first customer
 // a page names.
-QCoro::Task<Transcript> localTranscribe(platform::ai::LocalAi local, QList<QByteArray> pages, QString hints,
+QCoro::Task<Transcription> localTranscribe(platform::ai::LocalAi local, QList<QByteArray> pages, QString hints,
                                         QString model);
 
 } // namespace order_intake

@@ -39,11 +39,6 @@ QCoro::Task<Transcription> closedStateReading()
     co_return Transcription();
 }
 
-Transcription transcriptionOf(const Transcript &transcript)
-{
-    return Transcription{transcript.customer, transcript.lines};
-}
-
 // Loads the state's local vision model into the server; failures are ignored.
 QCoro::Task<> warmUpVisionModel(AppState *state)
 {
@@ -111,8 +106,7 @@ QCoro::Task<Transcription> AppState::transcribe(QByteArray bytes, bool isPdf)
         stateClosed();
     const QString model = settings.aiModels.value(provider);
     const platform::ai::CloudAi cloud(aiAddresses.cloud);
-    const Transcript transcript = co_await cloudTranscribe(cloud, provider, *key, model, *picture, isPdf);
-    co_return transcriptionOf(transcript);
+    co_return co_await cloudTranscribe(cloud, provider, *key, model, *picture, isPdf);
 }
 
 QCoro::Task<Transcription> AppState::transcribeLocally(QByteArray bytes, bool isPdf)
@@ -146,8 +140,7 @@ QCoro::Task<Transcription> AppState::transcribeLocally(QByteArray bytes, bool is
         readings.append({fix.read, fix.meant});
     const QString hints = ocrHints(*products, readings);
     const platform::ai::LocalAi local = localAi(aiAddresses.local);
-    const Transcript transcript = co_await localTranscribe(local, cleaned, hints, *model);
-    co_return transcriptionOf(transcript);
+    co_return co_await localTranscribe(local, cleaned, hints, *model);
 }
 
 QCoro::Task<QString> AppState::localVisionModel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "order_intake/ai/transcription_result.h"
 #include "order_intake/mail/attachment_collector.h"
 
 #include <QByteArray>
@@ -16,13 +17,6 @@
 // per row, PDF files their text lines, pictures and scanned PDFs through the
 // transcription hook.
 namespace order_intake {
-
-// What the transcription of a picture or PDF gives.
-struct Transcription
-{
-    QString customer;  // "" when the page names no customer
-    QStringList lines; // the order lines
-};
 
 // Transcribes picture or PDF bytes (with the file name) into a Transcription.
 using OcrHook = std::function<QCoro::Task<Transcription>(QByteArray bytes, QString fileName)>;

@@ -109,7 +109,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, customer);
         QFETCH(QStringList, lines);
-        const Transcript transcript = order_intake::parseTranscript(text);
+        const Transcription transcript = order_intake::parseTranscript(text);
         QCOMPARE(transcript.customer, customer);
         QCOMPARE(transcript.lines, lines);
     }
@@ -155,7 +155,7 @@ private Q_SLOTS:
         HttpStandIn server;
         server.on("POST", route, reply);
         const platform::ai::CloudAi cloud(platform::ai::CloudEndpoints{server.url(), server.url(), server.url()});
-        const Transcript transcript =
+        const Transcription transcript =
             syncAwait(cloudTranscribe(cloud, provider, key, u"gemini-2.5-pro"_s, "picture", isPdf));
         QCOMPARE(transcript.customer, u"Καφέ Λιμάνι"_s);
         QCOMPARE(transcript.lines, (QStringList{u"2 κιβ MIXER"_s, u"1 τεμ ΜΑΣΤΙΧΑ"_s}));
@@ -172,7 +172,7 @@ private Q_SLOTS:
         server.on("POST", "/v1/chat/completions",
                   json({{u"choices"_s, QJsonArray{QJsonObject{{u"message"_s, QJsonObject{{u"content"_s, u""_s}}}}}}}));
         const platform::ai::CloudAi cloud(platform::ai::CloudEndpoints{server.url(), server.url(), server.url()});
-        QCOMPARE(syncAwait(cloudTranscribe(cloud, u"openai"_s, key, u"gpt-5"_s, "%PDF", true)), Transcript());
+        QCOMPARE(syncAwait(cloudTranscribe(cloud, u"openai"_s, key, u"gpt-5"_s, "%PDF", true)), Transcription());
         const QJsonValue body = QJsonDocument::fromJson(server.requests().first().body).object();
         QCOMPARE(at(body, path(u"messages/1/content/1/file/filename"_s)).toString(), u"order.pdf"_s);
     }
@@ -188,7 +188,7 @@ private Q_SLOTS:
         platform::ai::LocalAiOptions options;
         options.address = server.url();
         const QString hints = u"\nProducts this company often orders:\nΟΥΖΟ"_s;
-        const Transcript transcript = syncAwait(
+        const Transcription transcript = syncAwait(
             localTranscribe(platform::ai::LocalAi(options), {"one", "two", "three"}, hints, u"qwen2.5vl:7b"_s));
         QCOMPARE(transcript.customer, u"Καφέ Λιμάνι"_s);
         QCOMPARE(transcript.lines,
