@@ -55,13 +55,19 @@ inline QByteArray inflatingPdf(qint64 inflated)
 }
 
 // One page of `count` one-letter text objects set side by side in rows of a
-// hundred: each row reads as one word drawn letter by letter.
+// hundred, each row read as one word drawn letter by letter; the content
+// stream is deflated, so that many objects take few bytes.
 inline QByteArray lettersPdf(int count)
 {
     QByteArray content;
     for (int i = 0; i < count; ++i)
-        content += pdfText(20 + 5.56 * (i % 100), 800 - 12 * (i / 100), "a");
-    return handMadePdf({{content}});
+        content += pdfText(20 + 5.56 * (i % 100), 800 - 12 * (i / 100) % 790, "a");
+    QByteArray deflated(qsizetype(compressBound(uLong(content.size()))), '\0');
+    uLongf size = uLongf(deflated.size());
+    compress2(reinterpret_cast<Bytef *>(deflated.data()), &size, reinterpret_cast<const Bytef *>(content.constData()),
+              uLong(content.size()), Z_BEST_COMPRESSION);
+    deflated.truncate(qsizetype(size));
+    return handMadePdf({{deflated, 595.28, 841.89, "/Filter /FlateDecode"}});
 }
 
 } // namespace test_support

@@ -216,8 +216,8 @@ private Q_SLOTS:
     // is kept.
     void manyTextObjectsAreReadInTime()
     {
-        const QByteArray letters = lettersPdf(2300);
-        QVERIFY(letters.size() < 90 * 1000);
+        const QByteArray letters = lettersPdf(22000);
+        QVERIFY(letters.size() < 70 * 1000);
         const QStringList lines = syncAwait(pdfLines(letters));
         QVERIFY(!lines.isEmpty());
         QVERIFY(lines.first().startsWith(u"aaaa"_s));
