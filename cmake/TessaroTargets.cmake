@@ -64,7 +64,7 @@ endfunction()
 
 # tessaro_add_test(<file.cpp> [LIBS ...] [ENVIRONMENT ...] [TIMEOUT seconds])
 # One QtTest file becomes one executable and one CTest test, always run on the
-# offscreen platform. The test is named after its folder and file:
+# offscreen platform and reading PDF files with this build's PDF reader program. The test is named after its folder and file:
 # tests/order_intake/engine/test_text.cpp -> order_intake.engine.text
 function(tessaro_add_test file)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENVIRONMENT" ${ARGN})
@@ -89,7 +89,7 @@ function(tessaro_add_test file)
   set_tests_properties(${test_name} PROPERTIES
     LABELS ${label}
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLIBO_PDF_HELPER=$<TARGET_FILE:tallibo-pdf>;${ARG_ENVIRONMENT}")
 endfunction()
 
 # tessaro_add_fuzzer(<file.cpp> LIBS ...): one libFuzzer target

@@ -1,6 +1,9 @@
-// Attachment bytes as the collector reads them: as a CSV file and as a PDF
-// (text lines; a PDF without text goes to the missing transcription hook).
+// Attachment bytes as the collector reads a CSV file, and as the PDF reader
+// reads a PDF's text lines (in this process: the collector hands PDF files to
+// the PDF reader program).
 #include "order_intake/mail/attachments.h"
+#include "order_intake/mail/pdf_reader.h"
+#include "platform/errors/app_error.h"
 
 #include <QGuiApplication>
 
@@ -19,8 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     order_intake::Attachments attachments;
     QCoro::waitFor(attachments.add(QStringLiteral("order.csv"), bytes));
-    QCoro::waitFor(attachments.add(QStringLiteral("order.pdf"), bytes));
-    if (attachments.notes().size() > 2)
+    if (attachments.notes().size() > 1)
         std::abort();
+    try {
+        order_intake::readPdfLines(bytes, 3, 3);
+    } catch (const platform::AppError &) {
+    }
     return 0;
 }

@@ -39,13 +39,14 @@ public:
     // Files handed to the user and the desktop's programs. By default none of
     // these is available: each throws platform::AppError.
 
-    // Writes the bytes into the folder (created when missing) under the file
-    // name, or under a numbered copy of it when taken, and opens the file.
-    // The path written.
+    // Writes the bytes into the folder (created when missing) as a new file
+    // only this user reads, under the file name or a numbered copy of it when
+    // taken, never through a link, and opens the file. The path written.
     virtual QString saveExport(const QString &folder, const QString &fileName, const QByteArray &bytes);
-    // Writes the file into the folder and opens a mail message with it
-    // ("email"), or hands it on for sharing ("share") when shareOnly is set
-    // or the message cannot be opened.
+    // Writes the file, as saveExport does, into a new folder of its own in the
+    // folder (made private) and opens a mail message with it ("email"), or
+    // hands it on for sharing ("share") when shareOnly is set or the message
+    // cannot be opened.
     virtual QCoro::Task<QString> sendWithAttachment(QString folder, QString fileName, QByteArray bytes, QString body,
                                                     bool shareOnly, QString subject, QString recipient);
     // Packs the problem report and the settings into a zip and opens an unsent

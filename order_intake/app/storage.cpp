@@ -39,6 +39,11 @@ void writeAt(const std::optional<QString> &path, const std::optional<QByteArray>
 
 } // namespace
 
+QString handOffFolder()
+{
+    return platform::io_files::handOffFolder(u"Tallibo"_s);
+}
+
 StorageFolders StorageFolders::standard()
 {
     StorageFolders folders;
@@ -182,8 +187,7 @@ QCoro::Task<QList<platform::io_files::FileEntry>> Storage::listScans() const
 
 QCoro::Task<std::optional<QString>> Storage::tempDir() const
 {
-    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    co_return temp.isEmpty() ? std::nullopt : std::optional<QString>(temp);
+    co_return handOffFolder();
 }
 
 std::optional<QString> Storage::dataPath(const QString &fileName) const

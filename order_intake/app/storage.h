@@ -35,6 +35,11 @@ struct StorageFolders
     static StorageFolders standard();
 };
 
+// The user's private folder for the files the application hands to other
+// programs (the mail program, the share path): io_files::handOffFolder.
+// Throws io_files::FileError.
+QString handOffFolder();
+
 // Everything the order-intake application keeps, under one namespace (one per
 // signed-in account, empty for a stand-alone installation): JSON documents in
 // the preference store, secrets in the secure store, files in the data folder.
@@ -84,7 +89,8 @@ public:
     QCoro::Task<> writeScan(QString name, std::optional<QByteArray> bytes);
     QCoro::Task<QList<platform::io_files::FileEntry>> listScans() const;
 
-    // The system temporary folder, or nothing when there is none.
+    // The folder for files handed to other programs: handOffFolder(). Throws
+    // io_files::FileError when there is none (never nothing).
     QCoro::Task<std::optional<QString>> tempDir() const;
 
 private:

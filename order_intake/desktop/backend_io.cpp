@@ -1,6 +1,7 @@
 #include "order_intake/desktop/backend_io.h"
 
 #include "build_settings.h"
+#include "order_intake/app/storage.h"
 #include "platform/net/http_client.h"
 #include "platform/process/script_folder.h"
 #include "platform/storage/io_files.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -73,15 +73,6 @@ QString native(const QString &path, DesktopPlatform platform)
     return result.replace(u'/', u'\\');
 }
 
-QString withNumber(const QString &name, int number)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString suffix = u" ("_s + QString::number(number) + u')';
-    if (dot < 0)
-        return name + suffix;
-    return name.left(dot) + suffix + name.mid(dot);
-}
-
 // The name as one plain file name inside its folder. Throws FileError.
 QString plainName(const QString &fileName)
 {
@@ -89,14 +80,6 @@ QString plainName(const QString &fileName)
     if (name.isEmpty())
         throw platform::io_files::FileError(u"Μη έγκυρο όνομα αρχείου: "_s + fileName);
     return name;
-}
-
-// Writes the bytes to the path and flushes them. Throws FileError.
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw platform::io_files::FileError(u"Δεν ήταν δυνατή η εγγραφή του αρχείου "_s + path + u": "_s + file.errorString());
 }
 
 void makeFolder(const QString &folder)
@@ -265,12 +248,7 @@ QCoro::Task<bool> MailComposer::compose(QString to, QString subject, QString bod
 QString ExportFiles::saveExport(const QString &folder, const QString &fileName, const QByteArray &bytes) const
 {
     makeFolder(folder);
-    const QString name = plainName(fileName);
-    const QDir dir(folder);
-    QString path = dir.filePath(name);
-    for (int number = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++number)
-        path = dir.filePath(withNumber(name, number));
-    writeFile(path, bytes);
+    const QString path = platform::io_files::writeNewFile(folder, plainName(fileName), bytes);
     FileOpener(m_desktop).open(path);
     return native(path, m_desktop.platform);
 }
@@ -278,8 +256,13 @@ QString ExportFiles::saveExport(const QString &folder, const QString &fileName, 
 QCoro::Task<QString> ExportFiles::sendWithAttachment(QString folder, QString fileName, QByteArray bytes, QString body,
                                                      bool shareOnly, QString subject, QString recipient) const
 {
-    const QString path = QDir(folder).filePath(plainName(fileName));
-    writeFile(path, bytes);
+    // A folder of its own keeps the name free, and the folder shown for sharing holds this file alone.
+    platform::io_files::makePrivateFolder(folder);
+    QTemporaryDir own(QDir(folder).filePath(u"XXXXXX"_s));
+    if (!own.isValid())
+        throw platform::io_files::FileError(u"Ο φάκελος δεν δημιουργήθηκε: "_s + own.path());
+    own.setAutoRemove(false);
+    const QString path = platform::io_files::writeNewFile(own.path(), plainName(fileName), bytes);
     if (!shareOnly) {
         const MailComposer composer(m_desktop);
         const bool opened = co_await composer.compose(recipient, subject, body, path);
@@ -299,7 +282,7 @@ QCoro::Task<std::pair<QString, QString>> ExportFiles::makeReport(QString reportT
     const QString home = windows ? qEnvironmentVariable("USERPROFILE") : QDir::homePath();
     const QString desktopFolder = windows ? home + u"/Desktop"_s
                                           : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString folder = !home.isEmpty() && QFileInfo(desktopFolder).isDir() ? desktopFolder : QDir::tempPath();
+    const QString folder = !home.isEmpty() && QFileInfo(desktopFolder).isDir() ? desktopFolder : handOffFolder();
     const QString zipPath = folder + u"/Tallibo-αναφορά-"_s
                             + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmm"_s) + u".zip"_s;
     writeReportZip(zipPath, reportText.toUtf8(), settingsJson.toUtf8());

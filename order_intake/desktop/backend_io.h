@@ -90,18 +90,20 @@ public:
     {
     }
 
-    // Writes the bytes into the folder (created when missing) under the name,
-    // or under "name (2).ext", "name (3).ext", … when taken; opens the file.
-    // The path written. Throws io_files::FileError, platform::ProcessStartError.
+    // Writes the bytes into the folder (created when missing) as a new file
+    // (io_files::writeNewFile) under the name, or under "name (2).ext",
+    // "name (3).ext", … when taken; opens the file. The path written. Throws
+    // io_files::FileError, platform::ProcessStartError.
     QString saveExport(const QString &folder, const QString &fileName, const QByteArray &bytes) const;
 
-    // Writes the file into the folder and opens a mail message with it
-    // ("email"), or shows it for sharing ("share") when shareOnly is set or
-    // the message cannot be opened.
+    // Writes the file as a new file into a new folder of its own inside the
+    // folder, made private (io_files::makePrivateFolder), and opens a mail
+    // message with it ("email"), or shows it for sharing ("share") when
+    // shareOnly is set or the message cannot be opened.
     QCoro::Task<QString> sendWithAttachment(QString folder, QString fileName, QByteArray bytes, QString body,
                                             bool shareOnly, QString subject, QString recipient) const;
 
-    // The problem report as a zip on the desktop (or in the temporary folder),
+    // The problem report as a zip on the desktop (or in handOffFolder()),
     // opened as an unsent message to the support mailbox: (zip path, "outlook"),
     // or shown in its folder when that fails: (zip path, "").
     QCoro::Task<std::pair<QString, QString>> makeReport(QString reportText, QString settingsJson, QString message,

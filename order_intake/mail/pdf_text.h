@@ -2,30 +2,41 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
 
-// The text lines of a PDF and pictures of its first pages, read with Qt PDF
-// (PDFium) on the thread pool. A PDF that does not open (damaged, not a PDF,
-// protected by a password) fails with FormatError "το PDF δεν ανοίγει".
+// The text lines of a PDF and pictures of its first pages (pdf_reader.h says
+// how they are read). A PDF is outside input, and PDFium unpacks a page's
+// content whole: on Unix the PDF is read by the PDF reader program
+// ("tallibo-pdf") in a process of its own, within limits of memory, time and
+// output; on Windows in this process, on the thread pool. A PDF that does not
+// open fails with FormatError "το PDF δεν ανοίγει"; one that needs more than
+// the limits with FormatError "το PDF είναι πολύ μεγάλο ή πολύπλοκο για
+// ανάγνωση" or "η ανάγνωση του PDF αργεί υπερβολικά".
 namespace order_intake {
 
-// Pages and character lookups at most for one PDF in pdfLines (each lookup
-// loads its page again); a PDF is outside input.
-inline constexpr int pdfLinePages = 20;
-inline constexpr int pdfLineLookups = 3000;
+// Where and within what a PDF is read.
+struct PdfSandbox
+{
+    // The PDF reader program: TALLIBO_PDF_HELPER when set (the tests name
+    // their build's), else "tallibo-pdf" beside this program; empty on Windows,
+    // where the PDF is read in this process.
+    static QString defaultProgram();
 
-// The text lines of every page (at most pdfLinePages, and as far as
-// pdfLineLookups reach), pages in order, lines top to bottom. Text whose base
-// line lies within yTol points of the text before it joins its line; a line
-// is ordered left to right, with one space where the PDF has a space
-// character or where the gap is more than xTol points. Lines are trimmed and
-// empty ones dropped.
+    QString program = defaultProgram(); // empty: read in this process, without limits
+    qint64 memoryBytes = 512LL << 20;   // its address space
+    int millis = 4000;                  // then it is stopped
+    qint64 outputBytes = 32LL << 20;    // the lines or pictures it gives
+};
+
+// Read in the default sandbox. (Not a default argument: g++ 12 destroys a
+// defaulted argument of a coroutine called in a co_await twice.)
 QCoro::Task<QStringList> pdfLines(QByteArray bytes, double yTol = 3, double xTol = 3);
+QCoro::Task<QStringList> pdfLines(QByteArray bytes, double yTol, double xTol, PdfSandbox sandbox);
 
-// JPEG pictures (quality 90) of the first five pages at most, the longer side
-// 1600 pixels, on white, without annotations.
 QCoro::Task<QList<QByteArray>> pdfImages(QByteArray bytes);
+QCoro::Task<QList<QByteArray>> pdfImages(QByteArray bytes, PdfSandbox sandbox);
 
 } // namespace order_intake

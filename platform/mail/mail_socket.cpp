@@ -5,6 +5,7 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <coroutine>
 #include <utility>
 
@@ -188,13 +189,42 @@ void MailSocket::fail(const QString &message)
     throw MailConnectionError(message);
 }
 
+QString certificateProblem(const QSslError &error)
+{
+    switch (error.error()) {
+    case QSslError::CertificateExpired:
+        return u"έχει λήξει"_s;
+    case QSslError::CertificateNotYetValid:
+        return u"δεν ισχύει ακόμη"_s;
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+        return u"είναι αυτοϋπογεγραμμένο"_s;
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return u"ο εκδότης του είναι άγνωστος"_s;
+    case QSslError::HostNameMismatch:
+        return u"έχει εκδοθεί για άλλο όνομα διακομιστή"_s;
+    case QSslError::CertificateRevoked:
+        return u"έχει ανακληθεί"_s;
+    default:
+        return u"δεν περνά τους ελέγχους ασφαλείας"_s;
+    }
+}
+
 QString MailSocket::failureText() const
 {
     const QString &host = m_server.host;
-    if (!m_sslErrors.isEmpty())
+    if (!m_sslErrors.isEmpty()) {
+        // What is wrong with the certificate itself comes before whom it names.
+        const auto named = std::find_if(m_sslErrors.cbegin(), m_sslErrors.cend(), [](const QSslError &error) {
+            return error.error() != QSslError::HostNameMismatch;
+        });
+        const QSslError &error = named != m_sslErrors.cend() ? *named : m_sslErrors.first();
         return u"Η ασφαλής σύνδεση με τον διακομιστή "_s % host
-               % u" απέτυχε: το πιστοποιητικό του δεν είναι έγκυρο ("_s % m_sslErrors.first().errorString()
-               % u")."_s;
+               % u" απέτυχε: το πιστοποιητικό του δεν είναι έγκυρο ("_s % certificateProblem(error) % u")."_s;
+    }
     switch (m_socket->error()) {
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:

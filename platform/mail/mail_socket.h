@@ -18,6 +18,10 @@ namespace platform {
 
 class SocketActivity;
 
+// Why a server's certificate is refused, in Greek: expired, not yet valid,
+// self-signed, of an unknown issuer, for another host, revoked, or other.
+QString certificateProblem(const QSslError &error);
+
 // A line-oriented client connection to a mail server over TLS, shared by the
 // IMAP and SMTP clients. Every wait ends after `timeout` without any progress
 // (nothing read, nothing written); failures throw MailConnectionError and

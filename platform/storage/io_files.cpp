@@ -5,11 +5,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringView>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +39,82 @@ bool isWindowsDeviceName(const QString &stem)
         && upper.back() >= u'1' && upper.back() <= u'9';
 }
 
+QString withNumber(const QString &name, int number)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString suffix = u" ("_s + QString::number(number) + u')';
+    if (dot < 0)
+        return name + suffix;
+    return name.left(dot) + suffix + name.mid(dot);
+}
+
+#ifdef Q_OS_UNIX
+// The folder, opened without following a link, is this user's; others lose
+// their permissions on it.
+bool makeOwnOnly(const QString &path)
+{
+    const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    struct stat status = {};
+    const bool own = ::fstat(folder, &status) == 0 && status.st_uid == ::geteuid()
+                     && ((status.st_mode & 077) == 0 || ::fchmod(folder, 0700) == 0);
+    ::close(folder);
+    return own;
+}
+#endif
+
 } // namespace
+
+void makePrivateFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (!QDir().mkpath(info.absolutePath()) || !(info.isDir() || QDir().mkdir(path, ownerOnly)))
+        throw FileError(u"Ο φάκελος δεν δημιουργήθηκε: "_s + path);
+#ifdef Q_OS_UNIX
+    if (!makeOwnOnly(path))
+        throw FileError(u"Ο φάκελος δεν είναι ιδιωτικός: "_s + path);
+#endif
+}
+
+QString handOffFolder(const QString &name)
+{
+#ifdef Q_OS_WIN
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+#else
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#endif
+    if (base.isEmpty())
+        throw FileError(u"Δεν βρέθηκε ιδιωτικός προσωρινός φάκελος του χρήστη."_s);
+    const QString folder = base + u'/' + name;
+    makePrivateFolder(folder);
+    return folder;
+}
+
+QString writeNewFile(const QString &folder, const QString &fileName, const QByteArray &bytes)
+{
+    const QDir dir(folder);
+    constexpr int numbers = 10000;
+    for (int number = 1; number <= numbers; ++number) {
+        const QString path = dir.filePath(number == 1 ? fileName : withNumber(fileName, number));
+        QFile file(path);
+        // Exclusive creation fails on any name taken, a link even when it points nowhere.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
+            const QFileInfo taken(path);
+            if (taken.exists() || taken.isSymLink())
+                continue;
+            throw failure(u"Το αρχείο δεν γράφτηκε"_s, path, file.errorString());
+        }
+        if (file.write(bytes) != bytes.size() || !file.flush()) {
+            const QString reason = file.errorString();
+            file.remove();
+            throw failure(u"Το αρχείο δεν γράφτηκε"_s, path, reason);
+        }
+        return path;
+    }
+    throw failure(u"Το αρχείο δεν γράφτηκε"_s, dir.filePath(fileName), u"υπάρχουν ήδη πάρα πολλά με αυτό το όνομα"_s);
+}
 
 void write(const QString &path, const std::optional<QByteArray> &bytes)
 {

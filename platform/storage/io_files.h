@@ -41,6 +41,24 @@ QList<FileEntry> list(const QString &folder);
 // The file's modification time, or nothing when it does not exist.
 std::optional<QDateTime> modified(const QString &path);
 
+// A folder only this user reaches: made when missing, with its parents, with
+// permissions 0700; an existing one must be a folder, not a link, owned by
+// this user, and loses any permissions of others. Throws FileError. (On
+// Windows the folder is only made: the user's own folders are private there.)
+void makePrivateFolder(const QString &path);
+
+// The user's private folder of the name for files handed to other programs
+// (the mail program, the share path): in the runtime folder on Unix, in the
+// user's temporary folder on Windows, never in a folder others share. Throws
+// FileError.
+QString handOffFolder(const QString &name);
+
+// Writes the bytes into a file that this call makes in the folder, under the
+// plain file name or, when that is taken, "name (2).ext", "name (3).ext", …:
+// never into an existing file nor through a link. Only this user may read and
+// write the file (0600). The path written. Throws FileError.
+QString writeNewFile(const QString &folder, const QString &fileName, const QByteArray &bytes);
+
 // The name reduced to one file name that stays inside the folder it is joined
 // to: the last segment of a path, without control characters, characters
 // Windows forbids and trailing dots or spaces, device names made harmless.

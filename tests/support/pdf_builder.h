@@ -14,6 +14,7 @@ struct PdfPage
     QByteArray content; // the page's content stream ("BT /F1 10 Tf 50 700 Td (A) Tj ET")
     double width = 595.28;
     double height = 841.89;
+    QByteArray streamEntries = {}; // more entries of the content stream's dictionary ("/Filter /FlateDecode")
 };
 
 // A PDF of the pages; with passwordLocked, a standard security handler whose
@@ -32,8 +33,8 @@ inline QByteArray handMadePdf(const QList<PdfPage> &pages, bool passwordLocked =
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(page.width) + " "
                        + QByteArray::number(page.height) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents "
                        + QByteArray::number(5 + 2 * i) + " 0 R >>");
-        objects.append("<< /Length " + QByteArray::number(page.content.size()) + " >>\nstream\n" + page.content
-                       + "\nendstream");
+        objects.append("<< /Length " + QByteArray::number(page.content.size()) + " " + page.streamEntries
+                       + " >>\nstream\n" + page.content + "\nendstream");
     }
     QByteArray trailerExtra;
     if (passwordLocked) {

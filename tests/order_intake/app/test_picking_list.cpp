@@ -261,7 +261,7 @@ private Q_SLOTS:
         platform::io_files::write(*state.storage.dataDir() + u'/' + statsFileName(), writeStats(week()));
 
         const QList<PickLine> lines = pickList(week(), monday, false);
-        const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+        const QString temp = handOffFolder();
         const std::optional<QString> page =
             syncAwait(state.exportPickList(monday, lines, PickListExport::print, false));
         QCOMPARE(page.value_or(QString()), temp + u"/Λίστα συλλογής 03-03-2025.html"_s);

@@ -115,7 +115,7 @@ private Q_SLOTS:
             QCOMPARE(handed[0].folder, folder);
         } else {
             QCOMPARE(result, u"share"_s);
-            QCOMPARE(handed[0].folder, QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+            QCOMPARE(handed[0].folder, handOffFolder());
             QVERIFY(handed[0].shareOnly);
             QCOMPARE(handed[0].subject, u"Αντίγραφο ασφαλείας Tallibo"_s);
             QCOMPARE(handed[0].body, QString());

@@ -336,8 +336,12 @@ private Q_SLOTS:
         QVERIFY(config.startsWith(m_home.path()));
         QVERIFY(QFileInfo::exists(config + u"/preferences/"_s + suiteA + u"%3Aread.json"_s));
 
+        // Files handed to other programs go to a folder of the user's own, not the shared temporary one.
         const auto temp = syncAwait(storage.tempDir());
         QVERIFY(temp && QFileInfo(*temp).isDir());
+        QCOMPARE(*temp, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u"/Tallibo"_s);
+        QCOMPARE(QFileInfo(*temp).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
     }
 };
 

@@ -3,6 +3,7 @@
 // stand-in), and their Windows scripts and command lines through the stand-in
 // that plays PowerShell.
 #include "order_intake/desktop/backend_io.h"
+#include "platform/storage/io_files.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/powershell_standin.h"
 
@@ -30,6 +31,23 @@ using test_support::syncAwait;
 namespace {
 
 using Answer = QHash<QString, QString>;
+
+// The one file handed on from the folder: in a folder of its own, both only
+// this user's.
+QString handedFile(const QString &folder, const QString &fileName)
+{
+    const QStringList own = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (own.size() != 1)
+        return {};
+    const QString file = folder + u'/' + own[0] + u'/' + fileName;
+    const auto mode = [](const QString &path) {
+        return QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    if (mode(folder + u'/' + own[0]) != (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+        || mode(file) != (QFile::ReadOwner | QFile::WriteOwner) || QFileInfo(file).isSymLink())
+        return {};
+    return file;
+}
 
 // Answers each HTTP request with the next prepared response, then closes.
 class HttpStandIn : public QObject
@@ -222,8 +240,9 @@ private Q_SLOTS:
                                            .sendWithAttachment(dir.path(), u"Λίστα.xlsx"_s, "xlsx", u"Σώμα"_s,
                                                                shareOnly, u"Θέμα"_s, u"office@shop.gr"_s));
         QCOMPARE(sent, channel);
-        const QString file = QString(dir.filePath(u"Λίστα.xlsx"_s)).replace(u'/', u'\\');
-        QVERIFY(QFileInfo(dir.filePath(u"Λίστα.xlsx"_s)).isFile());
+        const QString written = handedFile(dir.path(), u"Λίστα.xlsx"_s);
+        QVERIFY(QFileInfo(written).isFile());
+        const QString file = QString(written).replace(u'/', u'\\');
         const QList<QJsonObject> runs = m_runner->runs();
         QCOMPARE(runs.size(), composerRuns);
         if (composerRuns) {
@@ -246,7 +265,30 @@ private Q_SLOTS:
                                            .sendWithAttachment(dir.path(), u"a.csv"_s, "x", {}, false, {}, {}));
         QCOMPARE(sent, u"share"_s);
         QCOMPARE(m_runner->detached.value(0).program, u"xdg-open"_s);
-        QCOMPARE(m_runner->detached.value(0).arguments, QStringList{dir.path()});
+        QCOMPARE(m_runner->detached.value(0).arguments, QStringList{QFileInfo(handedFile(dir.path(), u"a.csv"_s)).path()});
+    }
+
+    // A file handed on under a fixed name, in a folder where another user
+    // planted a link of that name to the user's own file: the link is not
+    // followed, the user's file stays, and the folder is made private.
+    void handedFilesFollowNoPlantedLink()
+    {
+        const QTemporaryDir dir;
+        const QString shared = dir.filePath(u"tmp"_s);
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(QFile::setPermissions(shared, QFile::Permissions(0x7777)));
+        const QString precious = dir.filePath(u"settings.json"_s);
+        platform::io_files::write(precious, QByteArray("the user's own"));
+        QVERIFY(QFile::link(precious, shared + u"/Tallibo-history.csv"_s));
+
+        const QString sent = syncAwait(ExportFiles(on(DesktopPlatform::Windows))
+                                           .sendWithAttachment(shared, u"Tallibo-history.csv"_s, "date;customer\n",
+                                                               {}, true, {}, {}));
+        QCOMPARE(sent, u"share"_s);
+        QCOMPARE(platform::io_files::read(precious), QByteArray("the user's own"));
+        QCOMPARE(platform::io_files::read(handedFile(shared, u"Tallibo-history.csv"_s)), QByteArray("date;customer\n"));
+        QCOMPARE(QFileInfo(shared).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup),
+                 QFile::Permissions());
     }
 
     void makeReport_data()

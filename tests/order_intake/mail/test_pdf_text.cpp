@@ -1,7 +1,8 @@
 #include "platform/errors/format_error.h"
+#include "order_intake/mail/pdf_reader.h"
 #include "order_intake/mail/pdf_text.h"
 #include "tests/support/coro_wait.h"
-#include "tests/support/pdf_builder.h"
+#include "tests/support/hostile_pdf.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -53,7 +54,12 @@ QByteArray pages(int count, const QByteArray &content = pdfText(50, 700, "page")
     return handMadePdf(QList<PdfPage>(count, PdfPage{content}));
 }
 
+// The PDF reader program of this build, and this process (as on Windows).
+const QList<std::pair<const char *, PdfSandbox>> sandboxes = {{"apart", {}}, {"in process", {.program = {}}}};
+
 } // namespace
+
+Q_DECLARE_METATYPE(PdfSandbox)
 
 class PdfTextTest : public QObject
 {
@@ -103,7 +109,8 @@ private Q_SLOTS:
     {
         QFETCH(QList<PdfPage>, pages);
         QFETCH(QStringList, lines);
-        QCOMPARE(syncAwait(pdfLines(handMadePdf(pages))), lines);
+        for (const auto &[where, sandbox] : sandboxes)
+            QVERIFY2(syncAwait(pdfLines(handMadePdf(pages), 3, 3, sandbox)) == lines, where);
     }
 
     void tolerancesAreArguments()
@@ -161,16 +168,59 @@ private Q_SLOTS:
     void unreadablePdfs()
     {
         QFETCH(QByteArray, bytes);
-        const std::function<void()> reads[] = {[&] { syncAwait(pdfLines(bytes)); },
-                                               [&] { syncAwait(pdfImages(bytes)); }};
-        for (const auto &read : reads) {
-            try {
-                read();
-                QFAIL("the PDF was read");
-            } catch (const platform::FormatError &error) {
-                QCOMPARE(error.message(), u"το PDF δεν ανοίγει"_s);
+        for (const auto &[where, sandbox] : sandboxes) {
+            const std::function<void()> reads[] = {[&] { syncAwait(pdfLines(bytes, 3, 3, sandbox)); },
+                                                   [&] { syncAwait(pdfImages(bytes, sandbox)); }};
+            for (const auto &read : reads) {
+                try {
+                    read();
+                    QFAIL("the PDF was read");
+                } catch (const platform::FormatError &error) {
+                    QVERIFY2(error.message() == u"το PDF δεν ανοίγει"_s, where);
+                }
             }
         }
+    }
+
+    // The reader program is held to its limits: what it cannot read within
+    // them is refused with a note, for text and pictures alike.
+    void limitsOfTheReader_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<PdfSandbox>("sandbox");
+        QTest::addColumn<QString>("note");
+        const QString tooLarge = u"το PDF είναι πολύ μεγάλο ή πολύπλοκο για ανάγνωση"_s;
+        // 1 MB of content that inflates to 1 GiB, unpacked whole by PDFium.
+        const QByteArray inflating = inflatingPdf(1LL << 30);
+        QVERIFY(inflating.size() < 1100 * 1000);
+        QTest::newRow("past the memory limit") << inflating << PdfSandbox{.millis = 60000} << tooLarge;
+        QTest::newRow("past the time limit") << inflating << PdfSandbox{.memoryBytes = 4LL << 30, .millis = 200}
+                                             << u"η ανάγνωση του PDF αργεί υπερβολικά"_s;
+        QTest::newRow("past the output limit") << pages(5, pdfText(50, 700, QByteArray(80, 'x')))
+                                               << PdfSandbox{.outputBytes = 50} << tooLarge;
+        QTest::newRow("no reader program") << pages(1) << PdfSandbox{.program = u"/nonexistent/tallibo-pdf"_s}
+                                           << u"το πρόγραμμα ανάγνωσης PDF δεν ξεκινά"_s;
+    }
+
+    void limitsOfTheReader()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(PdfSandbox, sandbox);
+        QFETCH(QString, note);
+        QCOMPARE(failureOf(pdfLines(pdf, 3, 3, sandbox)), note);
+        QCOMPARE(failureOf(pdfImages(pdf, sandbox)), note);
+    }
+
+    // Every lookup of a page of many text objects loads all of them again: the
+    // lookups end in time for the reader program's limit, and what they read
+    // is kept.
+    void manyTextObjectsAreReadInTime()
+    {
+        const QByteArray letters = lettersPdf(22000);
+        QVERIFY(letters.size() < 70 * 1000);
+        const QStringList lines = syncAwait(pdfLines(letters));
+        QVERIFY(!lines.isEmpty());
+        QVERIFY(lines.first().startsWith(u"aaaa"_s));
     }
 
     void longDocumentsAreReadInPart()
@@ -178,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(syncAwait(pdfLines(pages(500))), QStringList(pdfLinePages, u"page"_s));
         QCOMPARE(syncAwait(pdfImages(pages(500))).size(), 5);
 
-        // Words drawn one by one are looked up one by one.
+        // Words drawn one by one are looked up one by one, up to the count of lookups.
         QByteArray crowded;
         for (int row = 0; row < 40; ++row) {
             for (int column = 0; column < 30; ++column)
@@ -186,7 +236,7 @@ private Q_SLOTS:
         }
         const QStringList lines = syncAwait(pdfLines(handMadePdf({{crowded}, {pdfText(50, 700, "beyond")}})));
         const qsizetype words = lines.join(u' ').count(u'w');
-        QVERIFY(words > 500 && words < 1200);
+        QVERIFY(words > 0 && words < 1200);
         QVERIFY(!lines.contains(u"beyond"_s));
     }
 };

@@ -8,8 +8,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 using namespace platform;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The permissions of owner, group and others (Qt's own flags of "this user" left out).
+QFile::Permissions modeOf(const QString &path)
+{
+    return QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+} // namespace
 
 class IoFilesTest : public QObject
 {
@@ -96,6 +110,98 @@ private Q_SLOTS:
         QCOMPARE(names, (QSet<QString>{u"20250301_101500.txt"_s, u".hidden.jpg"_s}));
         QCOMPARE(platform::io_files::modified(folder + u"/20250301_101500.txt"_s), when);
         QCOMPARE(platform::io_files::modified(folder + u"/gone.txt"_s), std::nullopt);
+    }
+
+    // What another user planted at the name in a folder both can write is
+    // never followed nor replaced; the file written is this user's alone.
+    void writeNewFileMakesAFileOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("free name") << QString() << u"Tallibo-history.csv"_s;
+        QTest::newRow("a file") << u"file"_s << u"Tallibo-history (2).csv"_s;
+        QTest::newRow("a link to the user's file") << u"link"_s << u"Tallibo-history (2).csv"_s;
+        QTest::newRow("a link to no file yet") << u"dangling link"_s << u"Tallibo-history (2).csv"_s;
+    }
+
+    void writeNewFileMakesAFileOfItsOwn()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, written);
+        const QTemporaryDir dir;
+        const auto at = [&](const QString &relative) { return dir.filePath(relative); };
+        const QString shared = at(u"shared"_s);
+        QVERIFY(QDir().mkpath(shared));
+        const QString precious = at(u"precious.json"_s);
+        io_files::write(precious, QByteArray("the user's own"));
+        const QString name = u"Tallibo-history.csv"_s;
+        if (planted == u"file"_s)
+            io_files::write(shared + u'/' + name, QByteArray("planted"));
+        else if (planted == u"link"_s)
+            QVERIFY(QFile::link(precious, shared + u'/' + name));
+        else if (planted == u"dangling link"_s)
+            QVERIFY(QFile::link(at(u"nowhere.json"_s), shared + u'/' + name));
+
+        const QString file = io_files::writeNewFile(shared, name, "date;customer\n");
+        QCOMPARE(file, shared + u'/' + written);
+        QCOMPARE(io_files::read(file), QByteArray("date;customer\n"));
+        QCOMPARE(modeOf(file), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(io_files::read(precious), QByteArray("the user's own"));
+        QVERIFY(!QFileInfo::exists(at(u"nowhere.json"_s)));
+    }
+
+    void privateFolders_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("missing, with its parent") << QString() << QString();
+        QTest::newRow("open to all") << u"open folder"_s << QString();
+        QTest::newRow("a link to a folder") << u"link"_s << u"Ο φάκελος δεν είναι ιδιωτικός: "_s;
+        QTest::newRow("a file") << u"file"_s << u"Ο φάκελος δεν δημιουργήθηκε: "_s;
+        QTest::newRow("another user's") << u"someone else's"_s << u"Ο φάκελος δεν είναι ιδιωτικός: "_s;
+    }
+
+    void privateFolders()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, existing);
+        QFETCH(QString, failure);
+        const QTemporaryDir dir;
+        const auto at = [&](const QString &relative) { return dir.filePath(relative); };
+        const QString folder = at(u"run/user/Tallibo"_s);
+        const QString elsewhere = at(u"elsewhere"_s);
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (!existing.isEmpty())
+            QVERIFY(QDir().mkpath(at(u"run/user"_s)));
+        if (existing == u"open folder"_s || existing == u"someone else's"_s) {
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7777)));
+        } else if (existing == u"link"_s) {
+            QVERIFY(QFile::link(elsewhere, folder));
+        } else if (existing == u"file"_s) {
+            io_files::write(folder, QByteArray("x"));
+        }
+        if (existing == u"someone else's"_s && ::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)
+            QSKIP("only root hands a folder to another user");
+
+        const QFile::Permissions elsewhereMode = modeOf(elsewhere);
+        QString message;
+        try {
+            io_files::makePrivateFolder(folder);
+        } catch (const io_files::FileError &error) {
+            message = error.message();
+        }
+        if (!failure.isEmpty()) {
+            QCOMPARE(message, failure + folder);
+            QCOMPARE(modeOf(elsewhere), elsewhereMode); // a link is not followed
+            return;
+        }
+        QCOMPARE(message, QString());
+        QVERIFY(QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink());
+        QCOMPARE(modeOf(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#else
+        QSKIP("folders of others are kept out by their permissions only on Unix");
+#endif
     }
 
     void safeFileName_data()
