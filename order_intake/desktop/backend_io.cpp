@@ -248,7 +248,9 @@ QCoro::Task<bool> MailComposer::compose(QString to, QString subject, QString bod
 QString ExportFiles::saveExport(const QString &folder, const QString &fileName, const QByteArray &bytes) const
 {
     makeFolder(folder);
-    const QString path = platform::io_files::writeNewFile(folder, plainName(fileName), bytes);
+    // A folder the user picked, maybe shared with the office: its usual permissions.
+    const QString path = platform::io_files::writeNewFile(folder, plainName(fileName), bytes,
+                                                          platform::io_files::NewFileAccess::folderDefault);
     FileOpener(m_desktop).open(path);
     return native(path, m_desktop.platform);
 }

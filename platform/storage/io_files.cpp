@@ -92,7 +92,7 @@ QString handOffFolder(const QString &name)
     return folder;
 }
 
-QString writeNewFile(const QString &folder, const QString &fileName, const QByteArray &bytes)
+QString writeNewFile(const QString &folder, const QString &fileName, const QByteArray &bytes, NewFileAccess access)
 {
     const QDir dir(folder);
     constexpr int numbers = 10000;
@@ -100,7 +100,10 @@ QString writeNewFile(const QString &folder, const QString &fileName, const QByte
         const QString path = dir.filePath(number == 1 ? fileName : withNumber(fileName, number));
         QFile file(path);
         // Exclusive creation fails on any name taken, a link even when it points nowhere.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
+        const bool opened = access == NewFileAccess::ownerOnly
+            ? file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)
+            : file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (!opened) {
             const QFileInfo taken(path);
             if (taken.exists() || taken.isSymLink())
                 continue;

@@ -53,11 +53,16 @@ void makePrivateFolder(const QString &path);
 // FileError.
 QString handOffFolder(const QString &name);
 
+// Who may read a new file: only this user (0600), or whoever the folder and
+// the user's umask let (for folders the user picked, a shared office folder say).
+enum class NewFileAccess { ownerOnly, folderDefault };
+
 // Writes the bytes into a file that this call makes in the folder, under the
 // plain file name or, when that is taken, "name (2).ext", "name (3).ext", …:
-// never into an existing file nor through a link. Only this user may read and
-// write the file (0600). The path written. Throws FileError.
-QString writeNewFile(const QString &folder, const QString &fileName, const QByteArray &bytes);
+// never into an existing file nor through a link. The path written. Throws
+// FileError.
+QString writeNewFile(const QString &folder, const QString &fileName, const QByteArray &bytes,
+                     NewFileAccess access = NewFileAccess::ownerOnly);
 
 // The name reduced to one file name that stays inside the folder it is joined
 // to: the last segment of a path, without control characters, characters

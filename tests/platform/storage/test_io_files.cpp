@@ -9,6 +9,10 @@
 #include <QTest>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+#ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
 
@@ -148,6 +152,29 @@ private Q_SLOTS:
         QCOMPARE(modeOf(file), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(io_files::read(precious), QByteArray("the user's own"));
         QVERIFY(!QFileInfo::exists(at(u"nowhere.json"_s)));
+    }
+
+    // In a folder the user picked the file takes the usual permissions, but a
+    // planted link is still not followed.
+    void newFileWithTheFolderDefaults()
+    {
+#ifdef Q_OS_UNIX
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString precious = dir.filePath(u"precious.json"_s);
+        io_files::write(precious, QByteArray("the user's own"));
+        const QString folder = dir.filePath(u"picked"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(precious, folder + u"/order.xlsx"_s));
+        const mode_t old = umask(022);
+        const QString file = io_files::writeNewFile(folder, u"order.xlsx"_s, "PK", io_files::NewFileAccess::folderDefault);
+        umask(old);
+        QCOMPARE(file, folder + u"/order (2).xlsx"_s);
+        QCOMPARE(modeOf(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QCOMPARE(io_files::read(precious), QByteArray("the user's own"));
+#else
+        QSKIP("permission bits are Unix's");
+#endif
     }
 
     void privateFolders_data()
