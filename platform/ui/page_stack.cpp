@@ -1,0 +1,68 @@
+#include "platform/ui/page_stack.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+
+namespace platform::ui {
+
+Page::~Page()
+{
+    if (!m_finished) {
+        m_finished = true;
+        Q_EMIT finished({});
+    }
+}
+
+void Page::finish(QVariant result)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    Q_EMIT finished(std::move(result));
+}
+
+PageStack::PageStack(QWidget *parent)
+    : QStackedWidget(parent)
+{
+}
+
+void PageStack::push(QWidget *page)
+{
+    setCurrentIndex(addWidget(page));
+    page->setFocus();
+}
+
+void PageStack::pop()
+{
+    if (count() <= 1)
+        return;
+    QWidget *top = widget(count() - 1);
+    removeWidget(top);
+    top->deleteLater();
+    setCurrentIndex(count() - 1);
+}
+
+QCoro::Task<QVariant> PageStack::open(Page *page)
+{
+    const QPointer<PageStack> self(this);
+    const QPointer<Page> guard(page);
+    push(page);
+    QVariant result = co_await qCoro(page, &Page::finished);
+    if (self && guard && indexOf(page) >= 0) {
+        removeWidget(page);
+        page->deleteLater();
+        setCurrentIndex(count() - 1);
+    }
+    co_return result;
+}
+
+PageStack *PageStack::of(const QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto *stack = qobject_cast<PageStack *>(w))
+            return stack;
+    }
+    return nullptr;
+}
+
+} // namespace platform::ui
