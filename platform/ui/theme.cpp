@@ -143,8 +143,8 @@ void applyTheme(QWidget *root, const Theme &theme)
 {
     root->setProperty(themeProperty, QVariant::fromValue(theme));
     root->setAttribute(Qt::WA_WindowPropagation);
-    root->setPalette(theme.palette());
     root->setStyleSheet(theme.styleSheet());
+    root->setPalette(theme.palette());
 }
 
 Theme themeOf(const QWidget *widget)
