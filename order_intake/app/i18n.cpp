@@ -56,8 +56,6 @@ constexpr Translation translations[] = {
     {u"Καθαρισμός αναζήτησης", u"Clear search"},
     {u"Πίσω", u"Back"},
     {u"{0} τεμ/κιβ", u"{0} pcs/box"},
-    {u"Κανένα είδος δεν ταιριάζει.", u"No item matches."},
-    {u"Κανένας πελάτης δεν ταιριάζει.", u"No customer matches."},
     {u"Γραμμές που δεν είναι είδη ({0})", u"Lines that are not items ({0})"},
     {u"Καμία. Πατήστε μια κόκκινη γραμμή του email → «Δεν είναι είδος».",
      u"None. Tap a red line of the email → “Not an item”."},

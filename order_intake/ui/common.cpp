@@ -44,4 +44,14 @@ QString fmt(std::optional<double> value)
     return text.replace(u'.', u',');
 }
 
+QString lower(const QString &text)
+{
+    QString result = text.toLower();
+    for (qsizetype i = 1; i < result.size(); ++i) {
+        if (result.at(i) == u'σ' && result.at(i - 1).isLetter() && (i + 1 == result.size() || !result.at(i + 1).isLetter()))
+            result[i] = u'ς';
+    }
+    return result;
+}
+
 } // namespace order_intake

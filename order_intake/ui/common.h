@@ -25,4 +25,7 @@ QString timeAgo(const QDateTime &time, const QDateTime &now = QDateTime::current
 // comma (1,5; 0,25; 2.999 as 3); "?" for none.
 QString fmt(std::optional<double> value);
 
+// Lower case with the final sigma of Greek words: "ΣΑΣ" reads "σας".
+QString lower(const QString &text);
+
 } // namespace order_intake

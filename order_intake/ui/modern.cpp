@@ -2,6 +2,7 @@
 
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"
+#include "order_intake/ui/common.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
@@ -155,7 +156,7 @@ QString initials(const QString &name)
 QColor avatarColor(const QString &name)
 {
     quint32 h = 0;
-    for (const QChar c : name.toLower())
+    for (const QChar c : lower(name))
         h = (h * 31 + c.unicode()) & 0x7FFFFFFFu;
     return QColor(avatarColours.at(h % avatarColours.size()));
 }

@@ -2,6 +2,7 @@
 
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"
+#include "order_intake/ui/common.h"
 #include "order_intake/ui/tips.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/theme.h"
@@ -27,16 +28,6 @@ namespace {
 
 constexpr int rowHeight = 40;
 
-// Lower case with Unicode's final sigma: "ΣΑΣ" reads "σας".
-QString lower(const QString &text)
-{
-    QString result = text.toLower();
-    for (qsizetype i = 1; i < result.size(); ++i) {
-        if (result.at(i) == u'σ' && result.at(i - 1).isLetter() && (i + 1 == result.size() || !result.at(i + 1).isLetter()))
-            result[i] = u'ς';
-    }
-    return result;
-}
 
 // A compact row: the mark, and a text button "Αφαίρεση" at its end.
 class MarkDelegate : public QStyledItemDelegate

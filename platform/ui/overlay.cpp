@@ -2,7 +2,6 @@
 
 #include "platform/ui/theme.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,31 +67,22 @@ Overlay::Overlay(QWidget *context, Placement placement, bool dismissible)
         parentWidget()->installEventFilter(this);
 }
 
-Overlay::~Overlay()
-{
-    if (!m_closed) {
-        m_closed = true;
-        Q_EMIT closed(Rejected);
-    }
-}
+Overlay::~Overlay() { m_closed.deliver(Rejected); }
 
 void Overlay::setContent(QWidget *content) { m_panel->layout()->addWidget(content); }
 
 QCoro::Task<int> Overlay::run()
 {
-    m_closed = false;
+    m_closed.reset();
+    const Completion<int> closed = m_closed;
     open();
-    const int result = co_await qCoro(this, &Overlay::closed);
-    co_return result;
+    co_return co_await closed;
 }
 
 void Overlay::done(int result)
 {
     QDialog::done(result);
-    if (!m_closed) {
-        m_closed = true;
-        Q_EMIT closed(result);
-    }
+    m_closed.deliver(result);
 }
 
 bool Overlay::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/completion.h"
+
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QString>
@@ -33,9 +35,6 @@ public:
 
     void done(int result) override;
 
-Q_SIGNALS:
-    void closed(int result);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -47,7 +46,7 @@ private:
 
     Placement m_placement;
     bool m_dismissible;
-    bool m_closed = false;
+    Completion<int> m_closed;
     QWidget *m_panel;
 };
 

@@ -1,25 +1,12 @@
 #include "platform/ui/page_stack.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 
 namespace platform::ui {
 
-Page::~Page()
-{
-    if (!m_finished) {
-        m_finished = true;
-        Q_EMIT finished({});
-    }
-}
+Page::~Page() { m_result.deliver({}); }
 
-void Page::finish(QVariant result)
-{
-    if (m_finished)
-        return;
-    m_finished = true;
-    Q_EMIT finished(std::move(result));
-}
+void Page::finish(QVariant result) { m_result.deliver(std::move(result)); }
 
 PageStack::PageStack(QWidget *parent)
     : QStackedWidget(parent)
@@ -47,7 +34,7 @@ QCoro::Task<QVariant> PageStack::open(Page *page)
     const QPointer<PageStack> self(this);
     const QPointer<Page> guard(page);
     push(page);
-    QVariant result = co_await qCoro(page, &Page::finished);
+    QVariant result = co_await page->result();
     if (self && guard && indexOf(page) >= 0) {
         removeWidget(page);
         page->deleteLater();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/completion.h"
+
 #include <QCoro/QCoroTask>
 #include <QStackedWidget>
 #include <QVariant>
@@ -17,13 +19,11 @@ public:
 
     // Closes the page with the result; later calls do nothing.
     void finish(QVariant result = {});
-
-Q_SIGNALS:
-    // Once: the result, or an empty value when the page goes without one.
-    void finished(QVariant result);
+    // The result, or an empty value when the page goes without one.
+    const Completion<QVariant> &result() const { return m_result; }
 
 private:
-    bool m_finished = false;
+    Completion<QVariant> m_result;
 };
 
 // The navigation stack of a window: pages pushed above the first one, each

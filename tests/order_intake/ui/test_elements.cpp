@@ -125,7 +125,8 @@ private Q_SLOTS:
     void avatarColours()
     {
         // The same name in any letter case, and the empty name the first colour.
-        QCOMPARE(avatarColor(u"Μάρκος Ρήγας"_s), avatarColor(u"ΜΆΡΚΟΣ ΡΉΓΑΣ"_s.toLower()));
+        QCOMPARE(avatarColor(u"Μάρκος Ρήγας"_s), avatarColor(u"ΜΆΡΚΟΣ ΡΉΓΑΣ"_s));
+        QCOMPARE(lower(u"ΚΑΛΗΜΕΡΑ ΣΑΣ, ΚΥΡΙΕ ΣΠΥΡΟ Σ."_s), u"καλημερα σας, κυριε σπυρο σ."_s);
         QCOMPARE(avatarColor(u"Shop A.E."_s), avatarColor(u"SHOP a.e."_s));
         QCOMPARE(avatarColor(QString()), QColor(0x25, 0x63, 0xC9));
         // h = 97 for "a": index 97 % 9 = 7.
