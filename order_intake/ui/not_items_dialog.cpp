@@ -3,6 +3,7 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"
 #include "order_intake/ui/common.h"
+#include "order_intake/ui/modern.h"
 #include "order_intake/ui/tips.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/theme.h"
@@ -100,6 +101,21 @@ Q_SIGNALS:
     void removeClicked(const QString &mark);
 };
 
+// The content box: 520 by 360, narrower only where the window is.
+class ContentBox : public QStackedWidget
+{
+public:
+    ContentBox()
+    {
+        setFixedHeight(360);
+        setMaximumWidth(520);
+        setMinimumWidth(0);
+    }
+
+    QSize sizeHint() const override { return {520, 360}; }
+    QSize minimumSizeHint() const override { return {200, 360}; }
+};
+
 } // namespace
 
 void NotItemsModel::setMarks(QStringList marks)
@@ -118,6 +134,8 @@ QVariant NotItemsModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return lower(m_marks.at(index.row()));
+    if (role == Qt::ToolTipRole)
+        return fullTextTip(lower(m_marks.at(index.row())));
     if (role == Qt::UserRole)
         return m_marks.at(index.row());
     return {};
@@ -126,12 +144,11 @@ QVariant NotItemsModel::data(const QModelIndex &index, int role) const
 NotItemsDialog::NotItemsDialog(QWidget *context, AppState &state)
     : platform::ui::Dialog(context, {}, true)
     , m_state(state)
-    , m_content(new QStackedWidget)
+    , m_content(new ContentBox)
     , m_hint(new QLabel)
     , m_list(new QListView)
 {
     setObjectName(u"notItemsDialog"_s);
-    m_content->setFixedSize(520, 360);
     m_hint->setObjectName(u"notItemsHint"_s);
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);

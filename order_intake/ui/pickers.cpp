@@ -4,10 +4,10 @@
 #include "order_intake/app/state.h"
 #include "order_intake/engine/text.h"
 #include "order_intake/ui/common.h"
-#include "platform/ui/icons.h"
+#include "order_intake/ui/modern.h"
+#include "platform/ui/icon_button.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/theme.h"
-#include "platform/ui/tooltips.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -68,18 +68,6 @@ public:
     }
 };
 
-QToolButton *titleButton(const QString &icon, const QString &tip, const QString &name, QWidget *context)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(name);
-    button->setIcon(platform::ui::icon(icon, 24, platform::ui::themeOf(context).scheme.onSurfaceVariant));
-    button->setIconSize(QSize(24, 24));
-    button->setAccessibleName(tip);
-    button->setFocusPolicy(Qt::TabFocus);
-    platform::ui::setTip(button, tip);
-    return button;
-}
-
 } // namespace
 
 ItemSearch catalogSearch(Catalog catalog)
@@ -108,6 +96,8 @@ QVariant PickerModel::data(const QModelIndex &index, int role) const
         return subtitle;
     case Qt::AccessibleTextRole:
         return QString(title + u", "_s + subtitle);
+    case Qt::ToolTipRole:
+        return fullTextTip(title);
     default:
         return {};
     }
@@ -119,7 +109,6 @@ SearchPage::SearchPage(const QString &hint, QWidget *parent)
     , m_search(new QLineEdit)
     , m_list(new QListView)
 {
-    setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -127,7 +116,8 @@ SearchPage::SearchPage(const QString &hint, QWidget *parent)
     auto *bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(8, 8, 8, 8);
     bar->setSpacing(4);
-    QToolButton *back = titleButton(u"arrow_back"_s, order_intake::tr(u"Πίσω"_s), u"back"_s, this);
+    auto *back = new platform::ui::IconButton(u"arrow_back"_s, order_intake::tr(u"Πίσω"_s));
+    back->setObjectName(u"back"_s);
     connect(back, &QToolButton::clicked, this, [this] { finish(); });
     bar->addWidget(back);
     m_search->setObjectName(u"search"_s);
@@ -203,8 +193,9 @@ bool SearchPage::eventFilter(QObject *watched, QEvent *event)
 ItemPicker::ItemPicker(ItemSearch search, const QString &initial, QWidget *parent)
     : SearchPage(order_intake::tr(u"Όνομα ή κωδικός είδους"_s), parent)
     , m_searchItems(std::move(search))
-    , m_clear(titleButton(u"clear"_s, order_intake::tr(u"Καθαρισμός αναζήτησης"_s), u"clear"_s, this))
+    , m_clear(new platform::ui::IconButton(u"clear"_s, order_intake::tr(u"Καθαρισμός αναζήτησης"_s)))
 {
+    m_clear->setObjectName(u"clear"_s);
     setObjectName(u"itemPicker"_s);
     connect(m_clear, &QToolButton::clicked, this, [this] {
         searchField()->clear();

@@ -123,7 +123,7 @@ void Overlay::fitWindow()
         const int height = std::min(hint.height(), area.height() * 9 / 10);
         m_panel->setGeometry((area.width() - width) / 2, area.height() - height, width, height);
     } else {
-        const int width = std::min(hint.width(), area.width() - 2 * margin);
+        const int width = std::min(std::max(hint.width(), m_preferredWidth), area.width() - 2 * margin);
         const int height = std::min(m_panel->heightForWidth(width) > 0 ? m_panel->heightForWidth(width) : hint.height(),
                                     area.height() - 2 * margin);
         m_panel->setGeometry((area.width() - width) / 2, (area.height() - height) / 2, width, height);
@@ -134,6 +134,7 @@ Dialog::Dialog(QWidget *context, const QString &title, bool dismissible)
     : Overlay(context, Placement::centre, dismissible)
     , m_title(new QLabel(title))
 {
+    setPreferredWidth(400);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 24, 24, 18);
@@ -161,7 +162,6 @@ QLabel *Dialog::setText(const QString &text)
     auto *label = new QLabel(text);
     label->setObjectName(u"dialogText"_s);
     label->setWordWrap(true);
-    label->setMinimumWidth(320);
     label->setMaximumWidth(520);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setBody(label);

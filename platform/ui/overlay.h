@@ -28,6 +28,8 @@ public:
     // The panel's content (the overlay takes it).
     void setContent(QWidget *content);
     QWidget *panel() const { return m_panel; }
+    // The panel is at least this wide where the window allows.
+    void setPreferredWidth(int width) { m_preferredWidth = width; }
 
     // Opens the overlay; completes with its result when it closes, or with
     // Rejected when it goes with its window. Check the context after awaiting.
@@ -46,6 +48,7 @@ private:
 
     Placement m_placement;
     bool m_dismissible;
+    int m_preferredWidth = 0;
     Completion<int> m_closed;
     QWidget *m_panel;
 };

@@ -4,6 +4,12 @@
 
 namespace platform::ui {
 
+Page::Page(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+}
+
 Page::~Page() { m_result.deliver({}); }
 
 void Page::finish(QVariant result) { m_result.deliver(std::move(result)); }

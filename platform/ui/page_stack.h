@@ -14,7 +14,7 @@ class Page : public QWidget
     Q_OBJECT
 
 public:
-    using QWidget::QWidget;
+    explicit Page(QWidget *parent = nullptr);
     ~Page() override;
 
     // Closes the page with the result; later calls do nothing.

@@ -80,6 +80,12 @@ QString Theme::styleSheet() const
     const QString focusPadding = dense ? u"%1px %2px"_s.arg(fieldPadding * 5 / 7 - 1).arg(fieldPadding - 1)
                                        : u"%1px"_s.arg(fieldPadding - 1);
     QString sheet;
+    // Widgets under a style sheet take no palette from their parents: colours
+    // and backgrounds come from the sheet.
+    sheet += u"* { color: %1; selection-background-color: %2; selection-color: %3; }\n"_s.arg(
+        css(s.onSurface), css(s.primary), css(s.onPrimary));
+    sheet += u"[themeRoot=\"true\"], platform--ui--Page { background: %1; }\n"_s.arg(css(page));
+    sheet += u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }\n"_s;
     sheet += u"QFrame[card=\"true\"] { background: %1; border: 1px solid %2; border-radius: %3px; }\n"_s.arg(
         css(panel), css(line), QString::number(radius.card));
     sheet += u"QFrame[divider=\"true\"] { background: %1; border: none; min-height: 1px; max-height: 1px; }\n"_s.arg(
@@ -98,7 +104,7 @@ QString Theme::styleSheet() const
         css(s.primary), css(s.onPrimary));
     sheet += u"QPushButton[kind=\"filled\"]:hover { background: %1; }\n"_s.arg(css(s.primary.lighter(112)));
     sheet += u"QPushButton[kind=\"filled\"]:focus { border: 2px solid %1; padding: 8px 16px; }\n"_s.arg(
-        css(s.onPrimaryContainer));
+        css(s.primaryContainer));
     sheet += u"QPushButton[kind=\"filled\"]:disabled { background: %1; color: %2; }\n"_s.arg(
         css(withAlpha(s.onSurface, 0.12)), css(withAlpha(s.onSurface, 0.38)));
     sheet += u"QPushButton[kind=\"text\"] { background: transparent; border: none; padding: 6px 10px; }\n"_s;
@@ -143,6 +149,8 @@ void applyTheme(QWidget *root, const Theme &theme)
 {
     root->setProperty(themeProperty, QVariant::fromValue(theme));
     root->setAttribute(Qt::WA_WindowPropagation);
+    root->setAttribute(Qt::WA_StyledBackground);
+    root->setProperty("themeRoot", true);
     root->setStyleSheet(theme.styleSheet());
     root->setPalette(theme.palette());
 }
