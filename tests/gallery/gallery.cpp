@@ -17,6 +17,7 @@
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
 #include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/catalog_fixture.h"
 
 #include <QApplication>
@@ -190,9 +191,9 @@ public:
         const QDateTime now = QDateTime::currentDateTime();
         m_state->sent.add(u"imap:2"_s);
         m_state->sent.add(u"scan:2026-03-02_0932.msg"_s);
-        writeStats({stat(u"Κάβα Νίκος"_s, QString(), now.addDays(-2), 14),
-                    stat(u"Μάρκετ Άλφα Α.Ε."_s, u"1024"_s, now.addDays(-5), 6),
-                    stat(u"Καφέ «Μπλε Ουρανός» — Πλατεία Αριστοτέλους 12, Θεσσαλονίκη"_s, u"2048"_s,
+        writeStats({screen_fixture::sentOrder(u"Κάβα Νίκος"_s, QString(), now.addDays(-2), 14),
+                    screen_fixture::sentOrder(u"Μάρκετ Άλφα Α.Ε."_s, u"1024"_s, now.addDays(-5), 6),
+                    screen_fixture::sentOrder(u"Καφέ «Μπλε Ουρανός» — Πλατεία Αριστοτέλους 12, Θεσσαλονίκη"_s, u"2048"_s,
                          now.addDays(-11), 23)});
     }
 
@@ -216,27 +217,7 @@ public:
     int written() const { return m_written; }
 
 private:
-    static OrderStat stat(const QString &customer, const QString &code, const QDateTime &time, int items)
-    {
-        OrderStat record;
-        record.id = u"scan:"_s + QString::number(time.toSecsSinceEpoch());
-        record.time = time;
-        record.customer = customer;
-        record.customerCode = code;
-        record.via = u"export"_s;
-        record.lines = items;
-        for (int i = 0; i < items; ++i)
-            record.items.append(StatItem{u"ITM-%1"_s.arg(i), u"Είδος %1"_s.arg(i), u"2"_s, u"ΚΙΒ"_s, 12});
-        return record;
-    }
-
-    void writeStats(const QList<OrderStat> &records)
-    {
-        QDir().mkpath(*m_state->storage.dataDir());
-        QFile file(*m_state->storage.dataDir() + u'/' + statsFileName());
-        if (file.open(QIODevice::WriteOnly))
-            file.write(order_intake::writeStats(records));
-    }
+    void writeStats(const QList<OrderStat> &records) { screen_fixture::writeSentOrders(*m_state, records); }
 
     void setNotItems(const QStringList &marks)
     {
@@ -328,8 +309,8 @@ private:
             settleUntil([&] { return !root->findChildren<platform::ui::Overlay *>().isEmpty(); });
             shoot(*root, u"repeat-nothing-sent"_s, look, size);
             const QDateTime now = QDateTime::currentDateTime();
-            writeStats({stat(u"Κάβα Νίκος"_s, QString(), now.addDays(-2), 14),
-                        stat(u"Μάρκετ Άλφα Α.Ε."_s, u"1024"_s, now.addDays(-5), 6)});
+            writeStats({screen_fixture::sentOrder(u"Κάβα Νίκος"_s, QString(), now.addDays(-2), 14),
+                        screen_fixture::sentOrder(u"Μάρκετ Άλφα Α.Ε."_s, u"1024"_s, now.addDays(-5), 6)});
         }
         for (const bool empty : {true, false}) {
             setNotItems(empty ? QStringList()
@@ -357,8 +338,7 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    platform::ui::Durations::setScale(0);
+    screen_fixture::setUp();
     const QStringList args = QCoreApplication::arguments().mid(1);
     const bool smoke = args.contains(u"--smoke"_s);
     const QStringList folders = QStringList(args).filter(QRegularExpression(u"^[^-]"_s));

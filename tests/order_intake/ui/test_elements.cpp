@@ -9,6 +9,7 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/message_bar.h"
 #include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/coro_wait.h"
 
 #include <QComboBox>
@@ -47,12 +48,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        platform::ui::installKit();
-        platform::ui::Durations::setScale(0);
-    }
+    void initTestCase() { screen_fixture::setUp(); }
 
     void init()
     {
@@ -265,16 +261,14 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         const auto state = newState(m_root->path() + u"/blocked/prefs"_s);
-        QWidget window;
-        platform::ui::applyTheme(&window, appTheme(Brightness::light, false));
-        window.resize(600, 400);
-        auto *picker = new LanguagePicker(*state, &window);
-        window.show();
+        const std::unique_ptr<QWidget> window = screen_fixture::themedWindow({600, 400}, Brightness::light);
+        auto *picker = new LanguagePicker(*state, window.get());
+        picker->show();
         picker->choice()->setCurrentIndex(1);
         picker->choice()->activated(1);
-        QTRY_VERIFY(platform::ui::MessageBar::current(&window));
+        QTRY_VERIFY(platform::ui::MessageBar::current(window.get()));
         // The choice stays in memory unsaved; the row shows what the settings hold.
-        QCOMPARE(platform::ui::MessageBar::current(&window)->text(),
+        QCOMPARE(platform::ui::MessageBar::current(window.get())->text(),
                  order_intake::tr(u"Η γλώσσα δεν αποθηκεύτηκε. Δοκιμάστε ξανά."_s));
         QCOMPARE(picker->choice()->currentData().toString(), state->settings.language);
     }

@@ -4,7 +4,8 @@
 #include "order_intake/ui/theme.h"
 #include "platform/ui/durations.h"
 #include "platform/ui/fonts.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/order_intake/app/order_fixture.h"
+#include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/coro_wait.h"
 
 #include <QLabel>
@@ -59,27 +60,14 @@ private:
     std::unique_ptr<QWidget> m_window;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        platform::ui::installKit();
-        platform::ui::Durations::setScale(0);
-    }
+    void initTestCase() { screen_fixture::setUp(); }
 
     void init()
     {
         OrderI18n::use(u"el");
         m_root = std::make_unique<QTemporaryDir>();
-        m_state = std::make_unique<AppState>(
-            AccountProvider(), QString(),
-            AppState::Services{std::make_shared<MemorySecretStore>(),
-                               StorageFolders{m_root->path() + u"/prefs"_s, m_root->path() + u"/support"_s}, nullptr,
-                               {}});
-        syncAwait(m_state->init());
-        m_window = std::make_unique<QWidget>();
-        platform::ui::applyTheme(m_window.get(), appTheme(Brightness::light, true));
-        m_window->resize(1280, 720);
-        m_window->show();
+        m_state = orderState(m_root->path(), std::make_shared<FakeMailSource>());
+        m_window = screen_fixture::themedWindow({1280, 720}, Brightness::light);
     }
 
     void cleanup()

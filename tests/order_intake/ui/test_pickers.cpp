@@ -6,6 +6,7 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/overlay.h"
 #include "tests/order_intake/app/order_fixture.h"
+#include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/catalog_fixture.h"
 
 #include <QDir>
@@ -76,20 +77,6 @@ void clickRow(const SearchPage &page, int row)
     QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
-OrderStat record(const QString &customer, const QString &code, const QDateTime &time, int items)
-{
-    OrderStat stat;
-    stat.id = u"scan:"_s + QString::number(time.toSecsSinceEpoch());
-    stat.time = time;
-    stat.customer = customer;
-    stat.customerCode = code;
-    stat.via = u"export"_s;
-    stat.lines = items;
-    for (int i = 0; i < items; ++i)
-        stat.items.append(StatItem{u"S10%1"_s.arg(i), u"Σιρόπι %1"_s.arg(i), u"2"_s, u"ΚΙΒ"_s, 12});
-    return stat;
-}
-
 } // namespace
 
 class PickersTest : public QObject
@@ -100,14 +87,12 @@ private:
     // A window with a page stack whose first page is a home placeholder.
     void openWindow()
     {
-        m_window = std::make_unique<QWidget>();
-        platform::ui::applyTheme(m_window.get(), appTheme(Brightness::light, false));
+        m_window = screen_fixture::themedWindow({390, 844}, Brightness::light);
         m_stack = new platform::ui::PageStack(m_window.get());
         m_home = new QWidget;
         m_stack->push(m_home);
-        m_window->resize(390, 844);
         m_stack->resize(m_window->size());
-        m_window->show();
+        m_stack->show();
     }
 
     template <class PageType>
@@ -120,10 +105,7 @@ private:
 
     void writeStats(const QList<OrderStat> &records)
     {
-        QVERIFY(QDir().mkpath(*m_state->storage.dataDir()));
-        QFile file(*m_state->storage.dataDir() + u'/' + statsFileName());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(order_intake::writeStats(records));
+        QVERIFY(screen_fixture::writeSentOrders(*m_state, records));
     }
 
     std::unique_ptr<QTemporaryDir> m_root;
@@ -133,12 +115,7 @@ private:
     QWidget *m_home = nullptr;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        platform::ui::installKit();
-        platform::ui::Durations::setScale(0);
-    }
+    void initTestCase() { screen_fixture::setUp(); }
 
     void init()
     {
@@ -309,7 +286,7 @@ private Q_SLOTS:
 
     void pickRepeatWithoutOrders()
     {
-        writeStats({record(u"Χωρίς είδη"_s, u"9"_s, QDateTime::currentDateTime(), 0)});
+        writeStats({screen_fixture::sentOrder(u"Χωρίς είδη"_s, u"9"_s, QDateTime::currentDateTime(), 0)});
         std::optional<QString> id = u"not yet"_s;
         bool done = false;
         capture(pickRepeat(m_home, *m_state), id, done);
@@ -328,12 +305,12 @@ private Q_SLOTS:
     {
         const QDateTime now = QDateTime::currentDateTime();
         writeStats({
-            record(u"Κάβα Νίκος"_s, QString(), now.addDays(-9), 3),
-            record(u"Μάρκετ Αλφα"_s, u"1024"_s, now.addDays(-5), 2),
-            record(u"ΚΆΒΑ ΝΊΚΟΣ"_s, QString(), now.addDays(-2), 4), // the same customer, later
-            record(u"Μάρκετ Αλφα"_s, u"1024"_s, QDateTime(QDate(2026, 1, 7), QTime(10, 0)), 5),
-            record(u"Άδεια"_s, u"7"_s, now, 0),  // no lines: never listed
-            record(QString(), u"8"_s, now, 2), // no name: never listed
+            screen_fixture::sentOrder(u"Κάβα Νίκος"_s, QString(), now.addDays(-9), 3),
+            screen_fixture::sentOrder(u"Μάρκετ Αλφα"_s, u"1024"_s, now.addDays(-5), 2),
+            screen_fixture::sentOrder(u"ΚΆΒΑ ΝΊΚΟΣ"_s, QString(), now.addDays(-2), 4), // the same customer, later
+            screen_fixture::sentOrder(u"Μάρκετ Αλφα"_s, u"1024"_s, QDateTime(QDate(2026, 1, 7), QTime(10, 0)), 5),
+            screen_fixture::sentOrder(u"Άδεια"_s, u"7"_s, now, 0),  // no lines: never listed
+            screen_fixture::sentOrder(QString(), u"8"_s, now, 2), // no name: never listed
         });
         std::optional<QString> id;
         bool done = false;
@@ -359,7 +336,7 @@ private Q_SLOTS:
 
     void pickRepeatBack()
     {
-        writeStats({record(u"Κάβα Νίκος"_s, QString(), QDateTime::currentDateTime(), 3)});
+        writeStats({screen_fixture::sentOrder(u"Κάβα Νίκος"_s, QString(), QDateTime::currentDateTime(), 3)});
         std::optional<QString> id = u"not yet"_s;
         bool done = false;
         capture(pickRepeat(m_home, *m_state), id, done);
