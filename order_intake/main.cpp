@@ -1,6 +1,7 @@
 #include "order_intake/main.h"
 
 #include "order_intake/app/i18n.h"
+#include "platform/ui/fonts.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -43,13 +44,18 @@ ThemeMode themeModeFor(const QString &theme, bool desktop)
 Tallibo::Tallibo(AppState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
-    , m_homeSlot(new QWidget(this))
+    , m_pages(new platform::ui::PageStack(this))
+    , m_homeSlot(new QWidget)
 {
+    platform::ui::installKit();
     setWindowTitle(u"Tallibo"_s);
+    setFont(platform::ui::uiFont());
     m_homeSlot->setObjectName(u"homeSlot"_s);
+    m_pages->setObjectName(u"pages"_s);
+    m_pages->push(m_homeSlot);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_homeSlot);
+    layout->addWidget(m_pages);
     QObject::connect(&m_state, &AppState::changed, this, &Tallibo::rebuild);
     rebuild();
 }
@@ -70,9 +76,7 @@ void Tallibo::applyTheme(Brightness brightness, bool dense)
 {
     if (m_dense == dense && m_brightness == brightness)
         return;
-    const AppTheme theme = appTheme(brightness, dense);
-    setPalette(theme.palette);
-    setStyleSheet(theme.styleSheet);
+    platform::ui::applyTheme(this, appTheme(brightness, dense));
     m_brightness = brightness;
     m_dense = dense;
 }

@@ -2,6 +2,7 @@
 
 #include "order_intake/app/state.h"
 #include "order_intake/ui/theme.h"
+#include "platform/ui/page_stack.h"
 
 #include <QString>
 #include <QWidget>
@@ -18,7 +19,8 @@ enum class ThemeMode { system, light, dark };
 ThemeMode themeModeFor(const QString &theme, bool desktop);
 
 // The top view of the order-intake application: it follows its AppState's
-// language and theme on every change and holds the home screen.
+// language and theme on every change and holds the navigation stack whose
+// first page is the home screen.
 class Tallibo : public QWidget
 {
     Q_OBJECT
@@ -32,12 +34,15 @@ public:
     Brightness brightness() const { return m_brightness; }
     // Where the home screen goes; empty until there is one.
     QWidget *homeSlot() const { return m_homeSlot; }
+    // Full pages (pickers, settings, statistics) are pushed above the home screen.
+    platform::ui::PageStack *pages() const { return m_pages; }
 
 private:
     void rebuild();
     void applyTheme(Brightness brightness, bool dense);
 
     AppState &m_state;
+    platform::ui::PageStack *m_pages;
     QWidget *m_homeSlot;
     ThemeMode m_themeMode = ThemeMode::system;
     Brightness m_brightness = Brightness::light;

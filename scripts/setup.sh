@@ -4,10 +4,14 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-# The workbook tests read what the writer wrote a second time with SheetJS.
-if [[ ! -d "$here/../tests/tools/xlsx_check/node_modules" ]]; then
-  (cd "$here/../tests/tools/xlsx_check" && npm ci --no-audit --no-fund)
-fi
+# npm packages: the workbook tests read what the writer wrote a second time
+# with SheetJS; the scheme test compares with Material's colour utilities; the
+# build compiles the Material Icons fonts into the program.
+for dir in tests/tools/xlsx_check tests/tools/material_colors platform/ui/fonts; do
+  if [[ ! -d "$here/../$dir/node_modules" ]]; then
+    (cd "$here/../$dir" && npm ci --no-audit --no-fund)
+  fi
+done
 
 mapfile -t packages < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/packages.txt")
 missing=()

@@ -1,25 +1,20 @@
 #pragma once
 
+#include "platform/ui/theme.h"
+
 #include <QColor>
-#include <QPalette>
-#include <QString>
 
 namespace order_intake {
 
 enum class Brightness { light, dark };
 
-// The look of the order-intake application for one brightness.
-struct AppTheme
-{
-    QPalette palette;
-    QString styleSheet; // control density
-};
-
 // The brand colour every theme is seeded from.
-inline const QColor brandSeed = QColor(0x25, 0x63, 0xC9);
+inline constexpr QRgb brandSeed = 0xFF2563C9;
 
-// The theme for a brightness, seeded from the brand colour; dense input fields
-// for the desktop. Pure: no side effects.
-AppTheme appTheme(Brightness brightness, bool denseFields);
+// The look of the order-intake application for a brightness: the brand
+// scheme, a light blue-grey page (the scheme's surface in the dark), white
+// panels (the surface container in the dark), and its component shapes; dense
+// input fields for the desktop. Pure.
+platform::ui::Theme appTheme(Brightness brightness, bool dense);
 
 } // namespace order_intake

@@ -65,7 +65,8 @@ private Q_SLOTS:
         AppState state(AccountProvider(), QString(), services());
         Tallibo view(state);
         QCOMPARE(view.windowTitle(), u"Tallibo"_s);
-        QCOMPARE(view.homeSlot()->parentWidget(), &view);
+        QCOMPARE(view.pages()->widget(0), view.homeSlot());
+        QCOMPARE(view.pages()->currentWidget(), view.homeSlot());
         QCOMPARE(view.themeMode(), ThemeMode::system);
         QCOMPARE(view.locale().language(), QLocale::Greek);
 

@@ -1,0 +1,354 @@
+// The screen gallery: builds every screen in its telling states over fixture
+// data and writes PNGs (desktop, tablet and phone; light and dark; Greek and
+// English) into the folder given (build/gallery by scripts/gallery.sh).
+//   gallery <folder> [--smoke]   --smoke: one size, no files kept
+
+#include "order_intake/app/i18n.h"
+#include "order_intake/app/order_stats.h"
+#include "order_intake/app/state.h"
+#include "order_intake/main.h"
+#include "order_intake/ui/common.h"
+#include "order_intake/ui/language_picker.h"
+#include "order_intake/ui/modern.h"
+#include "order_intake/ui/not_items_dialog.h"
+#include "order_intake/ui/pickers.h"
+#include "platform/ui/chips.h"
+#include "platform/ui/durations.h"
+#include "platform/ui/message_bar.h"
+#include "platform/ui/overlay.h"
+#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/order_intake/ui/screen_fixture.h"
+#include "tests/support/catalog_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+using namespace order_intake;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Size
+{
+    QString name;
+    QSize size;
+};
+
+struct Look
+{
+    QString theme;    // "light" or "dark"
+    QString language; // "el" or "en"
+};
+
+// Lets pending work and queued resumptions run.
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Lets work run until the condition holds (at most two seconds).
+void settleUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
+}
+
+MailHeader header(const QString &id, const QString &name, const QString &from, const QString &subject)
+{
+    return {id, from, name, subject, QDateTime::currentDateTime().addSecs(-900), false};
+}
+
+// The shared elements on one page: status labels, figures, avatars with their
+// labels, chips and the language row.
+QWidget *elementsPage(AppState &state, bool narrow)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget;
+    page->setObjectName(u"elements"_s);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(18);
+    auto *title = new QLabel(order_intake::tr(u"Εισερχόμενα"_s));
+    title->setProperty("role", u"title"_s);
+    layout->addWidget(title);
+
+    auto *pills = new QGridLayout;
+    pills->setSpacing(8);
+    int pill = 0;
+    const std::pair<QString, PillKind> kinds[] = {{u"στάλθηκε"_s, PillKind::ok},
+                                                  {u"{0} έλεγχος"_s, PillKind::warn},
+                                                  {u"νέα"_s, PillKind::blue},
+                                                  {u"όχι παραγγελία"_s, PillKind::grey},
+                                                  {u"ανενεργό"_s, PillKind::red}};
+    for (const auto &[text, kind] : kinds) {
+        pills->addWidget(new Pill(trf(text, {u"3"_s}), kind), pill / 3, pill % 3, Qt::AlignLeft);
+        ++pill;
+    }
+    pills->setColumnStretch(3, 1);
+    layout->addLayout(pills);
+
+    auto *figures = new QGridLayout;
+    figures->setSpacing(12);
+    const struct
+    {
+        const char16_t *icon;
+        const char16_t *value;
+        const char16_t *label;
+        QRgb color;
+    } tiles[] = {{u"mark_email_unread", u"12", u"προς αποστολή", 0xFF2563C9},
+                 {u"task_alt", u"5", u"σήμερα", 0xFF099250},
+                 {u"rule", u"2", u"θέλουν έλεγχο", 0xFFDC6803},
+                 {u"bolt", u"87%", u"αυτόματα", 0xFF7A5AF8}};
+    int column = 0;
+    for (const auto &tile : tiles) {
+        figures->addWidget(new KpiCard(QString::fromUtf16(tile.icon), QString::fromUtf16(tile.value),
+                                       order_intake::tr(QString::fromUtf16(tile.label)), QColor(tile.color)),
+                           narrow ? column : column / 2, narrow ? 0 : column % 2);
+        ++column;
+    }
+    layout->addLayout(figures);
+
+    const MailHeader mails[] = {
+        header(u"imap:1"_s, u"Κάβα Νίκος Παπαδόπουλος"_s, u"nikos@kava.gr"_s, u"Παραγγελία Δευτέρας"_s),
+        header(u"imap:2"_s, u"Μάρκετ Άλφα"_s, u"orders@alfa.gr"_s, u"ΠΑΡΑΓΓΕΛΙΑ 1024"_s),
+        header(u"scan:2026-03-02_0930.voice"_s, u"Φωνή"_s, QString(), u"Φωνητική παραγγελία"_s),
+        header(u"scan:2026-03-02_0931.repeat"_s, u"Καφέ Μπλε"_s, QString(), u"Ξανά την προηγούμενη"_s),
+        header(u"scan:2026-03-02_0932.msg"_s, u"Viber"_s, QString(), u"Μήνυμα"_s),
+        header(u"scan:2026-03-02_0933.jpg"_s, u"Φωτογραφία"_s, QString(), u"Φωτογραφία"_s),
+        header(u"imap:3"_s, QString(), u"news@letters.example"_s, u"Newsletter Μαρτίου"_s),
+    };
+    for (const MailHeader &mail : mails) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(mailAvatar(state, mail, 42));
+        auto *name = new QLabel(mail.name.isEmpty() ? mail.from : mail.name);
+        name->setMinimumWidth(0);
+        row->addWidget(fullText(mail.subject, name), 1);
+        auto *time = new QLabel(timeAgo(mail.date));
+        time->setProperty("role", u"caption"_s);
+        row->addWidget(time);
+        row->addWidget(mailPill(state, mail));
+        layout->addLayout(row);
+    }
+
+    auto *chips = new QHBoxLayout;
+    for (const QString &text : {u"Παραγγελίες"_s, u"Όλα"_s, u"Στάλθηκαν"_s}) {
+        auto *chip = new platform::ui::Chip(order_intake::tr(text));
+        chip->setChecked(text == u"Παραγγελίες");
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    layout->addLayout(chips);
+    auto *field = new QLineEdit;
+    field->setPlaceholderText(order_intake::tr(u"Αναζήτηση πελάτη ή θέματος"_s));
+    layout->addWidget(field);
+    auto *card = new QFrame;
+    card->setProperty("card", true);
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(0, 4, 0, 4);
+    cardLayout->addWidget(new LanguagePicker(state));
+    layout->addWidget(card);
+    layout->addStretch(1);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+class Gallery
+{
+public:
+    Gallery(QString folder, bool smoke)
+        : m_folder(std::move(folder))
+        , m_smoke(smoke)
+    {
+        m_state = std::make_unique<AppState>(
+            AccountProvider(), QString(),
+            AppState::Services{std::make_shared<MemorySecretStore>(),
+                               StorageFolders{m_data.path() + u"/prefs"_s, m_data.path() + u"/support"_s}, nullptr,
+                               {}});
+        QCoro::waitFor(m_state->storage.init());
+        m_state->catalog = test_support::fixtureCatalog(3000);
+        m_state->busy = false;
+        const QDateTime now = QDateTime::currentDateTime();
+        m_state->sent.add(u"imap:2"_s);
+        m_state->sent.add(u"scan:2026-03-02_0932.msg"_s);
+        writeStats({screen_fixture::sentOrder(u"Κάβα Νίκος"_s, QString(), now.addDays(-2), 14),
+                    screen_fixture::sentOrder(u"Μάρκετ Άλφα Α.Ε."_s, u"1024"_s, now.addDays(-5), 6),
+                    screen_fixture::sentOrder(u"Καφέ «Μπλε Ουρανός» — Πλατεία Αριστοτέλους 12, Θεσσαλονίκη"_s, u"2048"_s,
+                         now.addDays(-11), 23)});
+    }
+
+    void run()
+    {
+        const QList<Size> sizes = m_smoke ? QList<Size>{{u"phone"_s, {390, 844}}}
+                                          : QList<Size>{{u"desktop"_s, {1280, 720}},
+                                                        {u"tablet"_s, {1024, 768}},
+                                                        {u"phone"_s, {390, 844}}};
+        const QList<Look> looks = m_smoke ? QList<Look>{{u"dark"_s, u"el"_s}}
+                                          : QList<Look>{{u"light"_s, u"el"_s},
+                                                        {u"dark"_s, u"el"_s},
+                                                        {u"light"_s, u"en"_s},
+                                                        {u"dark"_s, u"en"_s}};
+        for (const Look &look : looks) {
+            for (const Size &size : sizes)
+                screens(look, size);
+        }
+    }
+
+    int written() const { return m_written; }
+
+private:
+    void writeStats(const QList<OrderStat> &records) { screen_fixture::writeSentOrders(*m_state, records); }
+
+    void setNotItems(const QStringList &marks)
+    {
+        for (const QString &mark : QCoro::waitFor(m_state->notItems()))
+            QCoro::waitFor(m_state->setNotItem(mark, false));
+        for (const QString &mark : marks)
+            QCoro::waitFor(m_state->setNotItem(mark, true));
+    }
+
+    // One root view in the look, at the size.
+    std::unique_ptr<Tallibo> view(const Look &look, const Size &size)
+    {
+        m_state->settings.theme = look.theme;
+        m_state->settings.language = look.language;
+        OrderI18n::use(look.language);
+        auto root = std::make_unique<Tallibo>(*m_state);
+        m_state->touch();
+        root->resize(size.size);
+        root->show();
+        settle();
+        return root;
+    }
+
+    void shoot(Tallibo &root, const QString &name, const Look &look, const Size &size)
+    {
+        settle();
+        QPixmap shot = root.grab();
+        {
+            // Dialogs and sheets are windows of their own over the view.
+            QPainter painter(&shot);
+            for (platform::ui::Overlay *overlay : root.findChildren<platform::ui::Overlay *>()) {
+                if (overlay->isVisible())
+                    painter.drawPixmap(root.mapFromGlobal(overlay->mapToGlobal(QPoint())), overlay->grab());
+            }
+        }
+        const QString file = u"%1/%2-%3-%4-%5.png"_s.arg(m_folder, name, size.name, look.theme, look.language);
+        if (m_smoke || shot.save(file))
+            ++m_written;
+        else
+            qWarning("cannot write %s", qPrintable(file));
+    }
+
+    // Pushes a page on the root view's stack and shoots it.
+    void page(const Look &look, const Size &size, const QString &name,
+              const std::function<platform::ui::Page *()> &make)
+    {
+        const std::unique_ptr<Tallibo> root = view(look, size);
+        platform::ui::Page *page = make();
+        root->pages()->push(page);
+        shoot(*root, name, look, size);
+    }
+
+    void screens(const Look &look, const Size &size)
+    {
+        {
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            auto *host = new platform::ui::Page;
+            auto *layout = new QVBoxLayout(host);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(elementsPage(*m_state, size.size.width() < 600));
+            root->pages()->push(host);
+            platform::ui::MessageBar::show(root.get(),
+                                           order_intake::tr(u"Η γλώσσα δεν αποθηκεύτηκε. Δοκιμάστε ξανά."_s));
+            shoot(*root, u"elements"_s, look, size);
+        }
+        const Catalog catalog = *m_state->catalog;
+        page(look, size, u"item-picker"_s, [&] { return new ItemPicker(catalogSearch(catalog), QString()); });
+        page(look, size, u"item-picker-search"_s,
+             [&] { return new ItemPicker(catalogSearch(catalog), u"δωδώνη φέτα"_s); });
+        page(look, size, u"item-picker-nothing"_s,
+             [&] { return new ItemPicker(catalogSearch(catalog), u"qqqqxz"_s); });
+        const QList<Customer> customers{{u"1024"_s, u"Μάρκετ Άλφα Α.Ε."_s},
+                                        {u"2048"_s, u"Καφέ «Μπλε Ουρανός» — Πλατεία Αριστοτέλους 12, Θεσσαλονίκη"_s},
+                                        {QString(), u"Ψητοπωλείο ο Νίκος"_s},
+                                        {u"A-7"_s, u"Alpha Foods Ltd"_s}};
+        page(look, size, u"customer-picker"_s,
+             [&] { return new CustomerPicker(customers, nullptr, order_intake::tr(u"Πελάτης"_s)); });
+        {
+            // The repeat flow: its customer list, and its note when nothing was sent yet.
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            pickRepeat(root->homeSlot(), *m_state);
+            settleUntil([&] { return root->pages()->count() > 1; });
+            shoot(*root, u"repeat-picker"_s, look, size);
+        }
+        {
+            writeStats({});
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            pickRepeat(root->homeSlot(), *m_state);
+            settleUntil([&] { return !root->findChildren<platform::ui::Overlay *>().isEmpty(); });
+            shoot(*root, u"repeat-nothing-sent"_s, look, size);
+            const QDateTime now = QDateTime::currentDateTime();
+            writeStats({screen_fixture::sentOrder(u"Κάβα Νίκος"_s, QString(), now.addDays(-2), 14),
+                        screen_fixture::sentOrder(u"Μάρκετ Άλφα Α.Ε."_s, u"1024"_s, now.addDays(-5), 6)});
+        }
+        for (const bool empty : {true, false}) {
+            setNotItems(empty ? QStringList()
+                              : QStringList{u"Καλημέρα σας!"_s, u"Οδός Εγνατίας 154, Θεσσαλονίκη 54636"_s,
+                                            u"Ευχαριστώ πολύ"_s, u"ΤΗΛ. 2310 555 123"_s, u"Με εκτίμηση"_s});
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            showNotItems(root->homeSlot(), *m_state);
+            settleUntil([&] {
+                const auto *dialog = root->findChild<NotItemsDialog *>();
+                return dialog && dialog->model().rowCount() == (empty ? 0 : 5);
+            });
+            shoot(*root, empty ? u"not-items-empty"_s : u"not-items"_s, look, size);
+        }
+    }
+
+    QString m_folder;
+    bool m_smoke;
+    QTemporaryDir m_data;
+    std::unique_ptr<AppState> m_state;
+    int m_written = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    screen_fixture::setUp();
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const bool smoke = args.contains(u"--smoke"_s);
+    const QStringList folders = QStringList(args).filter(QRegularExpression(u"^[^-]"_s));
+    const QString folder = folders.isEmpty() ? u"gallery"_s : folders.first();
+    if (!smoke && !QDir().mkpath(folder)) {
+        qCritical("cannot make %s", qPrintable(folder));
+        return 1;
+    }
+    Gallery gallery(folder, smoke);
+    gallery.run();
+    qInfo("%d screens", gallery.written());
+    return gallery.written() > 0 ? 0 : 1;
+}

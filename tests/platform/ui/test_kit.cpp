@@ -1,0 +1,230 @@
+#include "platform/ui/bottom_sheet.h"
+#include "platform/ui/chips.h"
+#include "platform/ui/durations.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/message_bar.h"
+#include "platform/ui/overlay.h"
+#include "platform/ui/page_stack.h"
+#include "platform/ui/responsive_host.h"
+#include "platform/ui/theme.h"
+#include "platform/ui/tooltips.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+
+#include <memory>
+
+using namespace platform::ui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <class T>
+QCoro::Task<> capture(QCoro::Task<T> task, T &result, bool &done)
+{
+    result = co_await std::move(task);
+    done = true;
+}
+
+} // namespace
+
+class KitTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> m_window;
+
+private Q_SLOTS:
+    void initTestCase() { installKit(); }
+
+    void init()
+    {
+        Durations::setScale(1);
+        m_window = std::make_unique<QWidget>();
+        applyTheme(m_window.get(), Theme::fromSeed(0xFF2563C9, false));
+        m_window->resize(800, 600);
+        m_window->show();
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void durationsScale()
+    {
+        using namespace std::chrono_literals;
+        QCOMPARE(Durations::of(450ms), 450ms);
+        Durations::setScale(0.5);
+        QCOMPARE(Durations::of(1500ms), 750ms);
+        QVERIFY(Durations::animated());
+        Durations::setScale(0);
+        QCOMPARE(Durations::of(6000ms), 0ms);
+        QVERIFY(!Durations::animated());
+        Durations::setScale(-3);
+        QCOMPARE(Durations::scale(), 0.0);
+    }
+
+    void themeIsFoundUpTheParents()
+    {
+        auto *inner = new QLabel(new QWidget(m_window.get()));
+        QCOMPARE(themeOf(inner).scheme.primary, Theme::fromSeed(0xFF2563C9, false).scheme.primary);
+        QLabel orphan;
+        QVERIFY(!themeOf(&orphan).dark);
+    }
+
+    void tooltipsWaitAndStay()
+    {
+        QLabel label(u"x"_s);
+        QCOMPARE(setTip(&label, u"βοήθεια"_s), &label);
+        QCOMPARE(label.toolTip(), u"βοήθεια"_s);
+        QCOMPARE(label.toolTipDuration(), 6000);
+        QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 450);
+    }
+
+    void messageBarReplacesAndRunsItsAction()
+    {
+        auto *child = new QWidget(m_window.get());
+        MessageBar *first = MessageBar::show(child, u"πρώτο"_s);
+        QCOMPARE(MessageBar::current(m_window.get()), first);
+        QCOMPARE(first->parentWidget(), m_window.get());
+        QVERIFY(first->geometry().bottom() < m_window->height());
+        int runs = 0;
+        MessageBar *second =
+            MessageBar::show(m_window.get(), u"δεύτερο"_s, MessageBar::Action{u"Αναίρεση"_s, [&runs] { ++runs; }});
+        QCOMPARE(MessageBar::current(m_window.get()), second);
+        QTRY_VERIFY(!first->isVisible());
+        QTest::mouseClick(second->actionButton(), Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        QTRY_VERIFY(!MessageBar::current(m_window.get()));
+        // It goes by itself after its time.
+        Durations::setScale(0.001);
+        MessageBar::show(m_window.get(), u"τρίτο"_s);
+        QTRY_VERIFY(!MessageBar::current(m_window.get()));
+    }
+
+    void dialogResultAndDismissal()
+    {
+        int result = -1;
+        bool done = false;
+        auto *dialog = new Dialog(m_window.get(), u"Τίτλος"_s);
+        dialog->setText(u"Κείμενο"_s);
+        dialog->addAction(u"Άκυρο"_s, 0);
+        dialog->addAction(u"Ναι"_s, 7, true);
+        capture(dialog->run(), result, done);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->geometry(), QRect(m_window->mapToGlobal(QPoint()), m_window->size()));
+        QVERIFY(dialog->panel()->geometry().center().x() - m_window->width() / 2 <= 1);
+        QTest::mouseClick(dialog->findChildren<QPushButton *>().last(), Qt::LeftButton);
+        QTRY_VERIFY(done);
+        QCOMPARE(result, 7);
+
+        // A click on the scrim closes a dismissible dialog, not one that is not.
+        done = false;
+        capture(dialog->run(), result, done);
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(done);
+        QCOMPARE(result, int(QDialog::Rejected));
+        auto *strict = new Dialog(m_window.get(), u"Αυστηρό"_s, false);
+        done = false;
+        capture(strict->run(), result, done);
+        QTest::mouseClick(strict, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::qWait(20);
+        QVERIFY(!done);
+        // Its window going ends the wait.
+        m_window.reset();
+        QTRY_VERIFY(done);
+        QCOMPARE(result, int(QDialog::Rejected));
+    }
+
+    void bottomSheetChoice()
+    {
+        const QList<SheetEntry> entries{{u"paste"_s, u"content_paste"_s, u"Επικόλληση κειμένου"_s, u"Μήνυμα"_s, true},
+                                        {u"file"_s, u"picture_as_pdf"_s, u"Από αρχείο"_s, {}, true},
+                                        {u"note"_s, u"info_outline"_s, u"Σημείωση"_s, {}, false}};
+        std::optional<QString> key;
+        bool done = false;
+        capture(chooseFromSheet(m_window.get(), entries), key, done);
+        QWidget *sheet = nullptr;
+        QTRY_VERIFY((sheet = m_window->findChild<QWidget *>(u"bottomSheet"_s)) && sheet->isVisible());
+        auto *note = sheet->findChild<QAbstractButton *>(u"sheet-note"_s);
+        QVERIFY(!note->isEnabled());
+        // The first row has the focus; Tab moves on, Space chooses.
+        auto *paste = sheet->findChild<QAbstractButton *>(u"sheet-paste"_s);
+        QTRY_VERIFY(paste->hasFocus());
+        QTest::keyClick(paste, Qt::Key_Tab);
+        auto *file = sheet->findChild<QAbstractButton *>(u"sheet-file"_s);
+        QVERIFY(file->hasFocus());
+        QTest::keyClick(file, Qt::Key_Space);
+        QTRY_VERIFY(done);
+        QCOMPARE(key, std::optional(u"file"_s));
+
+        done = false;
+        capture(chooseFromSheet(m_window.get(), entries), key, done);
+        QTRY_VERIFY((sheet = m_window->findChild<QWidget *>(u"bottomSheet"_s)) && sheet->isVisible());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(done);
+        QVERIFY(!key);
+    }
+
+    void pageStack()
+    {
+        auto *stack = new PageStack(m_window.get());
+        auto *home = new QWidget;
+        stack->push(home);
+        stack->pop(); // never the first page
+        QCOMPARE(stack->count(), 1);
+        auto *page = new Page;
+        auto *inner = new QLabel(page);
+        QVariant result;
+        bool done = false;
+        capture(stack->open(page), result, done);
+        QCOMPARE(stack->currentWidget(), page);
+        QCOMPARE(PageStack::of(inner), stack);
+        page->finish(42);
+        page->finish(43); // once only
+        QTRY_VERIFY(done);
+        QCOMPARE(result, QVariant(42));
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->currentWidget(), home);
+        QVERIFY(!PageStack::of(m_window.get()));
+    }
+
+    void responsiveHost()
+    {
+        QList<int> built;
+        ResponsiveHost host({900, 600}, [&built](int layout) {
+            built.append(layout);
+            return new QLabel(QString::number(layout));
+        });
+        QCOMPARE(host.layoutFor(390), 0);
+        QCOMPARE(host.layoutFor(600), 1);
+        QCOMPARE(host.layoutFor(899), 1);
+        QCOMPARE(host.layoutFor(1280), 2);
+        host.resize(1280, 720);
+        host.show();
+        QTRY_COMPARE(host.layoutIndex(), 2);
+        host.resize(1100, 720); // same layout: not built again
+        QTest::qWait(10);
+        host.resize(700, 720);
+        QTRY_COMPARE(host.layoutIndex(), 1);
+        QCOMPARE(built, (QList<int>{2, 1}));
+        QCOMPARE(qobject_cast<QLabel *>(host.content())->text(), u"1"_s);
+    }
+
+    void chipsAndPills()
+    {
+        Chip chip(u"Όλα"_s, m_window.get());
+        const int narrow = chip.sizeHint().width();
+        QTest::mouseClick(&chip, Qt::LeftButton);
+        QVERIFY(chip.isChecked());
+        QVERIFY(chip.sizeHint().width() > narrow); // room for the check mark
+        Pill pill(u"νέα"_s);
+        QVERIFY(pill.sizeHint().width() > Pill::measure(QString(), pill.font()).width());
+    }
+};
+
+QTEST_MAIN(KitTest)
+#include "test_kit.moc"
