@@ -68,7 +68,9 @@ QString DovecotServer::addMessage(const QString &user, const QString &encodedFol
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(received, QFileDevice::FileModificationTime))
         throw std::runtime_error("cannot date a message");
-    giveHomesToMailUser();
+    // Before start() every home is handed over at once.
+    if (m_process.state() != QProcess::NotRunning)
+        giveHomesToMailUser();
     return baseName;
 }
 
@@ -86,6 +88,7 @@ QString DovecotServer::maildirFlags(const QString &user, const QString &encodedF
 
 void DovecotServer::start()
 {
+    giveHomesToMailUser();
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_imapPort = freeTcpPort();
         m_imapsPort = freeTcpPort();
