@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <optional>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -87,10 +88,11 @@ std::optional<EncodedWord> wordAt(QByteArrayView raw, qsizetype start)
         QByteArray padded = text.toByteArray();
         while (padded.size() % 4 != 0)
             padded += '=';
-        const auto decoded = QByteArray::fromBase64Encoding(padded, QByteArray::AbortOnBase64DecodingErrors);
+        // Decoded in place.
+        auto decoded = QByteArray::fromBase64Encoding(std::move(padded), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return std::nullopt;
-        word.bytes = decoded.decoded;
+        word.bytes = std::move(decoded.decoded);
     }
     return word;
 }
