@@ -11,8 +11,15 @@ namespace order_intake {
 
 QDateTime MailHeader::minuteOf(const QDateTime &received)
 {
-    const QDateTime local = received.toLocalTime();
+    // Every local time conversion has the C library look at the zone file
+    // again: one conversion when the zone is whole minutes from UTC, as all
+    // are today, where cutting the moment to its minute cuts the local time.
+    constexpr qint64 minute = 60 * 1000;
+    const qint64 moment = received.toMSecsSinceEpoch();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(moment - ((moment % minute) + minute) % minute, Qt::LocalTime);
     const QTime time = local.time();
+    if (time.second() == 0 && time.msec() == 0)
+        return local;
     return QDateTime(local.date(), QTime(time.hour(), time.minute()));
 }
 

@@ -7,6 +7,8 @@
 #include "platform/mail/mime_message.h"
 #include "platform/mail/smtp_client.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -44,10 +46,9 @@ quint16 checkedPort(const QString &host, int port)
     return static_cast<quint16>(port);
 }
 
-MailHeader header(const ImapMessage &message)
+// Adds what one FETCH response tells of a message to its header.
+void addToHeader(const ImapMessage &message, MailHeader &header)
 {
-    MailHeader header;
-    header.id = QString::number(message.uid);
     if (message.envelope) {
         const platform::ImapEnvelope &envelope = *message.envelope;
         if (!envelope.from.isEmpty()) {
@@ -55,12 +56,12 @@ MailHeader header(const ImapMessage &message)
             header.name = envelope.from.first().name;
         }
         header.subject = envelope.subject;
-        header.date = envelope.date;
+        // The envelope's date is the Date header; without it, now (set once all arrived).
+        if (envelope.date.isValid())
+            header.date = MailHeader::minuteOf(envelope.date);
     }
-    // The envelope's date is the Date header; without it, now.
-    header.date = MailHeader::minuteOf(header.date.isValid() ? header.date : QDateTime::currentDateTime());
-    header.hasAttachments = message.bodyStructure && message.bodyStructure->containsDisposition("attachment");
-    return header;
+    if (message.bodyStructure)
+        header.hasAttachments = message.bodyStructure->containsDisposition("attachment");
 }
 
 qint64 uidOf(const QString &id)
@@ -162,7 +163,9 @@ QCoro::Task<> ImapSource::run(Action action)
 QCoro::Task<ImapMailbox> ImapSource::mailbox(ImapClient &client)
 {
     if (!m_mailbox) {
-        const QList<ImapMailbox> mailboxes = co_await client.list(QString(), u"*"_s);
+        // The folder's own name as the pattern: one line instead of every folder. Its
+        // wildcards (* %) can only widen the answer, which is filtered below.
+        const QList<ImapMailbox> mailboxes = co_await client.list(QString(), m_folder);
         const auto found = std::find_if(mailboxes.begin(), mailboxes.end(),
                                         [&](const ImapMailbox &mailbox) { return mailbox.path == m_folder; });
         if (found == mailboxes.end())
@@ -184,10 +187,24 @@ QCoro::Task<QList<MailHeader>> ImapSource::list(int days)
         const QList<qint64> uids = co_await client.uidSearch("SINCE " + platform::imapSearchDate(cutOff.date()));
         if (uids.isEmpty())
             co_return;
-        const QList<ImapMessage> messages = co_await client.uidFetch(uids, "(UID INTERNALDATE ENVELOPE BODYSTRUCTURE)"_ba);
-        for (const ImapMessage &message : messages)
-            headers.append(header(message));
+        // Each message becomes its header as it arrives; a server may answer for one in several parts.
+        QHash<qint64, qsizetype> byUid;
+        headers.reserve(uids.size());
+        co_await client.uidFetch(uids, "(UID ENVELOPE BODYSTRUCTURE)"_ba, [&](const ImapMessage &message) {
+            auto index = byUid.constFind(message.uid);
+            if (index == byUid.cend()) {
+                index = byUid.insert(message.uid, headers.size());
+                headers.append(MailHeader{});
+                headers.last().id = QString::number(message.uid);
+            }
+            addToHeader(message, headers[*index]);
+        });
     });
+    const QDateTime now = MailHeader::minuteOf(QDateTime::currentDateTime());
+    for (MailHeader &header : headers) {
+        if (!header.date.isValid())
+            header.date = now;
+    }
     std::stable_sort(headers.begin(), headers.end(),
                      [](const MailHeader &a, const MailHeader &b) { return a.date > b.date; });
     co_return headers;
@@ -199,9 +216,9 @@ QCoro::Task<MailRead> ImapSource::read(QString id)
     QByteArray raw;
     co_await run([&](ImapClient &client) -> QCoro::Task<> {
         const ImapMailbox folder = co_await mailbox(client);
-        co_await client.examine(folder);
         const QList<qint64> uids{uid};
-        const QList<ImapMessage> messages = co_await client.uidFetch(uids, "BODY.PEEK[]"_ba);
+        // One round trip while the folder stays selected; PEEK leaves \Seen alone in either mode.
+        const QList<ImapMessage> messages = co_await client.uidFetchIn(folder, uids, "BODY.PEEK[]"_ba);
         if (messages.isEmpty() || !messages.first().body)
             throw platform::AppError(u"Το μήνυμα δεν βρέθηκε στον διακομιστή email."_s);
         raw = *messages.first().body;

@@ -277,7 +277,7 @@ private Q_SLOTS:
     void noMatchesMeansNoFetch()
     {
         ScriptedServer server({ScriptedServer::send("* OK ready\r\n"), ScriptedServer::expect("LOGIN"),
-                               ScriptedServer::send("{tag} OK\r\n"), ScriptedServer::expect(R"(LIST "" "\*")"),
+                               ScriptedServer::send("{tag} OK\r\n"), ScriptedServer::expect(R"(LIST "" "INBOX"$)"),
                                ScriptedServer::send("* LIST (\\HasNoChildren) \"/\" INBOX\r\n{tag} OK\r\n"),
                                ScriptedServer::expect("EXAMINE \"INBOX\""),
                                ScriptedServer::send("{tag} OK [READ-ONLY] Examined\r\n"),
