@@ -47,6 +47,7 @@ void DovecotServer::addUser(const QString &user, const QString &password)
               QIODevice::Append);
     for (const char *sub : {"cur", "new", "tmp"})
         makePath(maildir(user, {}) + QLatin1Char('/') + QLatin1String(sub));
+    makePath(rawlog(user));
     giveHomesToMailUser();
 }
 
@@ -117,9 +118,33 @@ void DovecotServer::stop()
     }
 }
 
+QList<QByteArray> DovecotServer::commands(const QString &user) const
+{
+    // One "<time>-<pid>.in" file per connection, from the login on.
+    QList<QByteArray> lines;
+    const QDir dir(rawlog(user));
+    for (const QString &name : dir.entryList({QStringLiteral("*.in")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(("cannot read " + file.fileName()).toStdString());
+        // "<seconds>.<microseconds> <command line>"
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const qsizetype space = line.indexOf(' ');
+            if (space > 0)
+                lines.append(line.sliced(space + 1).trimmed());
+        }
+    }
+    return lines;
+}
+
 QString DovecotServer::log()
 {
     return QString::fromLocal8Bit(m_process.readAll());
+}
+
+QString DovecotServer::rawlog(const QString &user) const
+{
+    return m_folder + QStringLiteral("/home/") + user + QStringLiteral("/rawlog");
 }
 
 QString DovecotServer::maildir(const QString &user, const QString &encodedFolder) const
@@ -162,6 +187,7 @@ void DovecotServer::writeConfig() const
                               "  args = uid=nobody gid=nogroup home=" + folder + "/home/%u\n"
                               "}\n"
                               "mail_location = maildir:~/Maildir\n"
+                              "rawlog_dir = %h/rawlog\n"
                               "auth_failure_delay = 0\n";
     writeFile(m_folder + QStringLiteral("/dovecot.conf"), config);
 }
