@@ -22,6 +22,8 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -297,6 +299,7 @@ int main(int argc, char **argv)
     QList<Sample> bare;
     double peak = 0;
     double held = 0;
+    double heldTrimmed = 0;
     qsizetype listed = 0;
     for (int round = 0; round < rounds; ++round) {
         bare.append(measure([&] { floorListing(floor, bigFolder.toUtf8()); }));
@@ -306,14 +309,17 @@ int main(int argc, char **argv)
         if (round == 0) {
             peak = memoryMb("VmHWM") - before;
             held = memoryMb("VmRSS") - before;
+            malloc_trim(0); // what stays now is alive, not cached by the allocator
+            heldTrimmed = memoryMb("VmRSS") - before;
         }
     }
     if (listed != bigCount)
         throw std::runtime_error("Big: unexpected listing");
     const Sample listedBig = median(project);
     report("list 30 days, 50,000 messages", listedBig, median(bare));
-    std::printf("  first listing: peak %.0f MB above the resident memory before it, %.0f MB still held after\n",
-                peak, held);
+    std::printf("  first listing: peak %.0f MB above the resident memory before it, %.0f MB still held after "
+                "(%.0f MB once the allocator returns its free pages)\n",
+                peak, held, heldTrimmed);
 
     project.clear();
     bare.clear();

@@ -147,7 +147,9 @@ QByteArray uidSet(QList<qint64> uids)
 
 ImapCommand fetchCommand(const QList<qint64> &uids, const QByteArray &items)
 {
-    return std::move(ImapCommand("UID FETCH"_ba).raw(uidSet(uids)).raw(items));
+    ImapCommand command("UID FETCH"_ba);
+    command.raw(uidSet(uids)).raw(items);
+    return command;
 }
 
 // A FETCH response with its list of items.
@@ -389,10 +391,8 @@ void ImapClient::noteCapabilities(const ImapResponse &response)
         m_capabilities.clear();
         for (const ImapValue &value : response.values)
             m_capabilities.append(value.textOrEmpty().toUpper());
-    } else if (response.isStatus() && !response.code.isEmpty()) {
-        QList<QByteArray> words = response.code.toUpper().split(' ');
-        if (words.takeFirst() == "CAPABILITY")
-            m_capabilities = words;
+    } else if (response.isStatus() && response.code.startsWith("CAPABILITY ")) {
+        m_capabilities = response.code.sliced(11).toUpper().split(' ');
     }
 }
 

@@ -5,8 +5,6 @@
 #include <iterator>
 #include <vector>
 
-using namespace Qt::StringLiterals;
-
 namespace platform {
 namespace {
 
@@ -190,7 +188,12 @@ private:
             const qsizetype start = m_pos;
             while (!atEnd() && !isQuotedSpecial(peek()))
                 ++m_pos;
-            text.append(m_in.sliced(start, m_pos - start));
+            const QByteArrayView piece = m_in.sliced(start, m_pos - start);
+            if (text.isEmpty() && !atEnd() && peek() == '"') {
+                ++m_pos;
+                return piece.toByteArray(); // nothing escaped
+            }
+            text.append(piece);
             if (atLineEnd())
                 syntaxError();
             if (m_in[m_pos++] == '"')
@@ -250,7 +253,7 @@ private:
 
 void parseUntagged(Parser &parser, ImapResponse &response)
 {
-    const QByteArray first = parser.atom();
+    const QByteArrayView first = parser.atomView();
     if (isDigits(first)) {
         response.number = first.toLongLong();
         parser.expect(' ');
@@ -264,7 +267,7 @@ void parseUntagged(Parser &parser, ImapResponse &response)
         parser.restOfLine();
         return;
     }
-    response.name = first.toUpper();
+    response.name = first.toByteArray().toUpper();
     if (isStatusName(response.name)) {
         parser.responseText(response);
     } else if (response.name == "CAPABILITY" || response.name == "LIST" || response.name == "LSUB"

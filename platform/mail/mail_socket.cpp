@@ -122,11 +122,8 @@ QCoro::Task<QByteArray> MailSocket::readLine()
     qsizetype searched = m_start; // where the line end was not found yet
     for (;;) {
         const qsizetype end = m_buffer.indexOf('\n', searched);
-        if (end >= 0) {
-            const QByteArray line = m_buffer.sliced(m_start, end + 1 - m_start);
-            m_start = end + 1;
-            co_return line;
-        }
+        if (end >= 0)
+            co_return take(end + 1 - m_start);
         if (m_buffer.size() - m_start > maxLineLength)
             fail(u"Ο διακομιστής email "_s % m_server.host % u" έστειλε απάντηση που δεν αναγνωρίζεται."_s);
         searched = m_buffer.size() - m_start;
@@ -139,9 +136,20 @@ QCoro::Task<QByteArray> MailSocket::read(qsizetype size)
 {
     while (m_buffer.size() - m_start < size)
         co_await waitForData();
-    const QByteArray bytes = m_buffer.sliced(m_start, size);
+    co_return take(size);
+}
+
+QByteArray MailSocket::take(qsizetype size)
+{
+    QByteArray bytes = m_buffer.sliced(m_start, size);
     m_start += size;
-    co_return bytes;
+    // A buffer grown by a large answer gives its memory back once read.
+    constexpr qsizetype keptCapacity = 256 * 1024;
+    if (m_start == m_buffer.size() && m_buffer.capacity() > keptCapacity) {
+        m_buffer = QByteArray();
+        m_start = 0;
+    }
+    return bytes;
 }
 
 void MailSocket::takeArrived()

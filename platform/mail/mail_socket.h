@@ -53,6 +53,8 @@ public:
 private:
     // Moves what the socket received into the buffer.
     void takeArrived();
+    // The next `size` buffered bytes, read.
+    QByteArray take(qsizetype size);
     // Returns once more bytes are buffered.
     QCoro::Task<> waitForData();
     QCoro::Task<> waitForProgress();
