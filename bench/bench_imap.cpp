@@ -8,7 +8,7 @@
 // time of each step, and for the large listing the peak resident memory it
 // added and what it still holds afterwards.
 //
-//   bench_imap [rounds]     (default 5)
+//   bench_imap [rounds]     (default 7)
 #include "order_intake/mail/sources.h"
 #include "platform/mail/mail_date.h"
 #include "tests/support/coro_wait.h"
@@ -29,6 +29,7 @@
 #include <ctime>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
@@ -235,6 +236,22 @@ Sample median(QList<Sample> samples)
     return {middle(&Sample::wallMs), middle(&Sample::cpuMs)};
 }
 
+// Runs both steps `rounds` times, taking turns at going first: the medians of each.
+std::pair<Sample, Sample> sideBySide(int rounds, const std::function<void()> &project,
+                                     const std::function<void()> &floor)
+{
+    QList<Sample> ours;
+    QList<Sample> bare;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0)
+            ours.append(measure(project));
+        bare.append(measure(floor));
+        if (round % 2 == 1)
+            ours.append(measure(project));
+    }
+    return {median(ours), median(bare)};
+}
+
 // Resident memory in MB from /proc/self/status ("VmRSS", "VmHWM").
 double memoryMb(const QByteArray &field)
 {
@@ -267,7 +284,7 @@ void report(const char *step, const Sample &project, const Sample &floor)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
 
     QTemporaryDir folder;
     test_support::TestPki pki(folder.path());
@@ -295,41 +312,37 @@ int main(int argc, char **argv)
     floorListing(floor, bigFolder.toUtf8());
     std::printf("first listings (server caches built) in %.1f s\n", setup.elapsed() / 1e3);
 
-    QList<Sample> project;
-    QList<Sample> bare;
     double peak = 0;
     double held = 0;
     double heldTrimmed = 0;
     qsizetype listed = 0;
-    for (int round = 0; round < rounds; ++round) {
-        bare.append(measure([&] { floorListing(floor, bigFolder.toUtf8()); }));
-        const double before = memoryMb("VmRSS");
-        resetPeak();
-        project.append(measure([&] { listed = syncAwait(big->list(days)).size(); }));
-        if (round == 0) {
-            peak = memoryMb("VmHWM") - before;
-            held = memoryMb("VmRSS") - before;
-            malloc_trim(0); // what stays now is alive, not cached by the allocator
-            heldTrimmed = memoryMb("VmRSS") - before;
-        }
-    }
+    bool first = true;
+    const auto [bigProject, bigFloor] = sideBySide(
+        rounds,
+        [&] {
+            const double before = memoryMb("VmRSS");
+            resetPeak();
+            listed = syncAwait(big->list(days)).size();
+            if (std::exchange(first, false)) {
+                peak = memoryMb("VmHWM") - before;
+                held = memoryMb("VmRSS") - before;
+                malloc_trim(0); // what stays now is alive, not cached by the allocator
+                heldTrimmed = memoryMb("VmRSS") - before;
+            }
+        },
+        [&] { floorListing(floor, bigFolder.toUtf8()); });
     if (listed != bigCount)
         throw std::runtime_error("Big: unexpected listing");
-    const Sample listedBig = median(project);
-    report("list 30 days, 50,000 messages", listedBig, median(bare));
+    report("list 30 days, 50,000 messages", bigProject, bigFloor);
     std::printf("  first listing: peak %.0f MB above the resident memory before it, %.0f MB still held after "
                 "(%.0f MB once the allocator returns its free pages)\n",
                 peak, held, heldTrimmed);
 
-    project.clear();
-    bare.clear();
     QList<MailHeader> headers;
-    for (int round = 0; round < rounds; ++round) {
-        bare.append(measure([&] { floorListing(floor, "INBOX"); }));
-        project.append(measure([&] { headers = syncAwait(inbox->list(days)); }));
-    }
-    report("list 30 days, 5,000 messages", median(project), median(bare));
-    std::printf("  50,000 / 5,000 listing time: %.1fx\n", listedBig.wallMs / median(project).wallMs);
+    const auto [inboxProject, inboxFloor] = sideBySide(
+        rounds, [&] { headers = syncAwait(inbox->list(days)); }, [&] { floorListing(floor, "INBOX"); });
+    report("list 30 days, 5,000 messages", inboxProject, inboxFloor);
+    std::printf("  50,000 / 5,000 listing time: %.1fx\n", bigProject.wallMs / inboxProject.wallMs);
 
     QStringList withAttachments;
     for (const MailHeader &header : headers) {
@@ -338,22 +351,19 @@ int main(int argc, char **argv)
     }
     if (headers.size() != inboxCount || withAttachments.size() != readCount)
         throw std::runtime_error("INBOX: unexpected listing");
-    project.clear();
-    bare.clear();
-    for (int round = 0; round < rounds; ++round) {
-        // The floor reads in a mailbox selected once, as the source does after a listing.
-        floor.command("EXAMINE INBOX");
-        bare.append(measure([&] {
-            for (const QString &id : withAttachments)
-                floor.command("UID FETCH " + id.toUtf8() + " BODY.PEEK[]");
-        }));
-        syncAwait(inbox->list(days));
-        project.append(measure([&] {
+    // Both read in a mailbox selected before, the source's by its listing.
+    floor.command("EXAMINE INBOX");
+    const auto [readProject, readFloor] = sideBySide(
+        rounds,
+        [&] {
             for (const QString &id : withAttachments)
                 syncAwait(inbox->read(id));
-        }));
-    }
-    report("read 50 with attachments after a listing", median(project), median(bare));
+        },
+        [&] {
+            for (const QString &id : withAttachments)
+                floor.command("UID FETCH " + id.toUtf8() + " BODY.PEEK[]");
+        });
+    report("read 50 with attachments after a listing", readProject, readFloor);
 
     syncAwait(inbox->close());
     syncAwait(big->close());

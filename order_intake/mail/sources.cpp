@@ -46,9 +46,19 @@ quint16 checkedPort(const QString &host, int port)
     return static_cast<quint16>(port);
 }
 
-// Adds what one FETCH response tells of a message to its header.
-void addToHeader(const ImapMessage &message, MailHeader &header)
+// A listed message with the moment of its date, which orders the listing:
+// comparing local times on either side of a change of daylight saving time
+// converts both, each time.
+struct Listed
 {
+    MailHeader header;
+    qint64 moment = 0; // milliseconds since the epoch
+};
+
+// Adds what one FETCH response tells of a message.
+void addToListed(const ImapMessage &message, Listed &listed)
+{
+    MailHeader &header = listed.header;
     if (message.envelope) {
         const platform::ImapEnvelope &envelope = *message.envelope;
         if (!envelope.from.isEmpty()) {
@@ -57,8 +67,10 @@ void addToHeader(const ImapMessage &message, MailHeader &header)
         }
         header.subject = envelope.subject;
         // The envelope's date is the Date header; without it, now (set once all arrived).
-        if (envelope.date.isValid())
+        if (envelope.date.isValid()) {
             header.date = MailHeader::minuteOf(envelope.date);
+            listed.moment = envelope.date.toMSecsSinceEpoch();
+        }
     }
     if (message.bodyStructure)
         header.hasAttachments = message.bodyStructure->containsDisposition("attachment");
@@ -178,9 +190,9 @@ QCoro::Task<ImapMailbox> ImapSource::mailbox(ImapClient &client)
 
 QCoro::Task<QList<MailHeader>> ImapSource::list(int days)
 {
-    QList<MailHeader> headers;
+    QList<Listed> listed;
     co_await run([&](ImapClient &client) -> QCoro::Task<> {
-        headers.clear();
+        listed.clear();
         const ImapMailbox folder = co_await mailbox(client);
         co_await client.examine(folder);
         const QDateTime cutOff = QDateTime::currentDateTime().addSecs(-qint64(days) * 24 * 3600);
@@ -189,24 +201,31 @@ QCoro::Task<QList<MailHeader>> ImapSource::list(int days)
             co_return;
         // Each message becomes its header as it arrives; a server may answer for one in several parts.
         QHash<qint64, qsizetype> byUid;
-        headers.reserve(uids.size());
+        listed.reserve(uids.size());
         co_await client.uidFetch(uids, "(UID ENVELOPE BODYSTRUCTURE)"_ba, [&](const ImapMessage &message) {
             auto index = byUid.constFind(message.uid);
             if (index == byUid.cend()) {
-                index = byUid.insert(message.uid, headers.size());
-                headers.append(MailHeader{});
-                headers.last().id = QString::number(message.uid);
+                index = byUid.insert(message.uid, listed.size());
+                listed.append(Listed{});
+                listed.last().header.id = QString::number(message.uid);
             }
-            addToHeader(message, headers[*index]);
+            addToListed(message, listed[*index]);
         });
     });
-    const QDateTime now = MailHeader::minuteOf(QDateTime::currentDateTime());
-    for (MailHeader &header : headers) {
-        if (!header.date.isValid())
-            header.date = now;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime nowListed = MailHeader::minuteOf(now);
+    for (Listed &message : listed) {
+        if (!message.header.date.isValid()) {
+            message.header.date = nowListed;
+            message.moment = now.toMSecsSinceEpoch();
+        }
     }
-    std::stable_sort(headers.begin(), headers.end(),
-                     [](const MailHeader &a, const MailHeader &b) { return a.date > b.date; });
+    // Newest first, by the minute listed and within it by the moment itself.
+    std::stable_sort(listed.begin(), listed.end(), [](const Listed &a, const Listed &b) { return a.moment > b.moment; });
+    QList<MailHeader> headers;
+    headers.reserve(listed.size());
+    for (Listed &message : listed)
+        headers.append(std::move(message.header));
     co_return headers;
 }
 
