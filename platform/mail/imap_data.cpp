@@ -46,14 +46,10 @@ QMap<QByteArray, QByteArray> parseParameters(const ImapValue &value)
 // A number of a sequence set: 1 to 4294967295.
 std::optional<qint64> setNumber(QByteArrayView text)
 {
-    if (text.isEmpty() || text.size() > 10)
-        return std::nullopt;
-    qint64 value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
+    // Digits only: the conversion alone would also take signs and spaces.
+    const bool digits = !text.isEmpty() && text.size() <= 10
+                        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const qint64 value = digits ? text.toLongLong() : 0;
     return value > 0 && value <= 0xFFFFFFFF ? std::optional<qint64>(value) : std::nullopt;
 }
 

@@ -53,6 +53,13 @@ private:
         return {u"localhost"_s, server.port(), security};
     }
 
+    // Connects with implicit TLS and logs in as alice.
+    void logIn(ImapClient &client, const ScriptedServer &server) const
+    {
+        syncAwait(client.connectToServer(at(server)));
+        syncAwait(client.login(u"alice"_s, u"secret"_s));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -75,8 +82,7 @@ private Q_SLOTS:
                                ScriptedServer::send("* SEARCH 4 9\r\n{tag} OK Search completed\r\n")},
                               m_tls, true);
         ImapClient client;
-        syncAwait(client.connectToServer(at(server)));
-        syncAwait(client.login(u"alice"_s, u"secret"_s));
+        logIn(client, server);
         try {
             syncAwait(client.examine(mailboxNamed("Orders")));
             QFAIL("NO was taken for OK");
@@ -122,8 +128,7 @@ private Q_SLOTS:
                                ScriptedServer::send("{tag} NO [SERVERBUG] Internal error\r\n")},
                               m_tls, true);
         ImapClient client;
-        syncAwait(client.connectToServer(at(server)));
-        syncAwait(client.login(u"alice"_s, u"secret"_s));
+        logIn(client, server);
         const auto read = [&](const QByteArray &mailbox, qint64 uid) {
             return syncAwait(client.uidFetchIn(mailboxNamed(mailbox), {uid}, "BODY.PEEK[]")).value(0).body;
         };
@@ -173,8 +178,7 @@ private Q_SLOTS:
                                ScriptedServer::send(answer + "{tag} OK Search completed\r\n")},
                               m_tls, true);
         ImapClient client;
-        syncAwait(client.connectToServer(at(server)));
-        syncAwait(client.login(u"alice"_s, u"secret"_s));
+        logIn(client, server);
         QCOMPARE(syncAwait(client.uidSearch("ALL")), (QList<qint64>{4, 9}));
         QVERIFY2(server.mismatches().isEmpty(), server.mismatches().value(0).constData());
     }
@@ -303,8 +307,7 @@ private Q_SLOTS:
                                ScriptedServer::send(answer), ScriptedServer::close()},
                               m_tls, true);
         ImapClient client;
-        syncAwait(client.connectToServer(at(server)));
-        syncAwait(client.login(u"alice"_s, u"secret"_s));
+        logIn(client, server);
         try {
             syncAwait(client.uidSearch("ALL"));
             QFAIL("a broken answer was accepted");
