@@ -391,7 +391,8 @@ void ImapClient::noteCapabilities(const ImapResponse &response)
         m_capabilities.clear();
         for (const ImapValue &value : response.values)
             m_capabilities.append(value.textOrEmpty().toUpper());
-    } else if (response.isStatus() && response.code.startsWith("CAPABILITY ")) {
+    } else if (const QByteArrayView code = response.code;
+               response.isStatus() && code.size() > 11 && code.first(11).compare("CAPABILITY ", Qt::CaseInsensitive) == 0) {
         m_capabilities = response.code.sliced(11).toUpper().split(' ');
     }
 }

@@ -154,7 +154,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QByteArray>("answer");
         const QByteArray esearch = "* CAPABILITY IMAP4rev1 ESEARCH\r\n";
-        QTest::newRow("offered at login") << greeting << QByteArray("{tag} OK [CAPABILITY IMAP4rev1 ESEARCH] in\r\n")
+        QTest::newRow("offered at login, any case") << greeting << QByteArray("{tag} OK [Capability IMAP4rev1 esearch] in\r\n")
                                           << QByteArray(R"(^\S+ UID SEARCH RETURN \(ALL\) ALL$)")
                                           << QByteArray("* ESEARCH (TAG \"{tag}\") UID ALL 4,9\r\n");
         QTest::newRow("offered after login, in a response")
