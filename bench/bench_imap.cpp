@@ -74,10 +74,11 @@ QByteArray message(int n, const QDateTime &date)
     const QByteArray number = QByteArray::number(n);
     const QString name = (n % 3 == 0 ? u"Γιώργος Παπαδόπουλος "_s : u"Ελένη Κ. "_s) + QString::number(n % 97);
     const QString subject = u"Παραγγελία αρ. "_s + QString::number(n) + u" — παράδοση Τρίτη"_s;
-    QByteArray head = "From: =?UTF-8?B?" + name.toUtf8().toBase64() + "?= <customer" + QByteArray::number(n % 500)
-                      + "@example.gr>\nTo: orders@example.test\nSubject: " + (n % 2 ? "=?UTF-8?B?" + subject.toUtf8().toBase64() + "?=" : "Order " + number)
-                      + "\nDate: " + platform::formatMailDate(date) + "\nMessage-ID: <" + number
-                      + ".1700000000@mail.example.gr>\nMIME-Version: 1.0\n";
+    const QByteArray subjectText = n % 2 ? "=?UTF-8?B?" + subject.toUtf8().toBase64() + "?=" : "Order " + number;
+    const QByteArray head = "From: =?UTF-8?B?" + name.toUtf8().toBase64() + "?= <customer"
+                            + QByteArray::number(n % 500) + "@example.gr>\nTo: orders@example.test\nSubject: "
+                            + subjectText + "\nDate: " + platform::formatMailDate(date) + "\nMessage-ID: <" + number
+                            + ".1700000000@mail.example.gr>\nMIME-Version: 1.0\n";
     const QByteArray text = "Καλημέρα σας,\n\n10 ΚΙΒ φέτα\n24 ΤΕΜ γιαούρτι 1kg\n\nΕυχαριστώ\n";
     if (n % 10 != 0)
         return crlf(head + "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + text);
@@ -85,12 +86,12 @@ QByteArray message(int n, const QDateTime &date)
     const QByteArray file = "order-" + number + (isWorkbook ? ".xlsx" : ".pdf");
     const QByteArray type = isWorkbook ? "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"
                                        : "application/pdf";
-    return crlf(head + "Content-Type: multipart/mixed; boundary=\"b-" + number
-                + "\"\n\n--b-" + number + "\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n"
-                + text + "--b-" + number + "\nContent-Type: " + type + "; name=\"" + file
-                + "\"\nContent-Disposition: attachment; filename=\"" + file
-                + "\"\nContent-Transfer-Encoding: base64\n\n")
-           + (isWorkbook ? workbook : pdf) + "--b-" + number + "--\r\n";
+    const QByteArray boundary = "--b-" + number;
+    return crlf(head + "Content-Type: multipart/mixed; boundary=\"b-" + number + "\"\n\n" + boundary
+                + "\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + text + boundary
+                + "\nContent-Type: " + type + "; name=\"" + file + "\"\nContent-Disposition: attachment; filename=\""
+                + file + "\"\nContent-Transfer-Encoding: base64\n\n")
+           + (isWorkbook ? workbook : pdf) + boundary + "--\r\n";
 }
 
 void fill(test_support::DovecotServer &dovecot, const QString &encodedFolder, int count)

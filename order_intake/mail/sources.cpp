@@ -221,7 +221,8 @@ QCoro::Task<QList<MailHeader>> ImapSource::list(int days)
         }
     }
     // Newest first, by the minute listed and within it by the moment itself.
-    std::stable_sort(listed.begin(), listed.end(), [](const Listed &a, const Listed &b) { return a.moment > b.moment; });
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const Listed &a, const Listed &b) { return a.moment > b.moment; });
     QList<MailHeader> headers;
     headers.reserve(listed.size());
     for (Listed &message : listed)
