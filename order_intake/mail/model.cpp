@@ -11,6 +11,17 @@ namespace order_intake {
 
 QDateTime MailHeader::minuteOf(const QDateTime &received)
 {
+    // Every local time conversion has the C library look at the zone file
+    // again: one conversion when the zone is whole minutes from UTC, as all
+    // are today, where cutting the moment to its minute cuts the local time.
+    if (!received.isValid())
+        return {};
+    constexpr qint64 minute = 60 * 1000;
+    const qint64 moment = received.toMSecsSinceEpoch();
+    const QDateTime cut = QDateTime::fromMSecsSinceEpoch(moment - ((moment % minute) + minute) % minute, Qt::LocalTime);
+    if (cut.time().second() == 0 && cut.time().msec() == 0)
+        return cut;
+    // A zone with seconds in its offset (before 1940 or so): cut the local time itself.
     const QDateTime local = received.toLocalTime();
     const QTime time = local.time();
     return QDateTime(local.date(), QTime(time.hour(), time.minute()));

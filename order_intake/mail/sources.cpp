@@ -7,6 +7,8 @@
 #include "platform/mail/mime_builder.h"
 #include "platform/mail/smtp_client.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -44,10 +46,19 @@ quint16 checkedPort(const QString &host, int port)
     return static_cast<quint16>(port);
 }
 
-MailHeader header(const ImapMessage &message)
+// A listed message with the moment of its date, which orders the listing:
+// comparing local times on either side of a change of daylight saving time
+// converts both, each time.
+struct Listed
 {
     MailHeader header;
-    header.id = QString::number(message.uid);
+    qint64 moment = 0; // milliseconds since the epoch
+};
+
+// Adds what one FETCH response tells of a message.
+void addToListed(const ImapMessage &message, Listed &listed)
+{
+    MailHeader &header = listed.header;
     if (message.envelope) {
         const platform::ImapEnvelope &envelope = *message.envelope;
         if (!envelope.from.isEmpty()) {
@@ -55,12 +66,14 @@ MailHeader header(const ImapMessage &message)
             header.name = envelope.from.first().name;
         }
         header.subject = envelope.subject;
-        header.date = envelope.date;
+        // The envelope's date is the Date header; without it, now (set once all arrived).
+        if (envelope.date.isValid()) {
+            header.date = MailHeader::minuteOf(envelope.date);
+            listed.moment = envelope.date.toMSecsSinceEpoch();
+        }
     }
-    // The envelope's date is the Date header; without it, now.
-    header.date = MailHeader::minuteOf(header.date.isValid() ? header.date : QDateTime::currentDateTime());
-    header.hasAttachments = message.bodyStructure && message.bodyStructure->containsDisposition("attachment");
-    return header;
+    if (message.bodyStructure)
+        header.hasAttachments = message.bodyStructure->containsDisposition("attachment");
 }
 
 qint64 uidOf(const QString &id)
@@ -162,7 +175,9 @@ QCoro::Task<> ImapSource::run(Action action)
 QCoro::Task<ImapMailbox> ImapSource::mailbox(ImapClient &client)
 {
     if (!m_mailbox) {
-        const QList<ImapMailbox> mailboxes = co_await client.list(QString(), u"*"_s);
+        // The folder's own name as the pattern: one line instead of every folder. Its
+        // wildcards (* %) can only widen the answer, which is filtered below.
+        const QList<ImapMailbox> mailboxes = co_await client.list(QString(), m_folder);
         const auto found = std::find_if(mailboxes.begin(), mailboxes.end(),
                                         [&](const ImapMailbox &mailbox) { return mailbox.path == m_folder; });
         if (found == mailboxes.end())
@@ -175,21 +190,43 @@ QCoro::Task<ImapMailbox> ImapSource::mailbox(ImapClient &client)
 
 QCoro::Task<QList<MailHeader>> ImapSource::list(int days)
 {
-    QList<MailHeader> headers;
+    QList<Listed> listed;
     co_await run([&](ImapClient &client) -> QCoro::Task<> {
-        headers.clear();
+        listed.clear();
         const ImapMailbox folder = co_await mailbox(client);
         co_await client.examine(folder);
         const QDateTime cutOff = QDateTime::currentDateTime().addSecs(-qint64(days) * 24 * 3600);
         const QList<qint64> uids = co_await client.uidSearch("SINCE " + platform::imapSearchDate(cutOff.date()));
         if (uids.isEmpty())
             co_return;
-        const QList<ImapMessage> messages = co_await client.uidFetch(uids, "(UID INTERNALDATE ENVELOPE BODYSTRUCTURE)"_ba);
-        for (const ImapMessage &message : messages)
-            headers.append(header(message));
+        // Each message becomes its header as it arrives; a server may answer for one in several parts.
+        QHash<qint64, qsizetype> byUid;
+        listed.reserve(uids.size());
+        co_await client.uidFetch(uids, "(UID ENVELOPE BODYSTRUCTURE)"_ba, [&](const ImapMessage &message) {
+            auto index = byUid.constFind(message.uid);
+            if (index == byUid.cend()) {
+                index = byUid.insert(message.uid, listed.size());
+                listed.append(Listed{});
+                listed.last().header.id = QString::number(message.uid);
+            }
+            addToListed(message, listed[*index]);
+        });
     });
-    std::stable_sort(headers.begin(), headers.end(),
-                     [](const MailHeader &a, const MailHeader &b) { return a.date > b.date; });
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime nowListed = MailHeader::minuteOf(now);
+    for (Listed &message : listed) {
+        if (!message.header.date.isValid()) {
+            message.header.date = nowListed;
+            message.moment = now.toMSecsSinceEpoch();
+        }
+    }
+    // Newest first, by the minute listed and within it by the moment itself.
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const Listed &a, const Listed &b) { return a.moment > b.moment; });
+    QList<MailHeader> headers;
+    headers.reserve(listed.size());
+    for (Listed &message : listed)
+        headers.append(std::move(message.header));
     co_return headers;
 }
 
@@ -199,9 +236,9 @@ QCoro::Task<MailRead> ImapSource::read(QString id)
     QByteArray raw;
     co_await run([&](ImapClient &client) -> QCoro::Task<> {
         const ImapMailbox folder = co_await mailbox(client);
-        co_await client.examine(folder);
         const QList<qint64> uids{uid};
-        const QList<ImapMessage> messages = co_await client.uidFetch(uids, "BODY.PEEK[]"_ba);
+        // One round trip while the folder stays selected; PEEK leaves \Seen alone in either mode.
+        const QList<ImapMessage> messages = co_await client.uidFetchIn(folder, uids, "BODY.PEEK[]"_ba);
         if (messages.isEmpty() || !messages.first().body)
             throw platform::AppError(u"Το μήνυμα δεν βρέθηκε στον διακομιστή email."_s);
         raw = *messages.first().body;

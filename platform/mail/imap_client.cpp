@@ -4,6 +4,7 @@
 #include "platform/mail/mail_error.h"
 #include "platform/mail/mail_socket.h"
 
+#include <QHash>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -144,6 +145,19 @@ QByteArray uidSet(QList<qint64> uids)
     return set;
 }
 
+ImapCommand fetchCommand(const QList<qint64> &uids, const QByteArray &items)
+{
+    ImapCommand command("UID FETCH"_ba);
+    command.raw(uidSet(uids)).raw(items);
+    return command;
+}
+
+// A FETCH response with its list of items.
+bool isFetch(const ImapResponse &response)
+{
+    return response.name == "FETCH" && response.number && !response.values.isEmpty();
+}
+
 } // namespace
 
 ImapClient::ImapClient(std::chrono::milliseconds commandTimeout)
@@ -183,9 +197,11 @@ QCoro::Task<> ImapClient::connectToServer(MailServer server)
 {
     const Turn turn = co_await nextTurn();
     m_state = State::Disconnected;
+    m_capabilities.clear();
     m_socket = std::make_unique<MailSocket>(m_timeout);
     co_await m_socket->connectToServer(server);
     const ImapResponse greeting = co_await readResponse();
+    noteCapabilities(greeting);
     const QString host = server.host;
     if (greeting.kind != ImapResponse::Kind::Untagged || !greeting.isStatus() || greeting.name == "NO"
         || greeting.name == "BAD") {
@@ -214,6 +230,7 @@ QCoro::Task<> ImapClient::connectToServer(MailServer server)
                                       % u" δεν υποστηρίζει ασφαλή σύνδεση (STARTTLS)."_s);
         }
         co_await m_socket->startTls();
+        m_capabilities.clear(); // what was said in the clear does not count
     }
     m_state = preauthenticated ? State::Authenticated : State::NotAuthenticated;
 }
@@ -221,6 +238,8 @@ QCoro::Task<> ImapClient::connectToServer(MailServer server)
 QCoro::Task<> ImapClient::login(QString user, QString password)
 {
     const Turn turn = co_await nextTurn();
+    // Capabilities change with the login; only those its answer announces are known.
+    m_capabilities.clear();
     co_await run(ImapCommand("LOGIN"_ba).string(user.toUtf8()).string(password.toUtf8()));
     m_state = State::Authenticated;
 }
@@ -273,44 +292,73 @@ QCoro::Task<ImapMailboxState> ImapClient::open(QByteArray verb, ImapMailbox mail
     // The tagged OK's code tells the mode: [READ-ONLY] or [READ-WRITE].
     state.readOnly = reply.done.code.compare("READ-ONLY", Qt::CaseInsensitive) == 0;
     m_state = State::Selected;
+    m_selected = mailbox.encodedName;
     co_return state;
 }
 
 QCoro::Task<QList<qint64>> ImapClient::uidSearch(QByteArray criteria)
 {
     const Turn turn = co_await nextTurn();
-    const Reply reply = co_await run(ImapCommand("UID SEARCH"_ba).raw(criteria));
+    ImapCommand command("UID SEARCH"_ba);
+    if (m_capabilities.contains("ESEARCH"))
+        command.raw("RETURN (ALL)"_ba); // the matches as ranges
     QList<qint64> uids;
-    for (const ImapResponse &response : reply.untagged) {
-        if (response.name != "SEARCH")
-            continue;
-        for (const ImapValue &value : response.values) {
-            if (const auto uid = value.number())
-                uids.append(*uid);
-        }
-    }
+    co_await run(command.raw(criteria), [&](const ImapResponse &response) { appendSearchResults(response, uids); });
     co_return uids;
 }
 
 QCoro::Task<QList<ImapMessage>> ImapClient::uidFetch(QList<qint64> uids, QByteArray items)
 {
     const Turn turn = co_await nextTurn();
-    const Reply reply = co_await run(ImapCommand("UID FETCH"_ba).raw(uidSet(uids)).raw(items));
-    // A server may split one message's items over several FETCH responses.
-    QList<ImapMessage> messages;
-    for (const ImapResponse &response : reply.untagged) {
-        if (response.name != "FETCH" || !response.number || response.values.isEmpty())
-            continue;
-        auto message = std::find_if(messages.begin(), messages.end(), [&](const ImapMessage &m) {
-            return m.sequence == *response.number;
-        });
-        if (message == messages.end()) {
-            messages.append(ImapMessage{});
-            message = messages.end() - 1;
-            message->sequence = *response.number;
+    co_return co_await fetch(uids, items);
+}
+
+QCoro::Task<QList<ImapMessage>> ImapClient::uidFetchIn(ImapMailbox mailbox, QList<qint64> uids, QByteArray items)
+{
+    const Turn turn = co_await nextTurn();
+    if (m_state == State::Selected && m_selected == mailbox.encodedName) {
+        try {
+            co_return co_await fetch(uids, items);
+        } catch (const ImapCommandError &) {
+            // Most likely the selection is gone: select again below.
         }
-        mergeFetchItems(response.values.first(), *message);
     }
+    co_await open("EXAMINE"_ba, mailbox);
+    co_return co_await fetch(uids, items);
+}
+
+QCoro::Task<> ImapClient::uidFetch(QList<qint64> uids, QByteArray items, std::function<void(const ImapMessage &)> each)
+{
+    const Turn turn = co_await nextTurn();
+    co_await run(fetchCommand(uids, items), [&](const ImapResponse &response) {
+        if (!isFetch(response))
+            return;
+        ImapMessage message;
+        message.sequence = *response.number;
+        mergeFetchItems(response.values.first(), message);
+        if (message.uid != 0)
+            each(message);
+    });
+}
+
+QCoro::Task<QList<ImapMessage>> ImapClient::fetch(QList<qint64> uids, QByteArray items)
+{
+    QList<ImapMessage> messages;
+    messages.reserve(uids.size());
+    // A server may split one message's items over several FETCH responses.
+    QHash<qint64, qsizetype> bySequence;
+    bySequence.reserve(uids.size());
+    co_await run(fetchCommand(uids, items), [&](const ImapResponse &response) {
+        if (!isFetch(response))
+            return;
+        auto index = bySequence.constFind(*response.number);
+        if (index == bySequence.cend()) {
+            index = bySequence.insert(*response.number, messages.size());
+            messages.append(ImapMessage{});
+            messages.last().sequence = *response.number;
+        }
+        mergeFetchItems(response.values.first(), messages[*index]);
+    });
     messages.removeIf([](const ImapMessage &message) { return message.uid == 0; });
     co_return messages;
 }
@@ -337,6 +385,18 @@ QCoro::Task<> ImapClient::logout()
     co_await run(ImapCommand("LOGOUT"_ba));
 }
 
+void ImapClient::noteCapabilities(const ImapResponse &response)
+{
+    if (response.name == "CAPABILITY") {
+        m_capabilities.clear();
+        for (const ImapValue &value : response.values)
+            m_capabilities.append(value.textOrEmpty().toUpper());
+    } else if (const QByteArrayView code = response.code;
+               response.isStatus() && code.size() > 11 && code.first(11).compare("CAPABILITY ", Qt::CaseInsensitive) == 0) {
+        m_capabilities = response.code.sliced(11).toUpper().split(' ');
+    }
+}
+
 QCoro::Task<ImapResponse> ImapClient::readResponse()
 {
     MailSocket &connection = socket();
@@ -357,7 +417,7 @@ QCoro::Task<ImapResponse> ImapClient::readResponse()
     }
 }
 
-QCoro::Task<ImapClient::Reply> ImapClient::run(ImapCommand command)
+QCoro::Task<ImapClient::Reply> ImapClient::run(ImapCommand command, DataHandler onData)
 {
     MailSocket &connection = socket();
     const QByteArray tag = 'A' + QByteArray::number(m_nextTag++).rightJustified(4, '0');
@@ -380,9 +440,19 @@ QCoro::Task<ImapClient::Reply> ImapClient::run(ImapCommand command)
             }
             if (response->kind != ImapResponse::Kind::Untagged)
                 co_return *response;
+            noteCapabilities(*response);
             if (response->name == "BYE")
                 goodbye = response->text;
-            reply.untagged.append(std::move(*response));
+            if (!onData) {
+                reply.untagged.append(std::move(*response));
+                continue;
+            }
+            try {
+                onData(*response);
+            } catch (...) {
+                connection.close(); // the rest of the answer is still on its way
+                throw;
+            }
         }
     };
     const auto finish = [&](const ImapResponse &response) {
@@ -392,6 +462,7 @@ QCoro::Task<ImapClient::Reply> ImapClient::run(ImapCommand command)
         }
         if (response.name != "OK")
             throwCommandError(command.verb(), response);
+        noteCapabilities(response);
         reply.done = response;
     };
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <coroutine>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -50,11 +51,22 @@ public:
     // Opens the mailbox read-only; reading then never changes flags.
     QCoro::Task<ImapMailboxState> examine(ImapMailbox mailbox);
     QCoro::Task<ImapMailboxState> select(ImapMailbox mailbox);
-    // UID SEARCH with criteria written by the caller ("SINCE 05-Jan-2025").
+    // UID SEARCH with criteria written by the caller ("SINCE 05-Jan-2025"),
+    // answered in the short ESEARCH form when the server offers it.
     QCoro::Task<QList<qint64>> uidSearch(QByteArray criteria);
     // UID FETCH of the given UIDs with the items as written ("(UID ENVELOPE)",
     // "BODY.PEEK[]"); one entry per message the server returned with a UID.
     QCoro::Task<QList<ImapMessage>> uidFetch(QList<qint64> uids, QByteArray items);
+    // The same, keeping nothing: every FETCH response that carries a UID goes
+    // to `each` as it arrives, with the items of that response (a server may
+    // spread one message's items over several responses).
+    QCoro::Task<> uidFetch(QList<qint64> uids, QByteArray items, std::function<void(const ImapMessage &)> each);
+    // UID FETCH in `mailbox`, which is EXAMINEd first unless it is selected
+    // already, in either mode: the items must leave flags alone (BODY.PEEK[],
+    // not BODY[]). When the server refuses the fetch in a mailbox held
+    // selected (a server may drop the selection), it is EXAMINEd and the fetch
+    // sent once more.
+    QCoro::Task<QList<ImapMessage>> uidFetchIn(ImapMailbox mailbox, QList<qint64> uids, QByteArray items);
     // UID STORE, e.g. action "+FLAGS" with flags {"\\Seen"}.
     QCoro::Task<> uidStore(QList<qint64> uids, QByteArray action, QList<QByteArray> flags);
     // LOGOUT; the connection is closed afterwards, also when LOGOUT fails.
@@ -70,16 +82,25 @@ private:
         ImapResponse done; // the tagged OK
     };
 
+    // Takes each untagged response of a command as it arrives.
+    using DataHandler = std::function<void(const ImapResponse &)>;
+
     QCoro::Task<Turn> nextTurn();
     void endTurn();
-    QCoro::Task<Reply> run(ImapCommand command);
+    // Runs one command; untagged responses go to `onData`, or into the reply without one.
+    QCoro::Task<Reply> run(ImapCommand command, DataHandler onData = {});
     QCoro::Task<ImapResponse> readResponse();
     QCoro::Task<ImapMailboxState> open(QByteArray verb, ImapMailbox mailbox);
+    QCoro::Task<QList<ImapMessage>> fetch(QList<qint64> uids, QByteArray items);
+    // Takes the capabilities a response announces, in a CAPABILITY response or code.
+    void noteCapabilities(const ImapResponse &response);
     MailSocket &socket();
 
     std::chrono::milliseconds m_timeout;
     std::unique_ptr<MailSocket> m_socket;
     State m_state = State::Disconnected;
+    QByteArray m_selected; // the encoded name of the selected mailbox while Selected
+    QList<QByteArray> m_capabilities; // as last announced, upper case
     int m_nextTag = 1;
     bool m_busy = false;
     std::deque<std::coroutine_handle<>> m_waiting;

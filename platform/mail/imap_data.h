@@ -92,6 +92,12 @@ ImapEnvelope parseEnvelope(const ImapValue &value);
 ImapBodyPart parseBodyStructure(const ImapValue &value);
 // Merges the items of one FETCH response into `message`.
 void mergeFetchItems(const ImapValue &items, ImapMessage &message);
+// Appends the numbers a SEARCH response lists, or those of the ALL set of an
+// ESEARCH response ("1:3,7"); any other response adds nothing. Throws
+// ImapSyntaxError for a set that is no sequence set or would hold more than
+// maxImapSearchResults numbers.
+void appendSearchResults(const ImapResponse &response, QList<qint64> &numbers);
+inline constexpr qint64 maxImapSearchResults = 4'000'000;
 // A LIST or LSUB response; nothing when it lacks the mailbox name.
 std::optional<ImapMailbox> parseListResponse(const ImapResponse &response);
 

@@ -2,7 +2,8 @@
 
 #include "platform/mail/mail_error.h"
 
-using namespace Qt::StringLiterals;
+#include <iterator>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -11,7 +12,7 @@ constexpr int maxNesting = 64;
 
 [[noreturn]] void syntaxError()
 {
-    throw ImapSyntaxError(u"Ο διακομιστής email έστειλε απάντηση που δεν αναγνωρίζεται."_s);
+    throw ImapSyntaxError();
 }
 
 bool isDigits(QByteArrayView text)
@@ -62,8 +63,10 @@ public:
         }
     }
 
+    QByteArray atom() { return atomView().toByteArray(); }
+
     // An atom; a "[" inside it runs to its matching "]" (BODY[HEADER.FIELDS (DATE)]).
-    QByteArray atom()
+    QByteArrayView atomView()
     {
         const qsizetype start = m_pos;
         int brackets = 0;
@@ -81,7 +84,7 @@ public:
         }
         if (brackets > 0 || m_pos == start)
             syntaxError();
-        return m_in.sliced(start, m_pos - start).toByteArray();
+        return m_in.sliced(start, m_pos - start);
     }
 
     ImapValue value(int depth = 0)
@@ -95,12 +98,7 @@ public:
                 syntaxError();
             ++m_pos;
             result.type = ImapValue::Type::List;
-            for (;;) {
-                skipSpaces();
-                if (skip(')'))
-                    break;
-                result.items.append(value(depth + 1));
-            }
+            result.items = listItems(depth);
             break;
         case '"':
             result.type = ImapValue::Type::String;
@@ -112,14 +110,32 @@ public:
             break;
         case ')':
             syntaxError();
-        default:
-            result.text = atom();
-            result.type = result.text.compare("NIL", Qt::CaseInsensitive) == 0 ? ImapValue::Type::Nil
-                                                                                 : ImapValue::Type::Atom;
-            if (result.isNil())
-                result.text.clear();
+        default: {
+            const QByteArrayView atom = atomView();
+            if (atom.compare("NIL", Qt::CaseInsensitive) != 0) {
+                result.type = ImapValue::Type::Atom;
+                result.text = atom.toByteArray();
+            }
+        }
         }
         return result;
+    }
+
+    // The members of a list up to its ")". They gather on a stack shared by
+    // all levels and move into a list of their exact size: one allocation.
+    QList<ImapValue> listItems(int depth)
+    {
+        const std::size_t base = m_pending.size();
+        for (;;) {
+            skipSpaces();
+            if (skip(')'))
+                break;
+            m_pending.push_back(value(depth + 1));
+        }
+        const auto first = m_pending.begin() + qsizetype(base);
+        QList<ImapValue> items(std::make_move_iterator(first), std::make_move_iterator(m_pending.end()));
+        m_pending.erase(first, m_pending.end());
+        return items;
     }
 
     QList<ImapValue> valuesToLineEnd()
@@ -168,19 +184,27 @@ private:
         expect('"');
         QByteArray text;
         for (;;) {
+            // Everything up to the next quote, backslash or line end in one piece.
+            const qsizetype start = m_pos;
+            while (!atEnd() && !isQuotedSpecial(peek()))
+                ++m_pos;
+            const QByteArrayView piece = m_in.sliced(start, m_pos - start);
+            if (text.isEmpty() && !atEnd() && peek() == '"') {
+                ++m_pos;
+                return piece.toByteArray(); // nothing escaped
+            }
+            text.append(piece);
             if (atLineEnd())
                 syntaxError();
-            char c = m_in[m_pos++];
-            if (c == '"')
+            if (m_in[m_pos++] == '"')
                 return text;
-            if (c == '\\') {
-                if (atLineEnd())
-                    syntaxError();
-                c = m_in[m_pos++];
-            }
-            text += c;
+            if (atLineEnd())
+                syntaxError();
+            text += m_in[m_pos++]; // escaped
         }
     }
+
+    static bool isQuotedSpecial(char c) { return c == '"' || c == '\\' || c == '\r' || c == '\n'; }
 
     QByteArray literal()
     {
@@ -224,11 +248,12 @@ private:
 
     QByteArrayView m_in;
     qsizetype m_pos = 0;
+    std::vector<ImapValue> m_pending; // members of the lists being read
 };
 
 void parseUntagged(Parser &parser, ImapResponse &response)
 {
-    const QByteArray first = parser.atom();
+    const QByteArrayView first = parser.atomView();
     if (isDigits(first)) {
         response.number = first.toLongLong();
         parser.expect(' ');
@@ -242,11 +267,11 @@ void parseUntagged(Parser &parser, ImapResponse &response)
         parser.restOfLine();
         return;
     }
-    response.name = first.toUpper();
+    response.name = first.toByteArray().toUpper();
     if (isStatusName(response.name)) {
         parser.responseText(response);
     } else if (response.name == "CAPABILITY" || response.name == "LIST" || response.name == "LSUB"
-               || response.name == "SEARCH" || response.name == "FLAGS") {
+               || response.name == "SEARCH" || response.name == "ESEARCH" || response.name == "FLAGS") {
         response.values = parser.valuesToLineEnd();
     } else {
         // Responses the client does not use: keep what reads, never fail on them.

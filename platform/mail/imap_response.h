@@ -30,6 +30,8 @@ struct ImapValue
     std::optional<qint64> number() const;
     // Case-insensitive comparison of an atom with a keyword.
     bool isAtom(QByteArrayView keyword) const;
+
+    bool operator==(const ImapValue &other) const = default;
 };
 
 // One complete server response: a line with its literals in place.

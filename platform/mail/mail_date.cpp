@@ -1,7 +1,5 @@
 #include "platform/mail/mail_date.h"
 
-#include <QList>
-
 #include <array>
 #include <optional>
 
@@ -62,60 +60,97 @@ int zoneOffset(QByteArrayView zone)
     return 0;
 }
 
-QList<QByteArray> tokens(QByteArrayView text)
+bool isDigit(char c)
 {
-    QByteArray plain;
-    int comment = 0;
-    for (const char c : text) {
-        if (c == '(')
-            ++comment;
-        else if (c == ')' && comment > 0)
-            --comment;
-        else if (comment == 0)
-            plain += (c == ',' || c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
-    }
-    QList<QByteArray> result;
-    for (const QByteArray &token : plain.split(' ')) {
-        if (token.isEmpty())
-            continue;
-        // The IMAP form "05-Jan-2025" is three tokens.
-        if (token.front() >= '0' && token.front() <= '9' && token.count('-') == 2)
-            result += token.split('-');
-        else
-            result += token;
-    }
-    return result;
+    return c >= '0' && c <= '9';
 }
+
+// The words of a date, read in place: comments are dropped, white space and
+// commas separate, and the IMAP form "05-Jan-2025" gives three words. Words
+// past the last one a date uses are dropped.
+class DateWords
+{
+public:
+    explicit DateWords(QByteArrayView text)
+    {
+        int comment = 0;
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const char c = i < text.size() ? text[i] : ' ';
+            const bool inWord = comment == 0 && c != '(' && c != ' ' && c != ',' && c != '\t' && c != '\r' && c != '\n';
+            if (inWord && start < 0)
+                start = i;
+            if (!inWord && start >= 0) {
+                addToken(text.sliced(start, i - start));
+                start = -1;
+            }
+            if (c == '(')
+                ++comment;
+            else if (c == ')' && comment > 0)
+                --comment;
+        }
+    }
+
+    qsizetype size() const { return m_count; }
+    QByteArrayView operator[](qsizetype i) const { return m_words[i]; }
+
+private:
+    void addToken(QByteArrayView token)
+    {
+        const qsizetype dash = token.indexOf('-');
+        const qsizetype secondDash = dash < 0 ? -1 : token.indexOf('-', dash + 1);
+        if (isDigit(token.front()) && secondDash > 0 && token.indexOf('-', secondDash + 1) < 0) {
+            add(token.first(dash));
+            add(token.sliced(dash + 1, secondDash - dash - 1));
+            add(token.sliced(secondDash + 1));
+        } else {
+            add(token);
+        }
+    }
+
+    void add(QByteArrayView word)
+    {
+        if (m_count < qsizetype(m_words.size()))
+            m_words[m_count++] = word;
+    }
+
+    std::array<QByteArrayView, 6> m_words;
+    qsizetype m_count = 0;
+};
 
 } // namespace
 
 QDateTime parseMailDate(QByteArrayView text)
 {
-    QList<QByteArray> parts = tokens(text);
-    if (!parts.isEmpty() && !parts.front().isEmpty() && !(parts.front().front() >= '0' && parts.front().front() <= '9'))
-        parts.removeFirst(); // day of the week
-    if (parts.size() < 4)
+    const DateWords words(text);
+    // The day of the week, when there is one, comes first.
+    const qsizetype first = words.size() > 0 && !words[0].isEmpty() && !isDigit(words[0].front()) ? 1 : 0;
+    if (words.size() - first < 4)
         return {};
-    const auto day = number(parts[0], 2);
-    const auto monthNumber = month(parts[1]);
-    auto year = number(parts[2], 4);
-    const QList<QByteArray> clock = parts[3].split(':');
-    if (!day || !monthNumber || !year || clock.size() < 2 || clock.size() > 3)
+    const QByteArrayView yearText = words[first + 2];
+    const QByteArrayView clock = words[first + 3];
+    const auto day = number(words[first], 2);
+    const auto monthNumber = month(words[first + 1]);
+    auto year = number(yearText, 4);
+    const qsizetype colon = clock.indexOf(':');
+    const qsizetype secondColon = colon < 0 ? -1 : clock.indexOf(':', colon + 1);
+    if (!day || !monthNumber || !year || colon < 0 || (secondColon >= 0 && clock.indexOf(':', secondColon + 1) >= 0))
         return {};
-    if (parts[2].size() == 2)
+    if (yearText.size() == 2)
         *year += *year < 50 ? 2000 : 1900;
-    else if (parts[2].size() == 3)
+    else if (yearText.size() == 3)
         *year += 1900;
-    const auto hour = number(clock[0], 2);
-    const auto minute = number(clock[1], 2);
-    const auto second = clock.size() == 3 ? number(clock[2], 2) : std::optional<int>(0);
+    const qsizetype minuteEnd = secondColon < 0 ? clock.size() : secondColon;
+    const auto hour = number(clock.first(colon), 2);
+    const auto minute = number(clock.sliced(colon + 1, minuteEnd - colon - 1), 2);
+    const auto second = secondColon < 0 ? std::optional<int>(0) : number(clock.sliced(secondColon + 1), 2);
     if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 60)
         return {};
     const QDate date(*year, *monthNumber, *day);
     if (!date.isValid())
         return {};
     const QTime time(*hour, *minute, qMin(*second, 59));
-    const int offset = parts.size() > 4 ? zoneOffset(parts[4]) : 0;
+    const int offset = words.size() > first + 4 ? zoneOffset(words[first + 4]) : 0;
     return QDateTime(date, time, Qt::UTC).addSecs(-offset);
 }
 

@@ -20,6 +20,11 @@ class ImapSyntaxError : public AppError
 {
 public:
     using AppError::AppError;
+    // With the usual message: the answer is not recognised.
+    ImapSyntaxError()
+        : AppError(QStringLiteral("Ο διακομιστής email έστειλε απάντηση που δεν αναγνωρίζεται."))
+    {
+    }
 };
 
 // An IMAP server answered a command with NO or BAD; the connection stays usable.

@@ -104,8 +104,8 @@ QCoro::Task<> MailSocket::connectToServer(MailServer server)
 
 QCoro::Task<> MailSocket::startTls()
 {
-    m_buffer += m_socket->readAll();
-    if (!m_buffer.isEmpty())
+    takeArrived();
+    if (m_start < m_buffer.size())
         fail(u"Ο διακομιστής email "_s % m_server.host
              % u" έστειλε μη κρυπτογραφημένα δεδομένα κατά την έναρξη της ασφαλούς σύνδεσης."_s);
     m_socket->startClientEncryption();
@@ -120,31 +120,60 @@ QCoro::Task<> MailSocket::startTls()
 
 QCoro::Task<QByteArray> MailSocket::readLine()
 {
+    qsizetype searched = m_start; // where the line end was not found yet
     for (;;) {
-        m_buffer += m_socket->readAll();
-        const qsizetype end = m_buffer.indexOf('\n');
-        if (end >= 0) {
-            QByteArray line = m_buffer.first(end + 1);
-            m_buffer.remove(0, end + 1);
-            co_return line;
-        }
-        if (m_buffer.size() > maxLineLength)
+        const qsizetype end = m_buffer.indexOf('\n', searched);
+        if (end >= 0)
+            co_return take(end + 1 - m_start);
+        if (m_buffer.size() - m_start > maxLineLength)
             fail(u"Ο διακομιστής email "_s % m_server.host % u" έστειλε απάντηση που δεν αναγνωρίζεται."_s);
-        if (m_socket->state() != QAbstractSocket::ConnectedState)
-            fail(failureText());
-        co_await waitForProgress();
+        searched = m_buffer.size() - m_start;
+        co_await waitForData();
+        searched += m_start;
     }
 }
 
 QCoro::Task<QByteArray> MailSocket::read(qsizetype size)
 {
+    while (m_buffer.size() - m_start < size)
+        co_await waitForData();
+    co_return take(size);
+}
+
+QByteArray MailSocket::take(qsizetype size)
+{
+    QByteArray bytes = m_buffer.sliced(m_start, size);
+    m_start += size;
+    // A buffer grown by a large answer gives its memory back once read.
+    constexpr qsizetype keptCapacity = 256 * 1024;
+    if (m_start == m_buffer.size() && m_buffer.capacity() > keptCapacity) {
+        m_buffer = QByteArray();
+        m_start = 0;
+    }
+    return bytes;
+}
+
+void MailSocket::takeArrived()
+{
+    const qint64 available = m_socket->bytesAvailable();
+    if (available <= 0)
+        return;
+    m_buffer.remove(0, m_start);
+    m_start = 0;
+    // Straight into the buffer, which keeps its capacity from one read to the next.
+    const qsizetype kept = m_buffer.size();
+    m_buffer.resize(kept + available);
+    const qint64 read = m_socket->read(m_buffer.data() + kept, available);
+    m_buffer.resize(kept + qMax<qint64>(read, 0));
+}
+
+QCoro::Task<> MailSocket::waitForData()
+{
+    const qsizetype before = m_buffer.size() - m_start;
     for (;;) {
-        m_buffer += m_socket->readAll();
-        if (m_buffer.size() >= size) {
-            QByteArray bytes = m_buffer.first(size);
-            m_buffer.remove(0, size);
-            co_return bytes;
-        }
+        takeArrived();
+        if (m_buffer.size() - m_start > before)
+            co_return;
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             fail(failureText());
         co_await waitForProgress();
@@ -172,6 +201,7 @@ void MailSocket::close()
 {
     m_socket->abort();
     m_buffer.clear();
+    m_start = 0;
 }
 
 QCoro::Task<> MailSocket::waitForProgress()

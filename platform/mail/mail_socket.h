@@ -55,6 +55,12 @@ public:
     void close();
 
 private:
+    // Moves what the socket received into the buffer.
+    void takeArrived();
+    // The next `size` buffered bytes, read.
+    QByteArray take(qsizetype size);
+    // Returns once more bytes are buffered.
+    QCoro::Task<> waitForData();
     QCoro::Task<> waitForProgress();
     [[noreturn]] void fail(const QString &message);
     QString failureText() const;
@@ -65,6 +71,7 @@ private:
     std::unique_ptr<SocketActivity> m_activity;
     QList<QSslError> m_sslErrors;
     QByteArray m_buffer;
+    qsizetype m_start = 0; // the bytes before it are read
 };
 
 } // namespace platform

@@ -47,6 +47,7 @@ void DovecotServer::addUser(const QString &user, const QString &password)
               QIODevice::Append);
     for (const char *sub : {"cur", "new", "tmp"})
         makePath(maildir(user, {}) + QLatin1Char('/') + QLatin1String(sub));
+    makePath(rawlog(user));
     giveHomesToMailUser();
 }
 
@@ -68,7 +69,9 @@ QString DovecotServer::addMessage(const QString &user, const QString &encodedFol
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(received, QFileDevice::FileModificationTime))
         throw std::runtime_error("cannot date a message");
-    giveHomesToMailUser();
+    // Before start() every home is handed over at once.
+    if (m_process.state() != QProcess::NotRunning)
+        giveHomesToMailUser();
     return baseName;
 }
 
@@ -86,6 +89,7 @@ QString DovecotServer::maildirFlags(const QString &user, const QString &encodedF
 
 void DovecotServer::start()
 {
+    giveHomesToMailUser();
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_imapPort = freeTcpPort();
         m_imapsPort = freeTcpPort();
@@ -114,9 +118,33 @@ void DovecotServer::stop()
     }
 }
 
+QList<QByteArray> DovecotServer::commands(const QString &user) const
+{
+    // One "<time>-<pid>.in" file per connection, from the login on.
+    QList<QByteArray> lines;
+    const QDir dir(rawlog(user));
+    for (const QString &name : dir.entryList({QStringLiteral("*.in")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(("cannot read " + file.fileName()).toStdString());
+        // "<seconds>.<microseconds> <command line>"
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const qsizetype space = line.indexOf(' ');
+            if (space > 0)
+                lines.append(line.sliced(space + 1).trimmed());
+        }
+    }
+    return lines;
+}
+
 QString DovecotServer::log()
 {
     return QString::fromLocal8Bit(m_process.readAll());
+}
+
+QString DovecotServer::rawlog(const QString &user) const
+{
+    return m_folder + QStringLiteral("/home/") + user + QStringLiteral("/rawlog");
 }
 
 QString DovecotServer::maildir(const QString &user, const QString &encodedFolder) const
@@ -159,6 +187,7 @@ void DovecotServer::writeConfig() const
                               "  args = uid=nobody gid=nogroup home=" + folder + "/home/%u\n"
                               "}\n"
                               "mail_location = maildir:~/Maildir\n"
+                              "rawlog_dir = %h/rawlog\n"
                               "auth_failure_delay = 0\n";
     writeFile(m_folder + QStringLiteral("/dovecot.conf"), config);
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QProcess>
 #include <QString>
 
@@ -31,6 +32,10 @@ public:
     // The Maildir flags of a message ("S" for \Seen), as Dovecot keeps them in the file name.
     QString maildirFlags(const QString &user, const QString &encodedFolder, const QString &baseName) const;
 
+    // The command lines a user's connections sent after logging in, connection
+    // by connection, as far as Dovecot's raw log has them.
+    QList<QByteArray> commands(const QString &user) const;
+
     void start();
     void stop();
     quint16 imapPort() const { return m_imapPort; }
@@ -39,6 +44,7 @@ public:
 
 private:
     QString maildir(const QString &user, const QString &encodedFolder) const;
+    QString rawlog(const QString &user) const;
     void writeConfig() const;
     void giveHomesToMailUser() const;
 

@@ -1,7 +1,8 @@
 // The IMAP source against a real Dovecot (listing by date, reading without
-// \Seen, marking opened, folders, a Greek folder, a cut connection) and a
-// scripted stand-in (a refused login tried twice, no FETCH without matches,
-// a server error raised at once); the order e-mail against aiosmtpd.
+// \Seen or opening the mailbox again, marking opened, folders, a Greek
+// folder, a cut connection) and a scripted stand-in (a refused login tried
+// twice, no FETCH without matches, a server error raised at once); the order
+// e-mail against aiosmtpd.
 #include "order_intake/mail/sources.h"
 #include "platform/mail/mail_error.h"
 #include "tests/support/coro_wait.h"
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<test_support::TestPki> m_pki;
     test_support::TlsFiles m_tls;
     std::unique_ptr<test_support::DovecotServer> m_dovecot;
+    QString m_orderFile;
     QString m_deliveryFile;
     int m_attachments = 0;
 
@@ -108,7 +110,7 @@ private Q_SLOTS:
         m_dovecot = std::make_unique<test_support::DovecotServer>(m_folder.path(), m_tls);
         m_dovecot->addUser(u"alice"_s, u"secret"_s);
         const QDateTime now = QDateTime::currentDateTime();
-        m_dovecot->addMessage(u"alice"_s, {}, orderMessage, now.addDays(-1));
+        m_orderFile = m_dovecot->addMessage(u"alice"_s, {}, orderMessage, now.addDays(-1));
         m_dovecot->addMessage(u"alice"_s, {}, messageWithoutFrom, now.addDays(-10));
         m_deliveryFile = m_dovecot->addMessage(u"alice"_s, {}, deliveryMessage, now.addDays(-2));
         const QString greek = u"&A6ADsQPBA7EDswOzA7UDuwOvA7UDwg-"_s; // Παραγγελίες
@@ -184,17 +186,28 @@ private Q_SLOTS:
 
     void readingLeavesUnseenUntilMarkedOpened()
     {
+        const auto openings = [&] {
+            const QList<QByteArray> commands = m_dovecot->commands(u"alice"_s);
+            return std::count_if(commands.begin(), commands.end(), [](const QByteArray &line) {
+                return line.contains(" EXAMINE ") || line.contains(" SELECT ");
+            });
+        };
+        const auto before = openings();
         const auto inbox = source();
         m_attachments = 0;
         const MailRead read = syncAwait(inbox->read(u"3"_s));
         QCOMPARE(read.subject, u"Παράδοση"_s);
         QCOMPARE(read.from, u"orders@shop.gr"_s);
+        QCOMPARE(syncAwait(inbox->read(u"2"_s)).subject, u"Old"_s);
         QCOMPARE(m_dovecot->maildirFlags(u"alice"_s, {}, m_deliveryFile), QString());
         syncAwait(inbox->markOpened(u"3"_s));
         QCOMPARE(m_dovecot->maildirFlags(u"alice"_s, {}, m_deliveryFile), u"S"_s);
-        // The mailbox is examined again for reading after markOpened selected it.
+        // Reading where markOpened selected the mailbox read-write leaves \Seen alone too.
         QCOMPARE(syncAwait(inbox->read(u"1"_s)).subject, u"Παραγγελία Ιουνίου"_s);
+        QCOMPARE(m_dovecot->maildirFlags(u"alice"_s, {}, m_orderFile), QString());
         QCOMPARE(m_attachments, 1);
+        // One EXAMINE for the reads, one SELECT for markOpened.
+        QCOMPARE(openings() - before, 2);
         syncAwait(inbox->close());
     }
 
@@ -255,6 +268,9 @@ private Q_SLOTS:
         QCOMPARE(syncAwait(inbox->list(3)).size(), 2);
         relay.dropConnections();
         QCOMPARE(syncAwait(inbox->list(3)).size(), 2);
+        // Reading on the next connection opens the mailbox first.
+        relay.dropConnections();
+        QCOMPARE(syncAwait(inbox->read(u"2"_s)).subject, u"Old"_s);
         syncAwait(inbox->close());
     }
 
@@ -277,7 +293,7 @@ private Q_SLOTS:
     void noMatchesMeansNoFetch()
     {
         ScriptedServer server({ScriptedServer::send("* OK ready\r\n"), ScriptedServer::expect("LOGIN"),
-                               ScriptedServer::send("{tag} OK\r\n"), ScriptedServer::expect(R"(LIST "" "\*")"),
+                               ScriptedServer::send("{tag} OK\r\n"), ScriptedServer::expect(R"(LIST "" "INBOX"$)"),
                                ScriptedServer::send("* LIST (\\HasNoChildren) \"/\" INBOX\r\n{tag} OK\r\n"),
                                ScriptedServer::expect("EXAMINE \"INBOX\""),
                                ScriptedServer::send("{tag} OK [READ-ONLY] Examined\r\n"),

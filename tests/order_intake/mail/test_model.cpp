@@ -1,10 +1,12 @@
 #include "order_intake/mail/model.h"
 #include "tests/support/coro_wait.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
+#include <ctime>
 #include <memory>
 
 using namespace order_intake;
@@ -212,14 +214,34 @@ private Q_SLOTS:
                                  test_support::syncAwait(multi.sendOrder(u"a"_s, u"b"_s, u"c"_s, u"d"_s, {})));
     }
 
+    void minuteOfReceipt_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("received");
+        const QDateTime june(QDate(2025, 6, 3), QTime(10, 41, 59, 500), QTimeZone::utc());
+        QTest::newRow("UTC") << QByteArray("UTC") << june;
+        QTest::newRow("half an hour off the hour") << QByteArray("Asia/Kolkata") << june;
+        QTest::newRow("seconds off UTC (1935)")
+            << QByteArray("Europe/Amsterdam") << QDateTime(QDate(1935, 6, 3), QTime(10, 41, 59, 500), QTimeZone::utc());
+    }
+
     void minuteOfReceipt()
     {
-        const QDateTime received(QDate(2025, 6, 3), QTime(10, 41, 59, 500), QTimeZone::utc());
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, received);
+        const QByteArray previousZone = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", previousZone);
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
         const QDateTime listed = MailHeader::minuteOf(received);
         QCOMPARE(listed.timeSpec(), Qt::LocalTime);
         QCOMPARE(listed.time().second(), 0);
         QCOMPARE(listed.time().msec(), 0);
-        QCOMPARE(listed, QDateTime(QDate(2025, 6, 3), QTime(10, 41), QTimeZone::utc()).toLocalTime());
+        const QDateTime local = received.toLocalTime();
+        QCOMPARE(listed, QDateTime(local.date(), QTime(local.time().hour(), local.time().minute())));
     }
 
     void signInStep()

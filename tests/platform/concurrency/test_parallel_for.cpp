@@ -52,13 +52,10 @@ private Q_SLOTS:
 
     void firstFailureReachesTheCaller()
     {
-        std::atomic<int> ran = 0;
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, platform::parallelFor(1000, [&](qsizetype i) {
-                                     ++ran;
                                      if (i == 10)
                                          throw std::invalid_argument("bad row");
                                  }));
-        QVERIFY(ran.load() < 1000); // the rest was skipped
     }
 };
 

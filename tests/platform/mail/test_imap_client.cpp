@@ -1,7 +1,8 @@
 // The IMAP client against a real Dovecot started by the test: TLS and
 // STARTTLS, LOGIN quoting, folders in modified UTF-7, searching by date,
-// fetching without setting \Seen, storing flags, refused logins and
-// certificates, a connection cut in the middle of a session.
+// fetching without setting \Seen, reading without opening the selected
+// mailbox again, storing flags, refused logins and certificates, a
+// connection cut in the middle of a session.
 #include "platform/mail/imap_client.h"
 #include "platform/mail/mail_date.h"
 #include "platform/mail/mail_error.h"
@@ -179,6 +180,8 @@ private Q_SLOTS:
         QCOMPARE(syncAwait(client->uidSearch("ALL")), (QList<qint64>{1, 2, 3}));
         const QByteArray tomorrow = "SINCE " + imapSearchDate(m_now.addDays(1).date());
         QVERIFY(syncAwait(client->uidSearch(tomorrow)).isEmpty());
+        // Dovecot offers ESEARCH: the matches come back as ranges.
+        QVERIFY(m_dovecot->commands(u"alice"_s).last().endsWith(" UID SEARCH RETURN (ALL) " + tomorrow));
     }
 
     void fetchesEnvelopesAndStructures()
@@ -210,6 +213,40 @@ private Q_SLOTS:
         QCOMPARE(byUid[3].envelope->subject, u"Παράδοση"_s);
         QCOMPARE(byUid[3].envelope->from[0].name, QString());
         QCOMPARE(byUid[3].envelope->from[0].address(), u"orders@shop.gr"_s);
+    }
+
+    void readsInTheSelectedMailboxWithoutOpeningItAgain()
+    {
+        const auto client = loggedIn(implicitTls());
+        const auto opened = [&] {
+            const QList<QByteArray> commands = m_dovecot->commands(u"alice"_s);
+            return std::count_if(commands.begin(), commands.end(), [](const QByteArray &line) {
+                return line.contains(" EXAMINE ") || line.contains(" SELECT ");
+            });
+        };
+        const auto read = [&](const ImapMailbox &mailbox, qint64 uid) {
+            return syncAwait(client->uidFetchIn(mailbox, {uid}, "BODY.PEEK[]")).value(0);
+        };
+        const ImapMailbox inbox = mailbox(*client, u"INBOX"_s);
+        const ImapMailbox greek = mailbox(*client, greekFolder);
+        const auto start = opened();
+
+        QCOMPARE(read(inbox, 3).body, greekCodePageMessage);
+        QCOMPARE(read(inbox, 1).uid, 1);
+        QCOMPARE(read(inbox, 2).uid, 2);
+        QCOMPARE(opened(), start + 1);
+        // Selected read-write, the mailbox serves reads as it is, and they still leave \Seen alone.
+        syncAwait(client->select(inbox));
+        QCOMPARE(read(inbox, 3).body, greekCodePageMessage);
+        QCOMPARE(opened(), start + 2);
+        QCOMPARE(m_dovecot->maildirFlags(u"alice"_s, {}, m_readMessage), QString());
+        // Another mailbox, and a new connection, open it first.
+        QCOMPARE(read(greek, 1).body, messageWithoutFrom);
+        QCOMPARE(opened(), start + 3);
+        syncAwait(client->connectToServer(implicitTls()));
+        syncAwait(client->login(u"alice"_s, u"secret"_s));
+        QCOMPARE(read(greek, 1).body, messageWithoutFrom);
+        QCOMPARE(opened(), start + 4);
     }
 
     void readsWithoutSettingSeenThenStoresIt()

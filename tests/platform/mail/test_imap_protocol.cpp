@@ -1,6 +1,7 @@
 // The IMAP client against a scripted stand-in server, for what a real server
-// will not do on demand: exact NO and BAD answers, silence, refused or
-// tampered STARTTLS, literals in both directions, answers that break the grammar.
+// will not do on demand: exact NO and BAD answers, a selection lost, the
+// search form each capability calls for, silence, refused or tampered
+// STARTTLS, literals in both directions, answers that break the grammar.
 #include "platform/mail/imap_client.h"
 #include "platform/mail/mail_error.h"
 #include "tests/support/coro_wait.h"
@@ -52,6 +53,13 @@ private:
         return {u"localhost"_s, server.port(), security};
     }
 
+    // Connects with implicit TLS and logs in as alice.
+    void logIn(ImapClient &client, const ScriptedServer &server) const
+    {
+        syncAwait(client.connectToServer(at(server)));
+        syncAwait(client.login(u"alice"_s, u"secret"_s));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -74,8 +82,7 @@ private Q_SLOTS:
                                ScriptedServer::send("* SEARCH 4 9\r\n{tag} OK Search completed\r\n")},
                               m_tls, true);
         ImapClient client;
-        syncAwait(client.connectToServer(at(server)));
-        syncAwait(client.login(u"alice"_s, u"secret"_s));
+        logIn(client, server);
         try {
             syncAwait(client.examine(mailboxNamed("Orders")));
             QFAIL("NO was taken for OK");
@@ -93,6 +100,87 @@ private Q_SLOTS:
         }
         QCOMPARE(syncAwait(client.uidSearch("ALL")), (QList<qint64>{4, 9}));
         QVERIFY(server.mismatches().isEmpty());
+    }
+
+    void readsOpenTheMailboxOnlyWhenItIsNotSelected()
+    {
+        const auto fetched = [](QByteArray uid) {
+            return ScriptedServer::send("* 1 FETCH (UID " + uid + " BODY[] {2}\r\nm" + uid + ")\r\n{tag} OK Fetch completed\r\n");
+        };
+        const ScriptedServer::Step examined = ScriptedServer::send("* 2 EXISTS\r\n{tag} OK [READ-ONLY] Examined\r\n");
+        ScriptedServer server({ScriptedServer::send(greeting), ScriptedServer::expect("LOGIN"),
+                               ScriptedServer::send("{tag} OK\r\n"),
+                               ScriptedServer::expect(R"(^\S+ EXAMINE "INBOX"$)"), examined,
+                               ScriptedServer::expect(R"(^\S+ UID FETCH 1 BODY\.PEEK\[\]$)"), fetched("1"),
+                               ScriptedServer::expect(R"(^\S+ UID FETCH 2 BODY\.PEEK\[\]$)"), fetched("2"),
+                               ScriptedServer::expect(R"(^\S+ EXAMINE "Archive"$)"), examined,
+                               ScriptedServer::expect(R"(^\S+ UID FETCH 5 BODY\.PEEK\[\]$)"), fetched("5"),
+                               // The server lost the selection: open it again, fetch once more.
+                               ScriptedServer::expect(R"(^\S+ UID FETCH 6 BODY\.PEEK\[\]$)"),
+                               ScriptedServer::send("{tag} BAD No mailbox selected\r\n"),
+                               ScriptedServer::expect(R"(^\S+ EXAMINE "Archive"$)"), examined,
+                               ScriptedServer::expect(R"(^\S+ UID FETCH 6 BODY\.PEEK\[\]$)"), fetched("6"),
+                               // Refused again after opening: that answer stands.
+                               ScriptedServer::expect(R"(^\S+ UID FETCH 7 BODY\.PEEK\[\]$)"),
+                               ScriptedServer::send("{tag} NO [SERVERBUG] Internal error\r\n"),
+                               ScriptedServer::expect(R"(^\S+ EXAMINE "Archive"$)"), examined,
+                               ScriptedServer::expect(R"(^\S+ UID FETCH 7 BODY\.PEEK\[\]$)"),
+                               ScriptedServer::send("{tag} NO [SERVERBUG] Internal error\r\n")},
+                              m_tls, true);
+        ImapClient client;
+        logIn(client, server);
+        const auto read = [&](const QByteArray &mailbox, qint64 uid) {
+            return syncAwait(client.uidFetchIn(mailboxNamed(mailbox), {uid}, "BODY.PEEK[]")).value(0).body;
+        };
+        QCOMPARE(read("INBOX", 1), "m1");
+        QCOMPARE(read("INBOX", 2), "m2");
+        QCOMPARE(read("Archive", 5), "m5");
+        QCOMPARE(read("Archive", 6), "m6");
+        try {
+            read("Archive", 7);
+            QFAIL("a refused fetch was taken for an answer");
+        } catch (const ImapCommandError &error) {
+            QCOMPARE(error.code(), "SERVERBUG");
+        }
+        QVERIFY(client.isLoggedIn());
+        QVERIFY2(server.mismatches().isEmpty(), server.mismatches().value(0).constData());
+        QCOMPARE(server.received().size(), 12);
+    }
+
+    void searchAsksForRangesWhenTheServerOffersThem_data()
+    {
+        QTest::addColumn<QByteArray>("greeting");
+        QTest::addColumn<QByteArray>("loggedIn");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray esearch = "* CAPABILITY IMAP4rev1 ESEARCH\r\n";
+        QTest::newRow("offered at login, any case") << greeting << QByteArray("{tag} OK [Capability IMAP4rev1 esearch] in\r\n")
+                                          << QByteArray(R"(^\S+ UID SEARCH RETURN \(ALL\) ALL$)")
+                                          << QByteArray("* ESEARCH (TAG \"{tag}\") UID ALL 4,9\r\n");
+        QTest::newRow("offered after login, in a response")
+            << greeting << esearch + "{tag} OK in\r\n" << QByteArray(R"(^\S+ UID SEARCH RETURN \(ALL\) ALL$)")
+            << QByteArray("* ESEARCH (TAG \"{tag}\") UID ALL 4,9\r\n");
+        QTest::newRow("offered before login only")
+            << QByteArray("* OK [CAPABILITY IMAP4rev1 ESEARCH] ready\r\n") << QByteArray("{tag} OK in\r\n")
+            << QByteArray(R"(^\S+ UID SEARCH ALL$)") << QByteArray("* SEARCH 4 9\r\n");
+        QTest::newRow("not offered") << greeting << QByteArray("{tag} OK [CAPABILITY IMAP4rev1 SORT] in\r\n")
+                                     << QByteArray(R"(^\S+ UID SEARCH ALL$)") << QByteArray("* SEARCH 4 9\r\n");
+    }
+
+    void searchAsksForRangesWhenTheServerOffersThem()
+    {
+        QFETCH(QByteArray, greeting);
+        QFETCH(QByteArray, loggedIn);
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, answer);
+        ScriptedServer server({ScriptedServer::send(greeting), ScriptedServer::expect("LOGIN"),
+                               ScriptedServer::send(loggedIn), ScriptedServer::expect(command),
+                               ScriptedServer::send(answer + "{tag} OK Search completed\r\n")},
+                              m_tls, true);
+        ImapClient client;
+        logIn(client, server);
+        QCOMPARE(syncAwait(client.uidSearch("ALL")), (QList<qint64>{4, 9}));
+        QVERIFY2(server.mismatches().isEmpty(), server.mismatches().value(0).constData());
     }
 
     void silenceEndsInATimeOut_data()
@@ -205,6 +293,8 @@ private Q_SLOTS:
         QTest::newRow("another tag") << QByteArray("Z999 OK done\r\n") << true;
         QTest::newRow("unclosed list") << QByteArray("* 1 FETCH (UID 3\r\n{tag} OK\r\n") << true;
         QTest::newRow("literal too large") << QByteArray("* 1 FETCH (BODY[] {99999999999}\r\n") << true;
+        QTest::newRow("unreadable search set") << QByteArray("* ESEARCH (TAG \"{tag}\") UID ALL 1:x\r\n{tag} OK\r\n")
+                                               << true;
         QTest::newRow("BYE and close") << QByteArray("* BYE server shutting down\r\n") << false;
     }
 
@@ -217,8 +307,7 @@ private Q_SLOTS:
                                ScriptedServer::send(answer), ScriptedServer::close()},
                               m_tls, true);
         ImapClient client;
-        syncAwait(client.connectToServer(at(server)));
-        syncAwait(client.login(u"alice"_s, u"secret"_s));
+        logIn(client, server);
         try {
             syncAwait(client.uidSearch("ALL"));
             QFAIL("a broken answer was accepted");

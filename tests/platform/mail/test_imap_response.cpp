@@ -1,5 +1,5 @@
 // The IMAP response grammar: framing of literals, status and data responses,
-// and the ENVELOPE, BODYSTRUCTURE and LIST data the client hands on.
+// and the ENVELOPE, BODYSTRUCTURE, LIST and (E)SEARCH data the client hands on.
 #include "platform/mail/imap_data.h"
 #include "platform/mail/imap_response.h"
 #include "platform/mail/mail_error.h"
@@ -204,6 +204,48 @@ private Q_SLOTS:
         QVERIFY(message.bodyStructure);
         QCOMPARE(message.bodyStructure->containsDisposition("attachment"), attachment);
         QCOMPARE(QByteArray(message.bodyStructure->type + '/' + message.bodyStructure->subtype), topType);
+    }
+
+    void searchResults_data()
+    {
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<QList<qint64>>("numbers");
+        QTest::newRow("SEARCH") << QByteArray("* SEARCH 2 84 882\r\n") << QList<qint64>{2, 84, 882};
+        QTest::newRow("SEARCH without matches") << QByteArray("* SEARCH\r\n") << QList<qint64>{};
+        QTest::newRow("ESEARCH ranges and single numbers")
+            << QByteArray("* ESEARCH (TAG \"A0004\") UID ALL 3:5,9,12:11\r\n") << QList<qint64>{3, 4, 5, 9, 11, 12};
+        QTest::newRow("ESEARCH with other results, lower case")
+            << QByteArray("* ESEARCH (TAG \"A5\") UID min 3 all 3,7 COUNT 2\r\n") << QList<qint64>{3, 7};
+        QTest::newRow("ESEARCH without matches") << QByteArray("* ESEARCH (TAG \"A0004\") UID\r\n") << QList<qint64>{};
+        QTest::newRow("another response") << QByteArray("* 3 EXISTS\r\n") << QList<qint64>{};
+    }
+
+    void searchResults()
+    {
+        QFETCH(QByteArray, wire);
+        QFETCH(QList<qint64>, numbers);
+        QList<qint64> found{1};
+        appendSearchResults(parseImapResponse(wire), found);
+        QCOMPARE(found, QList<qint64>{1} + numbers);
+    }
+
+    void unreadableSearchSetsAreRejected_data()
+    {
+        QTest::addColumn<QByteArray>("set");
+        QTest::newRow("zero") << QByteArray("0");
+        QTest::newRow("open range") << QByteArray("4:");
+        QTest::newRow("star") << QByteArray("1:*");
+        QTest::newRow("empty member") << QByteArray("1,,2");
+        QTest::newRow("beyond 32 bits") << QByteArray("4294967296");
+        QTest::newRow("more numbers than any mailbox") << QByteArray("1:4294967295");
+    }
+
+    void unreadableSearchSetsAreRejected()
+    {
+        QFETCH(QByteArray, set);
+        QList<qint64> found;
+        QVERIFY_THROWS_EXCEPTION(ImapSyntaxError,
+                                 appendSearchResults(parseImapResponse("* ESEARCH UID ALL " + set + "\r\n"), found));
     }
 
     void listResponses()
