@@ -50,7 +50,7 @@ QString pathSegment(const QString &text)
 } // namespace
 
 BackendAuth::BackendAuth(const BackendTransport &transport, std::shared_ptr<SessionStore> sessions,
-                         std::shared_ptr<PkceStore> pkce, std::chrono::seconds refreshMargin)
+                         std::shared_ptr<SecretStore> pkce, std::chrono::seconds refreshMargin)
     : m_transport(transport)
     , m_sessions(std::move(sessions))
     , m_pkce(std::move(pkce))
@@ -207,7 +207,7 @@ QCoro::Task<> BackendAuth::signOut()
 QCoro::Task<QUrl> BackendAuth::authorizationUrl(QString provider, QString redirectTo)
 {
     const QString verifier = newCodeVerifier();
-    co_await m_pkce->setItem(pkceKey, verifier);
+    co_await m_pkce->write(pkceKey, verifier);
     const QueryItems query{{u"provider"_s, provider},
                            {u"redirect_to"_s, redirectTo},
                            {u"flow_type"_s, u"pkce"_s},
@@ -218,7 +218,7 @@ QCoro::Task<QUrl> BackendAuth::authorizationUrl(QString provider, QString redire
 
 QCoro::Task<> BackendAuth::exchangeCodeForSession(QString code)
 {
-    const std::optional<QString> verifier = co_await m_pkce->getItem(pkceKey);
+    const std::optional<QString> verifier = co_await m_pkce->read(pkceKey);
     if (!verifier)
         throw AuthError(u"Η σύνδεση μέσω browser δεν ξεκίνησε από αυτή την εφαρμογή"_s);
     std::exception_ptr failure;
@@ -231,7 +231,7 @@ QCoro::Task<> BackendAuth::exchangeCodeForSession(QString code)
         failure = std::current_exception();
     }
     // A verifier serves one exchange.
-    co_await m_pkce->removeItem(pkceKey);
+    co_await m_pkce->remove(pkceKey);
     if (failure)
         std::rethrow_exception(failure);
     co_await adopt(answer, AuthEvent::SignedIn);

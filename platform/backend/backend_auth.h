@@ -4,6 +4,7 @@
 #include "platform/backend/backend_transport.h"
 #include "platform/backend/session_store.h"
 #include "platform/json/ordered_json.h"
+#include "platform/storage/secret_store.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -58,7 +59,7 @@ class BackendAuth : public QObject
 
 public:
     BackendAuth(const BackendTransport &transport, std::shared_ptr<SessionStore> sessions,
-                std::shared_ptr<PkceStore> pkce, std::chrono::seconds refreshMargin);
+                std::shared_ptr<SecretStore> pkce, std::chrono::seconds refreshMargin);
     ~BackendAuth() override;
 
     // Initialises the store and takes up the stored session, refreshing it when
@@ -121,7 +122,7 @@ private:
 
     const BackendTransport &m_transport;
     std::shared_ptr<SessionStore> m_sessions;
-    std::shared_ptr<PkceStore> m_pkce;
+    std::shared_ptr<SecretStore> m_pkce;
     std::chrono::seconds m_refreshMargin;
     std::optional<BackendSession> m_session;
     QTimer m_refreshTimer;

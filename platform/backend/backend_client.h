@@ -6,6 +6,7 @@
 #include "platform/backend/realtime_client.h"
 #include "platform/backend/session_store.h"
 #include "platform/json/ordered_json.h"
+#include "platform/storage/secret_store.h"
 
 #include <QJsonValue>
 #include <QObject>
@@ -26,7 +27,7 @@ struct BackendConfig
     QUrl url; // https, or http on the loopback interface; may carry a path
     QString anonKey;
     std::shared_ptr<SessionStore> sessions;
-    std::shared_ptr<PkceStore> pkce;
+    std::shared_ptr<SecretStore> pkce; // the code verifier of a browser sign-in
     std::chrono::milliseconds timeout{30000};
     // An access token is refreshed this long before it expires (at the latest
     // half-way through its life).

@@ -5,8 +5,9 @@
 
 #include <optional>
 
-// Where the backend client keeps its signed-in session and the code verifier
-// of a pending browser sign-in. Each operation may fail with the store's error.
+// Where the backend client keeps its signed-in session. Each operation may
+// fail with the store's error. (The code verifier of a pending browser sign-in
+// goes to a SecretStore.)
 namespace platform {
 
 class SessionStore
@@ -20,16 +21,6 @@ public:
     virtual QCoro::Task<std::optional<QString>> accessToken() = 0;
     virtual QCoro::Task<> persistSession(QString sessionText) = 0;
     virtual QCoro::Task<> removePersistedSession() = 0;
-};
-
-class PkceStore
-{
-public:
-    virtual ~PkceStore() = default;
-
-    virtual QCoro::Task<std::optional<QString>> getItem(QString key) = 0;
-    virtual QCoro::Task<> setItem(QString key, QString value) = 0;
-    virtual QCoro::Task<> removeItem(QString key) = 0;
 };
 
 } // namespace platform

@@ -15,10 +15,15 @@ struct Row
     std::u16string_view english;
 };
 
+constexpr bool byGreek(const Row &a, const Row &b)
+{
+    return a.greek < b.greek;
+}
+
 template<std::size_t N>
 constexpr std::array<Row, N> sortedByGreek(std::array<Row, N> rows)
 {
-    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.greek < b.greek; });
+    std::sort(rows.begin(), rows.end(), byGreek);
     return rows;
 }
 
@@ -205,8 +210,7 @@ constexpr bool wellFormed(const std::array<Row, N> &rows)
 constexpr bool disjoint()
 {
     return std::none_of(categoryNames.begin(), categoryNames.end(), [](const Row &category) {
-        return std::binary_search(interfaceTexts.begin(), interfaceTexts.end(), category,
-                                  [](const Row &a, const Row &b) { return a.greek < b.greek; });
+        return std::binary_search(interfaceTexts.begin(), interfaceTexts.end(), category, byGreek);
     });
 }
 

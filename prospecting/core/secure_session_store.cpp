@@ -88,17 +88,17 @@ SecurePkceStorage::SecurePkceStorage(const QString &origin, std::shared_ptr<plat
 {
 }
 
-QCoro::Task<std::optional<QString>> SecurePkceStorage::getItem(QString)
+QCoro::Task<std::optional<QString>> SecurePkceStorage::read(QString)
 {
     co_return co_await m_secrets->read(m_key);
 }
 
-QCoro::Task<> SecurePkceStorage::setItem(QString, QString value)
+QCoro::Task<> SecurePkceStorage::write(QString, QString secret)
 {
-    co_await m_secrets->write(m_key, value);
+    co_await m_secrets->write(m_key, secret);
 }
 
-QCoro::Task<> SecurePkceStorage::removeItem(QString)
+QCoro::Task<> SecurePkceStorage::remove(QString)
 {
     co_await m_secrets->remove(m_key);
 }

@@ -47,14 +47,14 @@ private:
 
 // The code verifier of a pending browser sign-in: one per origin, under one key
 // whatever key the client names.
-class SecurePkceStorage : public platform::PkceStore
+class SecurePkceStorage : public platform::SecretStore
 {
 public:
     SecurePkceStorage(const QString &origin, std::shared_ptr<platform::SecretStore> secrets);
 
-    QCoro::Task<std::optional<QString>> getItem(QString key) override;
-    QCoro::Task<> setItem(QString key, QString value) override;
-    QCoro::Task<> removeItem(QString key) override;
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString secret) override;
+    QCoro::Task<> remove(QString key) override;
 
     const QString &storeKey() const { return m_key; }
 

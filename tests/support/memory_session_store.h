@@ -12,7 +12,7 @@ namespace test_support {
 
 // The backend client's session and PKCE stores in memory; a store can be made
 // to fail like a locked keyring.
-class MemorySessionStore : public platform::SessionStore, public platform::PkceStore
+class MemorySessionStore : public platform::SessionStore, public platform::SecretStore
 {
 public:
     std::optional<QString> session;
@@ -43,18 +43,18 @@ public:
         session.reset();
         co_return;
     }
-    QCoro::Task<std::optional<QString>> getItem(QString key) override
+    QCoro::Task<std::optional<QString>> read(QString key) override
     {
         check();
         co_return items.contains(key) ? std::optional<QString>(items.value(key)) : std::nullopt;
     }
-    QCoro::Task<> setItem(QString key, QString value) override
+    QCoro::Task<> write(QString key, QString value) override
     {
         check();
         items.insert(key, value);
         co_return;
     }
-    QCoro::Task<> removeItem(QString key) override
+    QCoro::Task<> remove(QString key) override
     {
         check();
         items.remove(key);

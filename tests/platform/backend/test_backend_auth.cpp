@@ -33,12 +33,7 @@ const QString password = u"correct horse battery"_s;
 template<typename T>
 AuthError authErrorOf(QCoro::Task<T> task)
 {
-    try {
-        syncAwait(std::move(task));
-    } catch (const AuthError &error) {
-        return error;
-    }
-    return AuthError(u"(no failure)"_s);
+    return test_support::errorOf<AuthError>(std::move(task)).value_or(AuthError(u"(no failure)"_s));
 }
 
 } // namespace

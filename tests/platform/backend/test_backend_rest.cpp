@@ -21,23 +21,18 @@ using test_support::syncAwait;
 
 namespace {
 
+template<typename T>
+RestError restError(QCoro::Task<T> task)
+{
+    return test_support::errorOf<RestError>(std::move(task)).value_or(RestError(0, u"(no failure)"_s, {}));
+}
+
 QStringList namesOf(const QJsonValue &rows)
 {
     QStringList names;
     for (const QJsonValue &row : rows.toArray())
         names.append(row.toObject().value("name"_L1).toString());
     return names;
-}
-
-template<typename T>
-RestError restErrorOf(QCoro::Task<T> task)
-{
-    try {
-        syncAwait(std::move(task));
-    } catch (const RestError &error) {
-        return error;
-    }
-    return RestError(0, u"(no failure)"_s, {});
 }
 
 } // namespace
@@ -230,7 +225,7 @@ private Q_SLOTS:
         const QString me = m_backend->user(u"ana@example.com"_s)->id;
 
         const RestError missing
-            = restErrorOf(m_client->from(u"team_members"_s).select().eq(u"user_id"_s, me).single().run());
+            = restError(m_client->from(u"team_members"_s).select().eq(u"user_id"_s, me).single().run());
         QCOMPARE(missing.code(), u"PGRST116"_s);
         QCOMPARE(missing.status(), 406);
         QVERIFY(missing.isNotSingleRow());
@@ -253,13 +248,13 @@ private Q_SLOTS:
                              {{u"id"_s, u"2"_s}, {u"team_id"_s, u"t2"_s}, {u"name"_s, u"Ξένο"_s}}});
         QCOMPARE(namesOf(syncAwait(m_client->from(u"team_tags"_s).select().run())), QStringList{u"VIP"_s});
 
-        const RestError refused = restErrorOf(
+        const RestError refused = restError(
             m_client->from(u"team_tags"_s).insert({{{u"team_id"_s, u"t2"_s}, {u"name"_s, u"x"_s}}}).run());
         QCOMPARE(refused.code(), u"42501"_s);
         QCOMPARE(refused.status(), 403);
 
         syncAwait(m_client->auth().signOut());
-        const RestError anonymous = restErrorOf(
+        const RestError anonymous = restError(
             m_client->from(u"team_tags"_s).insert({{{u"team_id"_s, u"t1"_s}, {u"name"_s, u"x"_s}}}).run());
         QCOMPARE(anonymous.code(), u"42501"_s);
         QCOMPARE(anonymous.status(), 401);
@@ -295,7 +290,7 @@ private Q_SLOTS:
         m_backend->onRpc(u"mark_do_not_call"_s, [](const BackendStandIn::RpcCall &) {
             return BackendStandIn::RpcReply::error(403, u"42501"_s, u"permission denied"_s);
         });
-        const RestError refused = restErrorOf(m_client->rpc(u"mark_do_not_call"_s, {{u"p_business_id"_s, u"b1"_s}}));
+        const RestError refused = restError(m_client->rpc(u"mark_do_not_call"_s, {{u"p_business_id"_s, u"b1"_s}}));
         QCOMPARE(refused.code(), u"42501"_s);
         QCOMPARE(refused.message(), u"permission denied"_s);
     }
@@ -304,7 +299,7 @@ private Q_SLOTS:
     {
         m_backend->onRpc(u"my_day"_s, [](const BackendStandIn::RpcCall &) { return BackendStandIn::RpcReply{}; });
         m_backend->replyOnce("POST", "/rest/v1/rpc/my_day", test_support::HttpStandIn::Reply::text(503, "upstream down"));
-        const RestError unavailable = restErrorOf(m_client->rpc(u"my_day"_s));
+        const RestError unavailable = restError(m_client->rpc(u"my_day"_s));
         QCOMPARE(unavailable.code(), u"503"_s);
         QCOMPARE(unavailable.status(), 503);
     }

@@ -67,12 +67,12 @@ private Q_SLOTS:
     {
         SecurePkceStorage pkce(prospecting::originOf(QUrl(currentOrigin + u"/base"_s)), m_secrets);
         QCOMPARE(pkce.storeKey(), u"prospira.pkce.v2.https://api.maker.example.code-verifier"_s);
-        syncAwait(pkce.setItem(u"one-key"_s, u"verifier-1"_s));
-        syncAwait(pkce.setItem(u"another-key"_s, u"verifier-2"_s));
+        syncAwait(pkce.write(u"one-key"_s, u"verifier-1"_s));
+        syncAwait(pkce.write(u"another-key"_s, u"verifier-2"_s));
         QCOMPARE(m_secrets->secrets.size(), 1);
-        QCOMPARE(syncAwait(pkce.getItem(u"any"_s)), u"verifier-2"_s);
-        syncAwait(pkce.removeItem(u"whatever"_s));
-        QCOMPARE(syncAwait(pkce.getItem(u"any"_s)), std::nullopt);
+        QCOMPARE(syncAwait(pkce.read(u"any"_s)), u"verifier-2"_s);
+        syncAwait(pkce.remove(u"whatever"_s));
+        QCOMPARE(syncAwait(pkce.read(u"any"_s)), std::nullopt);
     }
 
     void startRemovesThePlainEntry()

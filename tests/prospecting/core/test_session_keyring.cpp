@@ -91,12 +91,12 @@ private Q_SLOTS:
     {
         auto client = startClient();
         const QUrl address = syncAwait(client->auth().authorizationUrl(u"google"_s, u"http://127.0.0.1:3459/auth/callback"_s));
-        const auto verifier = syncAwait(m_pkce->getItem({}));
+        const auto verifier = syncAwait(m_pkce->read({}));
         QVERIFY(verifier);
         QVERIFY(!foundOnDisk(*verifier));
         syncAwait(client->auth().exchangeCodeForSession(m_backend->approveAuthorization(address, u"g@example.com"_s)));
         QCOMPARE(client->auth().session()->user.email, u"g@example.com"_s);
-        QCOMPARE(syncAwait(m_pkce->getItem({})), std::nullopt);
+        QCOMPARE(syncAwait(m_pkce->read({})), std::nullopt);
         syncAwait(client->auth().signOut());
     }
 };
