@@ -16,7 +16,7 @@
 #include "platform/ui/durations.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/catalog_fixture.h"
 

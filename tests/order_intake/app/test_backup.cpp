@@ -1,6 +1,6 @@
 #include "order_intake/app/backup.h"
 #include "order_intake/app/storage.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
 
 #include <QDate>

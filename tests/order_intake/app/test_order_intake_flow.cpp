@@ -4,7 +4,7 @@
 // an order, learns a correction, and matches the next order by it.
 #include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/test_pki.h"

@@ -2,7 +2,7 @@
 #include "order_intake/app/picking.h"
 #include "order_intake/app/state.h"
 #include "platform/xlsx/xlsx_reader.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/order_intake/app/workbook_readers.h"

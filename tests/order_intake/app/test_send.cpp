@@ -3,7 +3,7 @@
 #include "order_intake/app/state.h"
 #include "order_intake/desktop/backend_io.h"
 #include "platform/xlsx/xlsx_reader.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/coro_wait.h"
 

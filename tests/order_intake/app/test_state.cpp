@@ -3,7 +3,7 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/local_server_starter.h"
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/xlsx_builder.h"
 

@@ -1,7 +1,7 @@
 // Backups as the state makes, hands over and restores them.
 #include "order_intake/app/backup.h"
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/xlsx_builder.h"

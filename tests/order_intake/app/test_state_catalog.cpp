@@ -1,6 +1,6 @@
 #include "order_intake/app/state.h"
 #include "platform/errors/format_error.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/xlsx_builder.h"
 

@@ -4,7 +4,7 @@
 // tests against a real Dovecot and a stand-in relay, and the Microsoft
 // sign-in against a stand-in identity platform and Graph.
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/mail/test_browser.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/dovecot_server.h"

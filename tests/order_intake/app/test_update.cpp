@@ -1,7 +1,7 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"
 #include "order_intake/app/update.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"

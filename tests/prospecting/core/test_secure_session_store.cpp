@@ -2,7 +2,7 @@
 #include "prospecting/core/app_config.h"
 #include "prospecting/core/preferences.h"
 #include "prospecting/core/secure_session_store.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/coro_wait.h"
 
