@@ -231,7 +231,7 @@ private Q_SLOTS:
         // A sent order is recorded and shown.
         syncAwait(m_state->send(reviewedOrder(), true));
         QTRY_COMPARE(byCustomer.rowCount(), 3);
-        QCOMPARE(byDay.rowCount(), 3);
+        QTRY_COMPARE(byDay.rowCount(), 3);
     }
 };
 
