@@ -30,6 +30,12 @@ Row row(const QString &src, const QString &code, const QString &name, const QStr
 const QStringList mailLines{u"Καλημέρα σας,"_s,  u"Σιρόπι φράουλα 2 κιβ"_s, u"καραμελα 3"_s, u"τηλ 2310123456"_s,
                             u"νερο 1 κιβ"_s,      u"κυπελλα 50 τεμ"_s,      u""_s,           u"Ευχαριστώ"_s};
 
+// JSON written with single quotes, for readability.
+QByteArray quoted(QByteArray json)
+{
+    return json.replace('\'', '"');
+}
+
 QJsonObject objectOf(const QByteArray &json)
 {
     QJsonParseError error;
@@ -144,10 +150,10 @@ private Q_SLOTS:
         auto toolbox = tools(true);
         const QByteArray json = syncAwait(toolbox->run(u"get_current_order"_s, {}));
         // Members in a fixed order.
-        const QByteArray head = "{\"customer\":\"Πελάτης 1\",\"subject\":\"Παραγγελία 17\",\"from\":\"Αποστολέας 2\",\"date\":\"";
-        const QByteArray secondRow = "{\"row\":2,\"code\":\"S101\",\"name\":\"Σιρόπι καραμέλα 700ml\",\"quantity\":\"3\","
-                                     "\"unit\":\"ΤΕΜ\",\"pieces\":3,\"boxes\":0.5,\"pieces_per_box\":6,\"confidence\":70,"
-                                     "\"needs_check\":true,\"email_text\":\"καραμελα 3\"}";
+        const QByteArray head = quoted("{'customer':'Πελάτης 1','subject':'Παραγγελία 17','from':'Αποστολέας 2','date':'");
+        const QByteArray secondRow = quoted("{'row':2,'code':'S101','name':'Σιρόπι καραμέλα 700ml','quantity':'3',"
+                                     "'unit':'ΤΕΜ','pieces':3,'boxes':0.5,'pieces_per_box':6,'confidence':70,"
+                                     "'needs_check':true,'email_text':'καραμελα 3'}");
         QVERIFY2(json.startsWith(head), json.constData());
         QVERIFY2(json.contains(secondRow), json.constData());
         const QJsonObject order = objectOf(json);
@@ -183,7 +189,7 @@ private Q_SLOTS:
     {
         m_state->openOrder.reset();
         auto toolbox = tools(true);
-        const QByteArray none = "{\"open_order\":null,\"note\":\"Δεν είναι ανοιχτό κάποιο email.\"}";
+        const QByteArray none = quoted("{'open_order':null,'note':'Δεν είναι ανοιχτό κάποιο email.'}");
         QCOMPARE(syncAwait(toolbox->run(u"get_current_order"_s, {})), none);
         for (const QString &name : {u"change_row_item"_s, u"set_row_quantity"_s, u"add_row"_s, u"delete_row"_s})
             QCOMPARE(failureOf(toolbox->run(name, {{u"row"_s, 1}, {u"code"_s, u"S100"_s}, {u"quantity"_s, 1},
@@ -297,7 +303,7 @@ private Q_SLOTS:
         QSignalSpy touched(m_state.get(), &AppState::openOrderChanged);
         // An integer may come as a number with a fraction; the code with spaces around it.
         const QByteArray json = syncAwait(toolbox->run(u"change_row_item"_s, {{u"row"_s, 2.0}, {u"code"_s, u" W300 "_s}}));
-        const QByteArray expected = "{\"row\":2,\"code\":\"W300\",\"name\":\"Νερό φυσικό 500ml\"}";
+        const QByteArray expected = quoted("{'row':2,'code':'W300','name':'Νερό φυσικό 500ml'}");
         QCOMPARE(json, expected);
         const Row &changed = m_state->openOrder->rows[1];
         QCOMPARE(changed.code, u"W300"_s);
@@ -365,8 +371,8 @@ private Q_SLOTS:
     void addAndDeleteRows()
     {
         auto toolbox = tools(false);
-        const QByteArray addedJson = "{\"row\":5,\"code\":\"L200\",\"name\":\"Λικέρ καρύδα 700ml\"}";
-        const QByteArray deletedJson = "{\"deleted_row\":2,\"code\":\"S101\",\"name\":\"Σιρόπι καραμέλα 700ml\"}";
+        const QByteArray addedJson = quoted("{'row':5,'code':'L200','name':'Λικέρ καρύδα 700ml'}");
+        const QByteArray deletedJson = quoted("{'deleted_row':2,'code':'S101','name':'Σιρόπι καραμέλα 700ml'}");
         QCOMPARE(syncAwait(toolbox->run(u"add_row"_s, {{u"code"_s, u"L200"_s}, {u"quantity"_s, 2},
                                                       {u"unit"_s, u"ΚΙΒ"_s}})),
                  addedJson);
@@ -508,7 +514,7 @@ private Q_SLOTS:
         m_source->messages.insert(u"id-0"_s, MailRead());
         auto toolbox = tools(true);
         run(*toolbox, u"list_emails"_s);
-        const QByteArray opened = "{\"opened\":\"e1\"}";
+        const QByteArray opened = quoted("{'opened':'e1'}");
         QCOMPARE(syncAwait(toolbox->run(u"open_email"_s, {{u"email_id"_s, u"e1"_s}})), opened);
         QCOMPARE(failureOf(toolbox->run(u"open_email"_s, {{u"email_id"_s, u"e7"_s}})),
                  u"Το email δεν βρέθηκε στη λίστα."_s);
