@@ -196,15 +196,16 @@ QCoro::Task<platform::ai::ChatRequest> Assistant::request()
 
 QCoro::Task<QString> Assistant::chatModel()
 {
+    // co_return moves from what it is given: the member goes out as a copy.
     if (!m_model.isEmpty())
-        co_return m_model;
+        co_return QString(m_model);
     const platform::ai::CloudAi cloud = m_clients.cloud;
     const platform::LifetimeGuard alive(this);
     const std::optional<QStringList> models = co_await alive(cloud.listModels(m_provider, m_key));
     if (!models)
         co_return QString();
     m_model = models->value(0);
-    co_return m_model;
+    co_return QString(m_model);
 }
 
 QCoro::Task<QString> Assistant::result(platform::ai::ToolCall call)

@@ -1,6 +1,7 @@
 #include "order_intake/ai/assistant/order_tools.h"
 #include "order_intake/ai/privacy.h"
 #include "order_intake/engine/text.h"
+#include "tests/order_intake/ai/assistant_fixture.h"
 #include "tests/order_intake/app/order_fixture.h"
 
 #include <QJsonArray>
@@ -11,52 +12,8 @@
 using namespace order_intake;
 using namespace test_support;
 using namespace Qt::StringLiterals;
+using namespace assistant_fixture;
 
-namespace {
-
-Row row(const QString &src, const QString &code, const QString &name, const QString &qty, const QString &unit,
-        int score)
-{
-    Row row;
-    row.src = src;
-    row.code = code;
-    row.name = name;
-    row.qty = qty;
-    row.unit = unit;
-    row.score = score;
-    return row;
-}
-
-const QStringList mailLines{u"Καλημέρα σας,"_s,  u"Σιρόπι φράουλα 2 κιβ"_s, u"καραμελα 3"_s, u"τηλ 2310123456"_s,
-                            u"νερο 1 κιβ"_s,      u"κυπελλα 50 τεμ"_s,      u""_s,           u"Ευχαριστώ"_s};
-
-// JSON written with single quotes, for readability.
-QByteArray quoted(QByteArray json)
-{
-    return json.replace('\'', '"');
-}
-
-QJsonObject objectOf(const QByteArray &json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        qWarning("not JSON: %s", json.constData());
-    return document.object();
-}
-
-MailHeader header(const QString &id, const QString &name, const QString &subject, const QDateTime &date)
-{
-    MailHeader header;
-    header.id = id;
-    header.name = name;
-    header.from = u"mail@"_s + id + u".gr"_s;
-    header.subject = subject;
-    header.date = date;
-    return header;
-}
-
-} // namespace
 
 class OrderToolsTest : public OrderStateTest
 {
@@ -82,27 +39,6 @@ class OrderToolsTest : public OrderStateTest
         return objectOf(syncAwait(toolbox.run(name, arguments)));
     }
 
-    // The open order: a customer, a sender and four scored rows of the mail's lines.
-    void openFixtureOrder()
-    {
-        auto order = std::make_shared<Order>();
-        order->header = header(u"id-1"_s, u"Γιώργος Παππάς"_s, u"Παραγγελία 17"_s,
-                               QDateTime(QDate(2026, 3, 5), QTime(9, 41)));
-        order->mail.name = u"Γιώργος Παππάς"_s;
-        order->mail.from = u"g.pappas@alfa.gr"_s;
-        order->mail.subject = u"Παραγγελία 17"_s;
-        order->mail.lines = mailLines;
-        order->customer = Customer{u"1024"_s, u"Μάρκετ Αλφα"_s};
-        order->orderNo = u"17"_s;
-        order->rows = {row(mailLines[1], u"S100"_s, u"Σιρόπι φράουλα 700ml"_s, u"2"_s, u"ΚΙΒ"_s, 100),
-                       row(mailLines[2], u"S101"_s, u"Σιρόπι καραμέλα 700ml"_s, u"3"_s, u"ΤΕΜ"_s, 70),
-                       row(mailLines[4], u"W300"_s, u"Νερό φυσικό 500ml"_s, u"1"_s, u"ΚΙΒ"_s, 95),
-                       row(mailLines[5], u"K400"_s, u"Κύπελλα χάρτινα"_s, u"50"_s, u"ΤΕΜ"_s, 89)};
-        for (Row &line : order->rows)
-            m_state->fillTotals(line);
-        m_state->openOrder = order;
-    }
-
     QStringList rowCodes() const
     {
         QStringList codes;
@@ -117,7 +53,7 @@ private Q_SLOTS:
         startState();
         m_privacy = Privacy();
         m_opened.clear();
-        openFixtureOrder();
+        openFixtureOrder(*m_state);
     }
 
     void toolList()
@@ -182,7 +118,7 @@ private Q_SLOTS:
         QStringList lines;
         for (const QJsonValue &line : order.value(u"email_lines"_s).toArray())
             lines.append(line.toString());
-        QCOMPARE(lines, mailLines);
+        QCOMPARE(lines, mailLines());
     }
 
     void noOpenOrder()
@@ -320,7 +256,7 @@ private Q_SLOTS:
     void itemsAreLearnedWhenConfirmed()
     {
         auto toolbox = tools(true);
-        const QString key = norm(mailLines[2]);
+        const QString key = norm(mailLines()[2]);
         syncAwait(toolbox->run(u"change_row_item"_s, {{u"row"_s, 2}, {u"code"_s, u"W300"_s}}));
         syncAwait(toolbox->run(u"change_row_item"_s, {{u"row"_s, 3}, {u"code"_s, u"S100"_s}}));
         QCOMPARE(m_state->store.learnedCode(u"Μάρκετ Αλφα"_s, key), std::nullopt);
@@ -328,13 +264,13 @@ private Q_SLOTS:
         m_state->openOrder->rows[2].code = u"W300"_s;
         syncAwait(toolbox->confirmChanges());
         QCOMPARE(m_state->store.learnedCode(u"Μάρκετ Αλφα"_s, key), std::optional<QString>(u"W300"_s));
-        QCOMPARE(m_state->store.learnedCode(u"Μάρκετ Αλφα"_s, norm(mailLines[4])), std::nullopt);
+        QCOMPARE(m_state->store.learnedCode(u"Μάρκετ Αλφα"_s, norm(mailLines()[4])), std::nullopt);
         QCOMPARE(toolbox->unconfirmedItems(), 0);
         // A new question forgets what was not confirmed.
         syncAwait(toolbox->run(u"change_row_item"_s, {{u"row"_s, 4}, {u"code"_s, u"S101"_s}}));
         toolbox->clearChanges();
         syncAwait(toolbox->confirmChanges());
-        QCOMPARE(m_state->store.learnedCode(u"Μάρκετ Αλφα"_s, norm(mailLines[5])), std::nullopt);
+        QCOMPARE(m_state->store.learnedCode(u"Μάρκετ Αλφα"_s, norm(mailLines()[5])), std::nullopt);
     }
 
     void setRowQuantity_data()
