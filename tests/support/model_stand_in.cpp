@@ -2,6 +2,8 @@
 
 #include <QJsonDocument>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace test_support {
@@ -18,38 +20,54 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-QString claudeFault(const QJsonArray &messages)
+// The tool requests (in a model turn) or results (in a user turn) an item of a turn's content holds.
+using IdsOf = std::function<QStringList(const QJsonObject &item, bool modelTurn)>;
+
+// Anthropic's and Gemini's conversations: user and model turns alternate, none
+// is empty, and each model turn's tool requests are answered by the next user
+// turn and by nothing else.
+QString turnFault(const QJsonArray &conversation, const QString &modelRole, const QString &contentKey,
+                  const IdsOf &idsOf)
 {
     QString previous;
     QStringList requested;
-    for (const QJsonValue &value : messages) {
-        const QJsonObject message = value.toObject();
-        const QString role = message.value(u"role"_s).toString();
-        if (role != u"user"_s && role != u"assistant"_s)
+    for (const QJsonValue &value : conversation) {
+        const QJsonObject turn = value.toObject();
+        const QString role = turn.value(u"role"_s).toString();
+        if (role != u"user"_s && role != modelRole)
             return u"unknown role "_s + role;
         if (role == previous)
             return u"two "_s + role + u" turns in a row"_s;
         previous = role;
-        const QJsonValue content = message.value(u"content"_s);
-        if ((content.isArray() && content.toArray().isEmpty()) || (content.isString() && content.toString().isEmpty())
-            || !(content.isArray() || content.isString()))
+        const QJsonValue content = turn.value(contentKey);
+        const QJsonArray items = content.toArray();
+        if (content.isString() ? content.toString().isEmpty() : items.isEmpty())
             return u"an empty "_s + role + u" turn"_s;
         QStringList ids;
-        for (const QJsonValue &block : content.toArray()) {
-            const QJsonObject object = block.toObject();
-            const QString type = object.value(u"type"_s).toString();
-            if (role == u"assistant"_s && type == u"tool_use"_s)
-                ids.append(object.value(u"id"_s).toString());
-            if (role == u"user"_s && type == u"tool_result"_s)
-                ids.append(object.value(u"tool_use_id"_s).toString());
-        }
+        for (const QJsonValue &item : items)
+            ids += idsOf(item.toObject(), role == modelRole);
         if (role == u"user"_s && sorted(ids) != sorted(requested))
             return u"tool results do not answer the tool requests"_s;
-        requested = role == u"assistant"_s ? ids : QStringList();
+        requested = role == modelRole ? ids : QStringList();
     }
     if (previous != u"user"_s)
         return u"the conversation does not end with the user"_s;
     return {};
+}
+
+QStringList claudeIds(const QJsonObject &block, bool modelTurn)
+{
+    if (block.value(u"type"_s).toString() != (modelTurn ? u"tool_use"_s : u"tool_result"_s))
+        return {};
+    return {block.value(modelTurn ? u"id"_s : u"tool_use_id"_s).toString()};
+}
+
+QStringList geminiIds(const QJsonObject &part, bool modelTurn)
+{
+    const QString key = modelTurn ? u"functionCall"_s : u"functionResponse"_s;
+    if (!part.contains(key))
+        return {};
+    return {part[key][u"name"_s].toString()};
 }
 
 QString functionFault(const QJsonArray &messages, const QString &resultKey, bool byName)
@@ -86,37 +104,6 @@ QString functionFault(const QJsonArray &messages, const QString &resultKey, bool
     return {};
 }
 
-QString geminiFault(const QJsonArray &contents)
-{
-    QString previous;
-    QStringList requested;
-    for (const QJsonValue &value : contents) {
-        const QJsonObject content = value.toObject();
-        const QString role = content.value(u"role"_s).toString();
-        if (role != u"user"_s && role != u"model"_s)
-            return u"unknown role "_s + role;
-        if (role == previous)
-            return u"two "_s + role + u" turns in a row"_s;
-        previous = role;
-        const QJsonArray parts = content.value(u"parts"_s).toArray();
-        if (parts.isEmpty())
-            return u"a turn without parts"_s;
-        QStringList names;
-        for (const QJsonValue &part : parts) {
-            if (role == u"model"_s && part.toObject().contains(u"functionCall"_s))
-                names.append(part[u"functionCall"_s][u"name"_s].toString());
-            if (role == u"user"_s && part.toObject().contains(u"functionResponse"_s))
-                names.append(part[u"functionResponse"_s][u"name"_s].toString());
-        }
-        if (role == u"user"_s && names != requested)
-            return u"tool results do not answer the tool requests"_s;
-        requested = role == u"model"_s ? names : QStringList();
-    }
-    if (previous != u"user"_s)
-        return u"the conversation does not end with the user"_s;
-    return {};
-}
-
 } // namespace
 
 ScriptedReply ScriptedReply::call(const QString &name, const QJsonObject &arguments)
@@ -143,12 +130,12 @@ ScriptedReply ScriptedReply::failure(int status)
 QString conversationFault(const QString &provider, const QJsonArray &conversation)
 {
     if (provider == u"gemini"_s)
-        return geminiFault(conversation);
+        return turnFault(conversation, u"model"_s, u"parts"_s, geminiIds);
     if (provider == u"openai"_s)
         return functionFault(conversation, u"tool_call_id"_s, false);
     if (provider == u"local"_s)
         return functionFault(conversation, u"tool_name"_s, true);
-    return claudeFault(conversation);
+    return turnFault(conversation, u"assistant"_s, u"content"_s, claudeIds);
 }
 
 ModelStandIn::ModelStandIn(HttpStandIn &server, QString provider, QString model)

@@ -1,9 +1,8 @@
 #include "order_intake/ai/privacy.h"
+#include "tests/support/node_script.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace order_intake;
@@ -79,33 +78,22 @@ private Q_SLOTS:
     // The expected texts above are what the patterns give in a real ECMAScript engine.
     void patternsAgreeWithNode()
     {
-        const QString node = QStandardPaths::findExecutable(u"node"_s);
-        if (node.isEmpty())
-            QSKIP("node is not installed");
         QJsonArray texts;
         for (const PatternCase &c : patternCases())
             texts.append(c.text);
-        const QString script = uR"js(
-            const patterns = [
+        const QString expression = uR"js(input.map(t => [
               [/[\w.+-]+@[\w-]+(?:\.[\w-]+)+/gu, '[EMAIL]'],
               [/\b[A-Z]{2}\d{2}(?:[ ]?[0-9A-Z]{4}){3,7}(?:[ ]?[0-9A-Z]{1,3})?\b/g, '[IBAN]'],
               [/(?:Α\.?\s?Φ\.?\s?Μ\.?|VAT(?:\s?No)?|ΑΦΜ)\s*[:.]?\s*(?:EL|GR)?\s*\d{9}\b/giu, 'ΑΦΜ [ΑΦΜ]'],
               [/(?:Τ\.?\s?Κ\.?|T\.?K\.?)\s*[:.]?\s*\d{3}\s?\d{2}\b/giu, '[ΤΚ]'],
               [/(?:οδός|οδ\.|Λεωφ(?:όρος|\.)|Λ\.|πλατεία|πλ\.)\s+[^\d,\n]{2,40}?\s*\d{1,4}[α-ωΑ-Ωa-zA-Z]?/giu, '[ΔΙΕΥΘΥΝΣΗ]'],
               [/(?<![\d])(?:(?:\+|00)30[\s-]?)?(?:2\d{2}|69\d)[\s-]?\d{3}[\s-]?\d{4}(?![\d])/g, '[ΤΗΛ]'],
-            ];
-            let data = ''; process.stdin.on('data', d => data += d).on('end', () => {
-              const out = JSON.parse(data).map(t => patterns.reduce((s, [p, r]) => s.replace(p, r), t));
-              process.stdout.write(JSON.stringify(out));
-            });)js"_s;
-        QProcess process;
-        process.start(node, {u"-e"_s, script});
-        QVERIFY(process.waitForStarted());
-        process.write(QJsonDocument(texts).toJson(QJsonDocument::Compact));
-        process.closeWriteChannel();
-        QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 0);
-        const QJsonArray results = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+            ].reduce((s, [p, r]) => s.replace(p, r), t)))js"_s;
+        const test_support::NodeRun run = test_support::evaluateInNode(expression, QJsonDocument(texts));
+        if (!run.installed)
+            QSKIP("node is not installed");
+        QVERIFY(run.succeeded);
+        const QJsonArray results = run.output.array();
         const QList<PatternCase> all = patternCases();
         QCOMPARE(results.size(), all.size());
         for (int i = 0; i < all.size(); ++i)
