@@ -256,7 +256,7 @@ QString OrderToolbox::who(const QString &name, const QString &kind) const
     return m_privacy ? m_privacy->alias(name, kind) : name;
 }
 
-QString OrderToolbox::sender(const QString &name, const QString &address) const
+QString OrderToolbox::senderText(const QString &name, const QString &address) const
 {
     return m_privacy ? who(name, senderKind) : name + u" <"_s + address + u'>';
 }
@@ -307,7 +307,7 @@ QByteArray OrderToolbox::currentOrder() const
     return platform::orderedObject({
         {u"customer"_s, json(who(open.customer ? open.customer->name : QString(), customerKind))},
         {u"subject"_s, json(open.mail.subject)},
-        {u"from"_s, json(sender(open.mail.name, open.mail.from))},
+        {u"from"_s, json(senderText(open.mail.name, open.mail.from))},
         {u"date"_s, json(open.header.date.toString(Qt::ISODate))},
         {u"order_no"_s, json(open.orderNo)},
         {u"rows"_s, platform::jsonArrayOf(rows)},
@@ -463,7 +463,7 @@ QCoro::Task<QByteArray> OrderToolbox::readEmail(QString id)
     if (!read)
         co_return QByteArray();
     EncodedMembers members{
-        {u"from"_s, json(sender(read->name, read->from))},
+        {u"from"_s, json(senderText(read->name, read->from))},
         {u"subject"_s, json(read->subject)},
         {u"lines"_s, json(lines(read->lines, mailLines))},
     };

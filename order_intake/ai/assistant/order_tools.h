@@ -80,12 +80,12 @@ private:
     QCoro::Task<QByteArray> readEmail(QString id);
     QCoro::Task<QByteArray> openEmail(QJsonValue id);
 
-    // The row's own result and the note of a change to the open order.
+    // Notes a change to the open order and tells the state's listeners.
     void changed(const QString &note);
     // A customer's (or sender's) name as the model sees it.
     QString who(const QString &name, const QString &kind) const;
     // The sender as the model sees it.
-    QString sender(const QString &name, const QString &address) const;
+    QString senderText(const QString &name, const QString &address) const;
     QJsonValue lines(const QStringList &lines, qsizetype count) const;
     QString shortId(const QString &id);
     QString realId(const QString &text) const;
