@@ -27,10 +27,10 @@ public:
         return {message(u"user"_s, text)};
     }
 
-    QJsonArray toolList(const QList<ToolSpec> &tools) const override
+    QJsonArray toolList(const QList<ToolDefinition> &tools) const override
     {
         QJsonArray list;
-        for (const ToolSpec &tool : tools)
+        for (const ToolDefinition &tool : tools)
             list.append(QJsonObject{
                 {u"name"_s, tool.name}, {u"description"_s, tool.description}, {u"input_schema"_s, tool.inputSchema}});
         return list;
@@ -105,10 +105,10 @@ public:
         return entries;
     }
 
-    QJsonArray toolList(const QList<ToolSpec> &tools) const override
+    QJsonArray toolList(const QList<ToolDefinition> &tools) const override
     {
         QJsonArray list;
-        for (const ToolSpec &tool : tools)
+        for (const ToolDefinition &tool : tools)
             list.append(QJsonObject{{u"type"_s, u"function"_s},
                                     {u"function"_s, QJsonObject{{u"name"_s, tool.name},
                                                                 {u"description"_s, tool.description},
@@ -236,10 +236,10 @@ public:
         return {QJsonObject{{u"role"_s, u"user"_s}, {u"parts"_s, QJsonArray{QJsonObject{{u"text"_s, text}}}}}};
     }
 
-    QJsonArray toolList(const QList<ToolSpec> &tools) const override
+    QJsonArray toolList(const QList<ToolDefinition> &tools) const override
     {
         QJsonArray declarations;
-        for (const ToolSpec &tool : tools) {
+        for (const ToolDefinition &tool : tools) {
             QJsonObject declaration{{u"name"_s, tool.name}, {u"description"_s, tool.description}};
             if (!tool.inputSchema.value(u"properties"_s).toObject().isEmpty())
                 declaration.insert(u"parameters"_s, geminiSchema(tool.inputSchema));

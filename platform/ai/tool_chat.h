@@ -19,7 +19,7 @@
 namespace platform::ai {
 
 // A tool a model may call; the schema of its arguments in JSON Schema.
-struct ToolSpec
+struct ToolDefinition
 {
     QString name;
     QString description;
@@ -71,7 +71,7 @@ public:
     // is empty (a provider that keeps the instruction among the messages gets
     // it first).
     virtual QJsonArray question(const QString &text, const QString &system, bool first) const = 0;
-    virtual QJsonArray toolList(const QList<ToolSpec> &tools) const = 0;
+    virtual QJsonArray toolList(const QList<ToolDefinition> &tools) const = 0;
     // One request with the conversation; the reply's JSON object. A streamed
     // reply hands onText the answer so far after every piece.
     virtual QCoro::Task<QJsonObject> send(ChatClients clients, ChatRequest request, QJsonArray messages,

@@ -61,7 +61,7 @@ QJsonObject unitProperty()
     return QJsonObject{{u"type"_s, u"string"_s}, {u"enum"_s, QJsonArray{pieceUnit, boxUnit}}};
 }
 
-platform::ai::ToolSpec tool(const QString &name, const QString &description, const QJsonObject &properties,
+platform::ai::ToolDefinition tool(const QString &name, const QString &description, const QJsonObject &properties,
                             const QStringList &required)
 {
     return {name, description,
@@ -137,9 +137,9 @@ QByteArray rowItem(const QString &rowKey, qint64 number, const Row &row)
 
 } // namespace
 
-const QList<platform::ai::ToolSpec> &orderTools()
+const QList<platform::ai::ToolDefinition> &orderTools()
 {
-    static const QList<platform::ai::ToolSpec> tools{
+    static const QList<platform::ai::ToolDefinition> tools{
         tool(u"get_current_order"_s,
              u"Η παραγγελία που είναι ανοιχτή στην οθόνη: πελάτης, θέμα, αποστολέας και οι γραμμές με αριθμό γραμμής, "
              u"κωδικό, όνομα, ποσότητα, μονάδα, τεμάχια, κιβώτια, τεμάχια/κιβώτιο, βεβαιότητα (κάτω από 90 = θέλει "

@@ -28,7 +28,7 @@ using MailOpener = std::function<QCoro::Task<std::shared_ptr<Order>>(QString id)
 
 // The nine tools through which the assistant's model reads the open order,
 // searches the catalogue, changes order lines and reads or opens listed mails.
-const QList<platform::ai::ToolSpec> &orderTools();
+const QList<platform::ai::ToolDefinition> &orderTools();
 
 // The step label of a tool for the clerk ("ψάχνω στον κατάλογο"); the name
 // itself for an unknown tool.

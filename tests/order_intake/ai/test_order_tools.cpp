@@ -59,7 +59,7 @@ private Q_SLOTS:
     void toolList()
     {
         QStringList names;
-        for (const platform::ai::ToolSpec &tool : orderTools()) {
+        for (const platform::ai::ToolDefinition &tool : orderTools()) {
             names.append(tool.name);
             QCOMPARE(tool.inputSchema.value(u"type"_s).toString(), u"object"_s);
             QCOMPARE(tool.inputSchema.value(u"additionalProperties"_s), QJsonValue(false));

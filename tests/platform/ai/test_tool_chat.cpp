@@ -17,7 +17,7 @@ namespace {
 
 const QString key = u"sk-test-1"_s;
 
-QList<ToolSpec> tools()
+QList<ToolDefinition> tools()
 {
     const QJsonObject nested{{u"type"_s, u"object"_s},
                              {u"properties"_s, QJsonObject{{u"n"_s, QJsonObject{{u"type"_s, u"integer"_s}}}}},
