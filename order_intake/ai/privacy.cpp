@@ -64,8 +64,9 @@ const std::vector<Redaction> &redactions()
         {platform::ecmaRegex(uR"((?:Τ\.?\s?Κ\.?|T\.?K\.?)\s*[:.]?\s*\d{3}\s?\d{2}\b)",
                              EcmaFlag::IgnoreCase | EcmaFlag::Unicode),
          u"[ΤΚ]"_s},
-        {platform::ecmaRegex(uR"((?:οδός|οδ\.|Λεωφ(?:όρος|\.)|Λ\.|πλατεία|πλ\.)\s+[^\d,\n]{2,40}?\s*\d{1,4}[α-ωΑ-Ωa-zA-Z]?)",
-                             EcmaFlag::IgnoreCase | EcmaFlag::Unicode),
+        {platform::ecmaRegex(
+             uR"((?:οδός|οδ\.|Λεωφ(?:όρος|\.)|Λ\.|πλατεία|πλ\.)\s+[^\d,\n]{2,40}?\s*\d{1,4}[α-ωΑ-Ωa-zA-Z]?)",
+             EcmaFlag::IgnoreCase | EcmaFlag::Unicode),
          u"[ΔΙΕΥΘΥΝΣΗ]"_s},
         {platform::ecmaRegex(uR"((?<![\d])(?:(?:\+|00)30[\s-]?)?(?:2\d{2}|69\d)[\s-]?\d{3}[\s-]?\d{4}(?![\d]))"),
          u"[ΤΗΛ]"_s},

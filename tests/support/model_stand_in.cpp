@@ -217,7 +217,8 @@ HttpStandIn::Reply ModelStandIn::reply(const HttpStandIn::Request &request)
         if (!scripted.text.isEmpty())
             parts.append(QJsonObject{{u"text"_s, scripted.text}});
         for (const ScriptedCall &call : scripted.calls)
-            parts.append(QJsonObject{{u"functionCall"_s, QJsonObject{{u"name"_s, call.name}, {u"args"_s, call.arguments}}}});
+            parts.append(QJsonObject{
+                {u"functionCall"_s, QJsonObject{{u"name"_s, call.name}, {u"args"_s, call.arguments}}}});
         const QJsonObject candidate{{u"content"_s, QJsonObject{{u"role"_s, u"model"_s}, {u"parts"_s, parts}}},
                                     {u"finishReason"_s, u"STOP"_s},
                                     {u"index"_s, 0}};
@@ -232,8 +233,9 @@ HttpStandIn::Reply ModelStandIn::reply(const HttpStandIn::Request &request)
         for (const ScriptedCall &call : scripted.calls)
             calls.append(QJsonObject{{u"id"_s, u"call_"_s + QString::number(++m_callIds)},
                                      {u"type"_s, u"function"_s},
-                                     {u"function"_s, QJsonObject{{u"name"_s, call.name},
-                                                                 {u"arguments"_s, QString::fromUtf8(compact(call.arguments))}}}});
+                                     {u"function"_s,
+                                      QJsonObject{{u"name"_s, call.name},
+                                                  {u"arguments"_s, QString::fromUtf8(compact(call.arguments))}}}});
         if (!calls.isEmpty())
             message.insert(u"tool_calls"_s, calls);
         const QJsonObject choice{{u"index"_s, 0},
@@ -247,7 +249,8 @@ HttpStandIn::Reply ModelStandIn::reply(const HttpStandIn::Request &request)
     if (m_provider == u"local"_s) {
         QJsonArray calls;
         for (const ScriptedCall &call : scripted.calls)
-            calls.append(QJsonObject{{u"function"_s, QJsonObject{{u"name"_s, call.name}, {u"arguments"_s, call.arguments}}}});
+            calls.append(QJsonObject{
+                {u"function"_s, QJsonObject{{u"name"_s, call.name}, {u"arguments"_s, call.arguments}}}});
         const auto line = [this](const QJsonObject &message, bool done) {
             return compact(QJsonObject{{u"model"_s, m_model},
                                        {u"created_at"_s, u"2026-03-05T09:41:00Z"_s},
@@ -268,7 +271,8 @@ HttpStandIn::Reply ModelStandIn::reply(const HttpStandIn::Request &request)
                 {5, line(QJsonObject{{u"role"_s, u"assistant"_s}, {u"content"_s, scripted.text.mid(i, 3)}}, false)});
         if (!calls.isEmpty())
             streamed.pieces.append(
-                {5, line(QJsonObject{{u"role"_s, u"assistant"_s}, {u"content"_s, u""_s}, {u"tool_calls"_s, calls}}, false)});
+                {5, line(QJsonObject{{u"role"_s, u"assistant"_s}, {u"content"_s, u""_s}, {u"tool_calls"_s, calls}},
+                         false)});
         streamed.pieces.append({5, line(QJsonObject{{u"role"_s, u"assistant"_s}, {u"content"_s, u""_s}}, true)});
         return streamed;
     }

@@ -101,7 +101,8 @@ private Q_SLOTS:
         for (const Case &c : cases())
             input.append(QJsonObject{{u"p"_s, c.pattern}, {u"f"_s, c.flags}, {u"s"_s, c.input}});
         const test_support::NodeRun run = test_support::evaluateInNode(
-            u"input.map(c => [...c.s.matchAll(new RegExp(c.p, c.f + 'g'))].map(m => [m.index, m.index + m[0].length]))"_s,
+            u"input.map(c => [...c.s.matchAll(new RegExp(c.p, c.f + 'g'))]"
+            u"  .map(m => [m.index, m.index + m[0].length]))"_s,
             QJsonDocument(input));
         if (!run.installed)
             QSKIP("node is not installed");
