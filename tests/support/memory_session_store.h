@@ -2,7 +2,7 @@
 
 #include "platform/backend/backend_client.h"
 #include "platform/backend/session_store.h"
-#include "platform/storage/secret_store.h"
+#include "tests/support/memory_secret_store.h"
 
 #include <QHash>
 
@@ -12,12 +12,10 @@ namespace test_support {
 
 // The backend client's session and PKCE stores in memory; a store can be made
 // to fail like a locked keyring.
-class MemorySessionStore : public platform::SessionStore, public platform::SecretStore
+class MemorySessionStore : public platform::SessionStore, public MemorySecretStore
 {
 public:
     std::optional<QString> session;
-    QHash<QString, QString> items;
-    bool failing = false;
     int initialized = 0;
 
     QCoro::Task<> initialize() override
@@ -42,30 +40,6 @@ public:
         check();
         session.reset();
         co_return;
-    }
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        check();
-        co_return items.contains(key) ? std::optional<QString>(items.value(key)) : std::nullopt;
-    }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        check();
-        items.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        check();
-        items.remove(key);
-        co_return;
-    }
-
-private:
-    void check() const
-    {
-        if (failing)
-            throw platform::SecretStoreError(QStringLiteral("Η ασφαλής αποθήκη είναι κλειδωμένη"));
     }
 };
 

@@ -238,7 +238,7 @@ private Q_SLOTS:
         QCOMPARE(query.queryItemValue(u"redirect_to"_s, QUrl::FullyDecoded), u"http://127.0.0.1:3459/auth/callback"_s);
         QCOMPARE(query.queryItemValue(u"flow_type"_s), u"pkce"_s);
         QCOMPARE(query.queryItemValue(u"code_challenge_method"_s), u"s256"_s);
-        QCOMPARE(m_store->items.size(), 1);
+        QCOMPARE(m_store->secrets.size(), 1);
 
         const QString code = m_backend->approveAuthorization(address, u"google.user@example.com"_s);
         QVERIFY(!code.isEmpty());
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(auth().session()->user.email, u"google.user@example.com"_s);
         QCOMPARE(m_events.last(), AuthEvent::SignedIn);
         // A verifier serves one exchange.
-        QVERIFY(m_store->items.isEmpty());
+        QVERIFY(m_store->secrets.isEmpty());
         const qsizetype sent = m_backend->http().requests().size();
         QVERIFY(!authErrorOf(m_client->auth().exchangeCodeForSession(code)).message().isEmpty());
         QCOMPARE(m_backend->http().requests().size(), sent);
