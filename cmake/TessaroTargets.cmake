@@ -79,6 +79,8 @@ function(tessaro_add_test file)
   endif()
   string(REPLACE "." "_" target "test_${test_name}")
   add_executable(${target} "${file}")
+  # Every test includes tests/support/test_main.h by its path from the root.
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE Qt6::Test ${ARG_LIBS})
   tessaro_set_warnings(${target})
   add_test(NAME ${test_name} COMMAND ${target})

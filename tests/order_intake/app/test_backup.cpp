@@ -2,6 +2,7 @@
 #include "order_intake/app/storage.h"
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QDate>
 #include <QDir>
@@ -450,5 +451,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(BackupTest)
+TESSARO_TEST_GUILESS_MAIN(BackupTest)
 #include "test_backup.moc"

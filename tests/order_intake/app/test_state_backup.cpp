@@ -4,6 +4,7 @@
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
 #include <QDateTime>
@@ -181,5 +182,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StateBackupTest)
+TESSARO_TEST_GUILESS_MAIN(StateBackupTest)
 #include "test_state_backup.moc"

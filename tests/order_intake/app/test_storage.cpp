@@ -2,6 +2,7 @@
 #include "tests/order_intake/app/file_size_limit.h"
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -341,5 +342,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StorageTest)
+TESSARO_TEST_GUILESS_MAIN(StorageTest)
 #include "test_storage.moc"

@@ -5,6 +5,7 @@
 #include "order_intake/desktop/backend_io.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/powershell_standin.h"
+#include "tests/support/test_main.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -514,5 +515,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackendIo)
+TESSARO_TEST_GUILESS_MAIN(TestBackendIo)
 #include "test_backend_io.moc"

@@ -3,6 +3,7 @@
 #include "order_intake/engine/store.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AnalysisTest)
+TESSARO_TEST_GUILESS_MAIN(AnalysisTest)
 #include "test_analysis.moc"

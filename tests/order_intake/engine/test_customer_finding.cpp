@@ -3,6 +3,7 @@
 #include "order_intake/engine/store.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -137,5 +138,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CustomerFindingTest)
+TESSARO_TEST_GUILESS_MAIN(CustomerFindingTest)
 #include "test_customer_finding.moc"

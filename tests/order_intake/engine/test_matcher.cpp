@@ -4,6 +4,7 @@
 #include "order_intake/engine/text.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -212,5 +213,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MatcherTest)
+TESSARO_TEST_GUILESS_MAIN(MatcherTest)
 #include "test_matcher.moc"

@@ -1,4 +1,5 @@
 #include "order_intake/engine/text.h"
+#include "tests/support/test_main.h"
 
 #include "platform/regex/ecma_regex.h"
 
@@ -279,5 +280,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TextTest)
+TESSARO_TEST_GUILESS_MAIN(TextTest)
 #include "test_text.moc"

@@ -1,6 +1,7 @@
 #include "order_intake/mail/attachment_collector.h"
 #include "order_intake/mail/mime.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QFile>
 #include <QTest>
@@ -471,5 +472,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MimeTest)
+TESSARO_TEST_GUILESS_MAIN(MimeTest)
 #include "test_mime.moc"

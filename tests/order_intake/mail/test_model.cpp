@@ -1,5 +1,6 @@
 #include "order_intake/mail/model.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -236,5 +237,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ModelTest)
+TESSARO_TEST_GUILESS_MAIN(ModelTest)
 #include "test_model.moc"

@@ -1,4 +1,5 @@
 #include "platform/ai/transcript.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -51,5 +52,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TranscriptTest)
+TESSARO_TEST_GUILESS_MAIN(TranscriptTest)
 #include "test_transcript.moc"

@@ -3,6 +3,7 @@
 #include "platform/mail/imap_data.h"
 #include "platform/mail/imap_response.h"
 #include "platform/mail/mail_error.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -223,5 +224,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImapResponse)
+TESSARO_TEST_GUILESS_MAIN(TestImapResponse)
 #include "test_imap_response.moc"

@@ -4,6 +4,7 @@
 #include "platform/mail/mail_error.h"
 #include "platform/mail/mime_builder.h"
 #include "tests/support/mail_decode.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -119,5 +120,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMimeMessage)
+TESSARO_TEST_GUILESS_MAIN(TestMimeMessage)
 #include "test_mime_builder.moc"

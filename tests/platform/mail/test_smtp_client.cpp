@@ -9,6 +9,7 @@
 #include "tests/support/mail_decode.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/smtp_server.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_pki.h"
 
 #include <QJsonArray>
@@ -259,5 +260,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSmtpClient)
+TESSARO_TEST_GUILESS_MAIN(TestSmtpClient)
 #include "test_smtp_client.moc"

@@ -1,6 +1,7 @@
 // ECMAScript patterns on PCRE2 must find what an ECMAScript engine finds.
 // Node.js, where present, is the reference engine for the whole table.
 #include "platform/regex/ecma_regex.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -140,5 +141,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(EcmaRegexTest)
+TESSARO_TEST_GUILESS_MAIN(EcmaRegexTest)
 #include "test_ecma_regex.moc"
