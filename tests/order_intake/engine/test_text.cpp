@@ -105,6 +105,8 @@ private Q_SLOTS:
         QTest::newRow("synonym value is stemmed") << u"stars"_s << u"ETOILE"_s;
         QTest::newRow("plural ies") << u"Strawberries"_s << u"STRAWBERRY"_s;
         QTest::newRow("plural s") << u"bottles"_s << u"BOTTLE"_s;
+        QTest::newRow("five-letter plural s") << u"beers"_s << u"BEER"_s;
+        QTest::newRow("five-letter plural ies") << u"fries"_s << u"FRY"_s;
         QTest::newRow("ss stays") << u"glass"_s << u"GLASS"_s;
         QTest::newRow("short words stay") << u"gins"_s << u"GINS"_s;
         QTest::newRow("greek not stemmed") << u"ΦΡΑΟΥΛΕΣ κρέμες"_s << u"STRAWBERRY ΚΡΕΜΕΣ"_s;

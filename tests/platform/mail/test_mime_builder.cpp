@@ -108,6 +108,10 @@ private Q_SLOTS:
         QTest::newRow("header injection") << u"giorgos@example.gr\r\nBcc: eve@example.org"_s;
         QTest::newRow("display name") << u"Γιώργος <giorgos@example.gr>"_s;
         QTest::newRow("space inside") << u"gior gos@example.gr"_s;
+        QTest::newRow("lone closing bracket") << u"giorgos@example.gr>"_s;
+        QTest::newRow("lone opening bracket") << u"<giorgos@example.gr"_s;
+        QTest::newRow("quote") << u"\"giorgos\"@example.gr"_s;
+        QTest::newRow("non-ASCII") << u"γιώργος@example.gr"_s;
         QTest::newRow("empty") << u"  "_s;
     }
 
