@@ -88,10 +88,20 @@ function(tessaro_add_test file)
     set(ARG_TIMEOUT 300)
   endif()
   tessaro_test_label("${file}" label)
+  set(environment "QT_QPA_PLATFORM=offscreen" ${ARG_ENVIRONMENT})
+  if(TESSARO_SANITIZE)
+    # A sanitizer's finding ends the test, but for what tests/sanitizer/*.supp
+    # names in libraries we do not build.
+    set(suppressions "${PROJECT_SOURCE_DIR}/tests/sanitizer")
+    list(APPEND environment
+      "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_string_checks=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${suppressions}/ubsan.supp"
+      "LSAN_OPTIONS=suppressions=${suppressions}/lsan.supp:print_suppressions=0")
+  endif()
   set_tests_properties(${test_name} PROPERTIES
     LABELS ${label}
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+    ENVIRONMENT "${environment}")
 endfunction()
 
 # tessaro_add_fuzzer(<file.cpp> LIBS ...): one libFuzzer target

@@ -2,6 +2,7 @@
 #include "order_intake/app/storage.h"
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/openssl_at_exit.h"
 #include "tests/support/test_main.h"
 
 #include <QDate>
@@ -132,6 +133,10 @@ QStringList keysInOrder(const QByteArray &json)
 class BackupTest : public QObject
 {
     Q_OBJECT
+
+public:
+    // Backups encrypt on the thread pool.
+    static void initMain() { test_support::keepOpenSslUntilExit(); }
 
 private:
     QString path(const QString &name) const { return m_dir->path() + u'/' + name; }

@@ -4,6 +4,7 @@
 #include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/openssl_at_exit.h"
 #include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
@@ -65,6 +66,10 @@ struct Account
 class StateBackupTest : public QObject
 {
     Q_OBJECT
+
+public:
+    // Backups encrypt on the thread pool.
+    static void initMain() { test_support::keepOpenSslUntilExit(); }
 
 private:
     // An account with settings, a mail password and an items workbook.
