@@ -82,6 +82,8 @@ function(tessaro_add_test file)
   endif()
   string(REPLACE "." "_" target "test_${test_name}")
   add_executable(${target} "${file}")
+  # Every test includes tests/support/test_main.h by its path from the root.
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE Qt6::Test ${ARG_LIBS})
   tessaro_set_warnings(${target})
   add_test(NAME ${test_name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}>)
@@ -93,10 +95,20 @@ function(tessaro_add_test file)
   else()
     tessaro_test_label("${file}" label)
   endif()
+  set(environment "QT_QPA_PLATFORM=offscreen" "TALLIBO_PDF_HELPER=$<TARGET_FILE:tallibo-pdf>" ${ARG_ENVIRONMENT})
+  if(TESSARO_SANITIZE)
+    # A sanitizer's finding ends the test, but for what tests/sanitizer/*.supp
+    # names in libraries we do not build.
+    set(suppressions "${PROJECT_SOURCE_DIR}/tests/sanitizer")
+    list(APPEND environment
+      "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_string_checks=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${suppressions}/ubsan.supp"
+      "LSAN_OPTIONS=suppressions=${suppressions}/lsan.supp:print_suppressions=0")
+  endif()
   set_tests_properties(${test_name} PROPERTIES
     LABELS ${label}
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLIBO_PDF_HELPER=$<TARGET_FILE:tallibo-pdf>;${ARG_ENVIRONMENT}")
+    ENVIRONMENT "${environment}")
 endfunction()
 
 # tessaro_add_keyring_test(<file.cpp> [LIBS ...]): a test of the secure store

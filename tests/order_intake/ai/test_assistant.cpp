@@ -4,6 +4,7 @@
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/model_stand_in.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -362,5 +363,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AssistantTest)
+TESSARO_TEST_GUILESS_MAIN(AssistantTest)
 #include "test_assistant.moc"

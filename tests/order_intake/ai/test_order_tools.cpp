@@ -3,6 +3,7 @@
 #include "order_intake/engine/text.h"
 #include "tests/order_intake/ai/assistant_fixture.h"
 #include "tests/order_intake/app/order_fixture.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -458,5 +459,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OrderToolsTest)
+TESSARO_TEST_GUILESS_MAIN(OrderToolsTest)
 #include "test_order_tools.moc"

@@ -1,5 +1,6 @@
 #include "order_intake/ai/privacy.h"
 #include "tests/support/node_script.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -177,5 +178,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PrivacyTest)
+TESSARO_TEST_GUILESS_MAIN(PrivacyTest)
 #include "test_privacy.moc"

@@ -7,6 +7,7 @@
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/order_intake/app/workbook_readers.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -294,5 +295,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PickingListTest)
+TESSARO_TEST_GUILESS_MAIN(PickingListTest)
 #include "test_picking_list.moc"

@@ -11,6 +11,7 @@
 #include "tests/support/http_stand_in.h"
 #include "tests/support/network.h"
 #include "tests/support/tcp_relay.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_pki.h"
 
 #include <QCoro/QCoroFuture>
@@ -699,5 +700,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StateMailTest)
+TESSARO_TEST_GUILESS_MAIN(StateMailTest)
 #include "test_state_mail.moc"

@@ -5,6 +5,7 @@
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/test_main.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -675,5 +676,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UpdateTest)
+TESSARO_TEST_GUILESS_MAIN(UpdateTest)
 #include "test_update.moc"

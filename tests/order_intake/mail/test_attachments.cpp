@@ -2,6 +2,7 @@
 #include "platform/errors/app_error.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/hostile_pdf.h"
+#include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
 #include <QTest>
@@ -250,5 +251,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AttachmentsTest)
+TESSARO_TEST_MAIN(AttachmentsTest)
 #include "test_attachments.moc"

@@ -3,6 +3,7 @@
 #include "order_intake/mail/pdf_text.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/hostile_pdf.h"
+#include "tests/support/test_main.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -241,5 +242,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PdfTextTest)
+TESSARO_TEST_MAIN(PdfTextTest)
 #include "test_pdf_text.moc"

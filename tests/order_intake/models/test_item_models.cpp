@@ -9,6 +9,7 @@
 #include "platform/storage/io_files.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
+#include "tests/support/test_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -235,5 +236,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ItemModelsTest)
+TESSARO_TEST_GUILESS_MAIN(ItemModelsTest)
 #include "test_item_models.moc"

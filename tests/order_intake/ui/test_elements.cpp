@@ -12,6 +12,7 @@
 #include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -275,5 +276,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ElementsTest)
+TESSARO_TEST_MAIN(ElementsTest)
 #include "test_elements.moc"

@@ -3,6 +3,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/model_stand_in.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -320,5 +321,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ToolChatTest)
+TESSARO_TEST_GUILESS_MAIN(ToolChatTest)
 #include "test_tool_chat.moc"

@@ -5,6 +5,7 @@
 #include "tests/support/memory_session_store.h"
 #include "tests/support/network.h"
 #include "tests/support/totp.h"
+#include "tests/support/test_main.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -397,5 +398,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(BackendAuthTest)
+TESSARO_TEST_GUILESS_MAIN(BackendAuthTest)
 #include "test_backend_auth.moc"

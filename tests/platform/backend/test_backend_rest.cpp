@@ -4,6 +4,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/memory_session_store.h"
 #include "tests/support/network.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -357,5 +358,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(BackendRestTest)
+TESSARO_TEST_GUILESS_MAIN(BackendRestTest)
 #include "test_backend_rest.moc"

@@ -2,6 +2,7 @@
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/memory_session_store.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -182,5 +183,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RealtimeTest)
+TESSARO_TEST_GUILESS_MAIN(RealtimeTest)
 #include "test_realtime.moc"

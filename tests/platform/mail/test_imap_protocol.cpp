@@ -6,6 +6,7 @@
 #include "platform/mail/mail_error.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_pki.h"
 
 #include <QTemporaryDir>
@@ -321,5 +322,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImapProtocol)
+TESSARO_TEST_GUILESS_MAIN(TestImapProtocol)
 #include "test_imap_protocol.moc"

@@ -2,6 +2,7 @@
 // Node.js, where present, is the reference engine for the whole table.
 #include "platform/regex/ecma_regex.h"
 #include "tests/support/node_script.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -130,5 +131,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(EcmaRegexTest)
+TESSARO_TEST_GUILESS_MAIN(EcmaRegexTest)
 #include "test_ecma_regex.moc"

@@ -2,6 +2,7 @@
 #include "prospecting/core/app_config.h"
 #include "prospecting/core/app_settings.h"
 #include "prospecting/core/preferences.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -221,5 +222,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AppSettingsTest)
+TESSARO_TEST_GUILESS_MAIN(AppSettingsTest)
 #include "test_app_settings.moc"

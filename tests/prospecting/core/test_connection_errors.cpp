@@ -3,6 +3,7 @@
 #include "platform/storage/secret_store.h"
 #include "prospecting/core/connection_errors.h"
 #include "prospecting/core/i18n.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -157,5 +158,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ConnectionErrorsTest)
+TESSARO_TEST_GUILESS_MAIN(ConnectionErrorsTest)
 #include "test_connection_errors.moc"

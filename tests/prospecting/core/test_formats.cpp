@@ -1,4 +1,5 @@
 #include "prospecting/core/formats.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -50,5 +51,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(FormatsTest)
+TESSARO_TEST_GUILESS_MAIN(FormatsTest)
 #include "test_formats.moc"

@@ -1,4 +1,5 @@
 #include "prospecting/core/i18n.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -108,5 +109,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(I18nTest)
+TESSARO_TEST_GUILESS_MAIN(I18nTest)
 #include "test_i18n.moc"

@@ -5,6 +5,7 @@
 #include "tests/support/memory_secret_store.h"
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -143,5 +144,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SecureSessionStoreTest)
+TESSARO_TEST_GUILESS_MAIN(SecureSessionStoreTest)
 #include "test_secure_session_store.moc"

@@ -4,6 +4,7 @@
 #include "prospecting/core/secure_session_store.h"
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -101,5 +102,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SessionKeyringTest)
+TESSARO_TEST_GUILESS_MAIN(SessionKeyringTest)
 #include "test_session_keyring.moc"

@@ -2,6 +2,7 @@
 #include "prospecting/widgets/external_link.h"
 #include "prospecting/widgets/system_open.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -103,5 +104,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ExternalLinkTest)
+TESSARO_TEST_MAIN(ExternalLinkTest)
 #include "test_external_link.moc"

@@ -1,6 +1,7 @@
 #include "platform/storage/io_files.h"
 #include "prospecting/widgets/save_file.h"
 #include "prospecting/widgets/system_open.h"
+#include "tests/support/test_main.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -92,5 +93,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SaveFileTest)
+TESSARO_TEST_MAIN(SaveFileTest)
 #include "test_save_file.moc"
