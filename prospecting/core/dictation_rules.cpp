@@ -284,7 +284,9 @@ DictationResult parse(const QString &text, const QDateTime &now)
 
     const QDate today = now.date();
     const TimeReading timeReading = readTime(t);
-    const std::optional<QDate> day = readDay(t, today, timeReading);
+    std::optional<QDate> day = readDay(t, today, timeReading);
+    if (day && !day->isValid())
+        day.reset(); // a count of days beyond the calendar
     if (day) {
         result.followUp = QDateTime(*day, timeReading.time.value_or(QTime(0, 0)));
     } else if (timeReading.time) {

@@ -65,6 +65,7 @@ private Q_SLOTS:
         QTest::newRow("day of month passed") << u"στις 30 του μήνα"_s << at(2025, 1, 31, 10) << none
                                              << at(2025, 2, 28);
         QTest::newRow("two weeks") << u"σε δύο εβδομάδες"_s << wed << none << at(2025, 3, 19);
+        QTest::newRow("days beyond the calendar") << u"σε 99999999999999 μέρες"_s << wed << none << QDateTime();
         QTest::newRow("three days") << u"σε 3 μέρες"_s << wed << none << at(2025, 3, 8);
         QTest::newRow("a month from 31 January") << u"σε 1 μήνα"_s << at(2025, 1, 31, 10) << none
                                                  << at(2025, 2, 28);
