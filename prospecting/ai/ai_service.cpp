@@ -76,10 +76,8 @@ QString draftUserText(const std::optional<QString> &area, const QString &busines
 // The system text of a dictation on that day.
 QString dictationSystemText(const QDate &today)
 {
-    return u"Οργανώνεις υπαγόρευση πωλητή μετά από τηλεφώνημα. Σήμερα: "_s
-                           + today.toString(u"yyyy-MM-dd"_s) + u" ("_s
-                           + kWeekdayNames.at(today.dayOfWeek() - 1) + u")."_s
-                           + uR"(
+    return u"Οργανώνεις υπαγόρευση πωλητή μετά από τηλεφώνημα. Σήμερα: "_s + today.toString(u"yyyy-MM-dd"_s)
+           + u" ("_s + kWeekdayNames.at(today.dayOfWeek() - 1) + u")."_s + uR"(
 Απάντησε ΜΟΝΟ με JSON: {"note": σύντομη καθαρή σημείωση στα ελληνικά,
 "outcome": "no_answer"|"callback"|"interested"|"appointment"|"not_interested"|null,
 "follow_up": "YYYY-MM-DD" ή "YYYY-MM-DDTHH:MM" ή null})"_s;
