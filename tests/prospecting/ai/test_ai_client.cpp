@@ -3,6 +3,7 @@
 #include "platform/net/http_client.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -192,5 +193,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AiClientTest)
+TESSARO_TEST_GUILESS_MAIN(AiClientTest)
 #include "test_ai_client.moc"

@@ -2,6 +2,7 @@
 #include "prospecting/core/preferences.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/memory_secret_store.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -157,5 +158,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AiConfigTest)
+TESSARO_TEST_GUILESS_MAIN(AiConfigTest)
 #include "test_ai_config.moc"

@@ -3,6 +3,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/memory_secret_store.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -203,5 +204,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AiServiceTest)
+TESSARO_TEST_GUILESS_MAIN(AiServiceTest)
 #include "test_ai_service.moc"

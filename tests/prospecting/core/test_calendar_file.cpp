@@ -1,4 +1,5 @@
 #include "prospecting/core/calendar_file.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -131,5 +132,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CalendarFileTest)
+TESSARO_TEST_GUILESS_MAIN(CalendarFileTest)
 #include "test_calendar_file.moc"

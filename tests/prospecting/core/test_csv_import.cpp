@@ -1,4 +1,5 @@
 #include "prospecting/core/csv_import.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -146,5 +147,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CsvImportTest)
+TESSARO_TEST_GUILESS_MAIN(CsvImportTest)
 #include "test_csv_import.moc"

@@ -1,4 +1,5 @@
 #include "prospecting/core/dictation_rules.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -119,5 +120,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DictationRulesTest)
+TESSARO_TEST_GUILESS_MAIN(DictationRulesTest)
 #include "test_dictation_rules.moc"
