@@ -202,8 +202,9 @@ private:
 
 } // namespace
 
-ImapClient::ImapClient(std::chrono::milliseconds commandTimeout)
+ImapClient::ImapClient(std::chrono::milliseconds commandTimeout, MailPace pace)
     : m_timeout(commandTimeout)
+    , m_pace(pace)
 {
 }
 
@@ -240,7 +241,8 @@ QCoro::Task<> ImapClient::connectToServer(MailServer server)
     const Turn turn = co_await nextTurn();
     m_state = State::Disconnected;
     m_capabilities.clear();
-    m_socket = std::make_unique<MailSocket>(m_timeout);
+    m_socket = std::make_unique<MailSocket>(m_timeout, m_pace);
+    m_socket->startExchange();
     co_await m_socket->connectToServer(server);
     const ImapResponse greeting = co_await readResponse();
     noteCapabilities(greeting);
@@ -473,6 +475,7 @@ QCoro::Task<ImapResponse> ImapClient::readResponse(qint64 *size)
 QCoro::Task<ImapResponse> ImapClient::run(ImapCommand command, DataHandler onData)
 {
     MailSocket &connection = socket();
+    connection.startExchange();
     const QByteArray tag = 'A' + QByteArray::number(m_nextTag++).rightJustified(4, '0');
     std::optional<QByteArray> goodbye; // the text of an untagged BYE
     qint64 dataRead = 0;                // untagged, the first answers for fetched messages aside

@@ -26,11 +26,12 @@ class ImapCommand;
 // caller's temporaries are gone.
 // Commands run one after the other: a command started while another one runs
 // waits for its turn. Every wait for the server ends after the command
-// time-out without progress. Besides the first answer for each message it
-// fetches, a command reads at most maxCommandData bytes of untagged responses.
+// time-out without progress, and a command ends once its answer comes slower
+// than `pace` allows. Besides the first answer for each message it fetches, a
+// command reads at most maxCommandData bytes of untagged responses.
 //
-// Failures: MailConnectionError (connection failed, dropped, timed out, not
-// secured; the connection is closed), ImapSyntaxError (unreadable
+// Failures: MailConnectionError (connection failed, dropped, timed out, too
+// slow, not secured; the connection is closed), ImapSyntaxError (unreadable
 // or too large answer; the connection is closed), ImapCommandError (NO or
 // BAD; the connection stays).
 class ImapClient
@@ -38,7 +39,7 @@ class ImapClient
 public:
     static constexpr qint64 maxCommandData = 16 * 1024 * 1024;
 
-    explicit ImapClient(std::chrono::milliseconds commandTimeout = std::chrono::seconds(30));
+    explicit ImapClient(std::chrono::milliseconds commandTimeout = std::chrono::seconds(30), MailPace pace = {});
     ~ImapClient();
     ImapClient(const ImapClient &) = delete;
     ImapClient &operator=(const ImapClient &) = delete;
@@ -105,6 +106,7 @@ private:
     MailSocket &socket();
 
     std::chrono::milliseconds m_timeout;
+    MailPace m_pace;
     std::unique_ptr<MailSocket> m_socket;
     State m_state = State::Disconnected;
     QByteArray m_selected; // the encoded name of the selected mailbox while Selected

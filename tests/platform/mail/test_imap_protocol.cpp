@@ -2,7 +2,7 @@
 // will not do on demand: exact NO and BAD answers, a selection lost, the
 // search form each capability calls for, silence, refused or tampered
 // STARTTLS, literals in both directions, answers that break the grammar,
-// answers without end.
+// answers without end, answers dripped.
 #include "platform/mail/imap_client.h"
 #include "platform/mail/mail_error.h"
 #include "tests/support/coro_wait.h"
@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using namespace platform;
@@ -21,6 +22,8 @@ using test_support::syncAwait;
 
 using Script = QList<ScriptedServer::Step>;
 Q_DECLARE_METATYPE(Script)
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -336,6 +339,48 @@ private Q_SLOTS:
         QCOMPARE_LT(server.sent(), 2 * ImapClient::maxCommandData);
         if (each && flood.contains("UID 7"))
             QVERIFY(handed > 1000); // every response about the message asked for is handed over
+    }
+
+    // A server that drips its answer ends the exchange once it falls behind
+    // the pace; a slow but steady one is waited for.
+    void slowAnswers_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QString>("failure");
+        const QString slow = u"Ο διακομιστής email localhost απαντά πολύ αργά."_s;
+        const auto loggedIn = [](const ScriptedServer::Step &answer) {
+            return Script{ScriptedServer::send(greeting), ScriptedServer::expect("LOGIN"),
+                          ScriptedServer::send("{tag} OK\r\n"), ScriptedServer::expect("UID FETCH"), answer};
+        };
+        QTest::newRow("greeting dripped") << Script{ScriptedServer::drip(greeting, 50ms)} << slow;
+        QTest::newRow("answer dripped") << loggedIn(ScriptedServer::drip("* 1 FETCH (UID 7 FLAGS ())\r\n", 50ms))
+                                        << slow;
+        QTest::newRow("slow but steady")
+            << loggedIn(ScriptedServer::drip("* 1 FETCH (UID 7 ENVELOPE (NIL \"" + QByteArray(400, 's')
+                                                 + "\" NIL NIL NIL NIL NIL NIL NIL NIL))\r\n{tag} OK done\r\n",
+                                             2ms))
+            << QString();
+    }
+
+    void slowAnswers()
+    {
+        QFETCH(Script, script);
+        QFETCH(QString, failure);
+        ScriptedServer server(script, m_tls, true);
+        // 20 bytes a second fall behind, 500 keep up.
+        ImapClient client(5s, MailPace{300ms, 64});
+        qint64 sentBefore = 0; // what came before the drip
+        try {
+            logIn(client, server);
+            sentBefore = server.sent();
+            const QList<ImapMessage> messages = syncAwait(client.uidFetch({7}, "(UID ENVELOPE)"));
+            QVERIFY(failure.isEmpty());
+            QCOMPARE(messages.value(0).envelope.value_or(ImapEnvelope{}).subject, QString(400, u's'));
+        } catch (const MailConnectionError &error) {
+            QCOMPARE(error.message(), failure);
+            QVERIFY(!client.isLoggedIn());
+            QCOMPARE_LT(server.sent() - sentBefore, 40); // two seconds of dripping
+        }
     }
 
     void brokenAnswersCloseTheConnection_data()
