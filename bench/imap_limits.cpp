@@ -75,8 +75,8 @@ const Case cases[] = {
     {"junk-during-LIST", ScriptedServer::flood("* 3 RECENT\r\n"), listAll},
     {"long-junk-during-FETCH", ScriptedServer::flood("* OK " + QByteArray(2000, 'x') + "\r\n"), fetchEach},
     {"mailboxes-without-end", ScriptedServer::flood("* LIST () \"/\" INBOX\r\n"), listAll},
-    {"one-message-again", ScriptedServer::flood("* 1 FETCH (UID 7 ENVELOPE (NIL \"" + QByteArray(1000, 's') + "\"))\r\n"),
-     fetchEach},
+    {"one-message-again",
+     ScriptedServer::flood("* 1 FETCH (UID 7 ENVELOPE (NIL \"" + QByteArray(1000, 's') + "\"))\r\n"), fetchEach},
     {"ten-million-words", ScriptedServer::send(manyWords()), searchAll},
     {"drip-100ms", ScriptedServer::drip("* 1 FETCH (UID 7 FLAGS ())\r\n", std::chrono::milliseconds(100)), fetchEach},
 };

@@ -326,13 +326,14 @@ QCoro::Task<ImapMailboxState> ImapClient::open(QByteArray verb, ImapMailbox mail
     if (m_state == State::Selected)
         m_state = State::Authenticated;
     ImapMailboxState state;
-    const ImapResponse done = co_await run(ImapCommand(verb).string(mailbox.encodedName), [&](const ImapResponse &response) {
+    const auto take = [&](const ImapResponse &response) {
         if (response.name == "EXISTS" && response.number)
             state.exists = *response.number;
         else if (const auto uidValidity = codeNumber(response.code, "UIDVALIDITY"))
             state.uidValidity = *uidValidity;
         return false;
-    });
+    };
+    const ImapResponse done = co_await run(ImapCommand(verb).string(mailbox.encodedName), take);
     // The tagged OK's code tells the mode: [READ-ONLY] or [READ-WRITE].
     state.readOnly = done.code.compare("READ-ONLY", Qt::CaseInsensitive) == 0;
     m_state = State::Selected;

@@ -199,8 +199,8 @@ std::optional<std::chrono::milliseconds> MailSocket::exchangeTimeLeft() const
 {
     if (!m_exchange.isValid())
         return std::nullopt;
-    const std::chrono::milliseconds allowed = m_pace.grace
-                                              + std::chrono::milliseconds(m_exchangeBytes * 1000 / m_pace.bytesPerSecond);
+    const std::chrono::milliseconds allowed =
+        m_pace.grace + std::chrono::milliseconds(m_exchangeBytes * 1000 / m_pace.bytesPerSecond);
     return allowed - std::chrono::milliseconds(m_exchange.elapsed());
 }
 
@@ -223,7 +223,9 @@ void MailSocket::close()
 
 QCoro::Task<> MailSocket::waitForProgress()
 {
-    const auto slow = [this]() -> QString { return u"Ο διακομιστής email "_s % m_server.host % u" απαντά πολύ αργά."_s; };
+    const auto slow = [this]() -> QString {
+        return u"Ο διακομιστής email "_s % m_server.host % u" απαντά πολύ αργά."_s;
+    };
     const std::optional<std::chrono::milliseconds> left = exchangeTimeLeft();
     if (left && left->count() <= 0)
         fail(slow());

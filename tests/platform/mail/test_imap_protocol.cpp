@@ -271,8 +271,8 @@ private Q_SLOTS:
                                   "* LIST (\\Noselect) \"/\" \"&A5EDwQPHA7UDrwO,-\"\r\n{tag} OK\r\n"),
              ScriptedServer::expect(R"(^\S+ UID FETCH 7 BODY\.PEEK\[\]$)"),
              ScriptedServer::send("* 1 FETCH (UID 7 BODY[] {" + QByteArray::number(body.size()) + "}\r\n" + body
-                                  + ")\r\n* 1 FETCH (FLAGS (\\Recent))\r\n* 2 EXISTS\r\n* 2 FETCH (UID 9 FLAGS (\\Seen))\r\n"
-                                    "{tag} OK Fetch completed\r\n")},
+                                  + ")\r\n* 1 FETCH (FLAGS (\\Recent))\r\n* 2 EXISTS\r\n"
+                                    "* 2 FETCH (UID 9 FLAGS (\\Seen))\r\n{tag} OK Fetch completed\r\n")},
             m_tls, false);
         ImapClient client;
         syncAwait(client.connectToServer(at(server, MailSecurity::StartTls)));
@@ -298,13 +298,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("each"); // a FETCH handing each response over
         QTest::addColumn<QByteArray>("flood");
         QTest::newRow("short junk") << QByteArray("LIST") << false << QByteArray("* 3 RECENT\r\n");
-        QTest::newRow("long junk") << QByteArray("UID FETCH") << true << "* OK [ALERT] " + QByteArray(3000, 'x') + "\r\n";
+        QTest::newRow("long junk") << QByteArray("UID FETCH") << true
+                                   << "* OK [ALERT] " + QByteArray(3000, 'x') + "\r\n";
         QTest::newRow("mailboxes") << QByteArray("LIST") << false << QByteArray("* LIST () \"/\" INBOX\r\n");
         QTest::newRow("search results") << QByteArray("UID SEARCH") << false << QByteArray("* SEARCH 4 9 16\r\n");
         const QByteArray again = "* 1 FETCH (UID 7 FLAGS (\\Seen))\r\n";
         QTest::newRow("the message asked for, again") << QByteArray("UID FETCH") << true << again;
         QTest::newRow("the message asked for, again, kept") << QByteArray("UID FETCH") << false << again;
-        QTest::newRow("other messages") << QByteArray("UID FETCH") << false << QByteArray("* 2 FETCH (UID 8 FLAGS ())\r\n");
+        QTest::newRow("other messages") << QByteArray("UID FETCH") << false
+                                        << QByteArray("* 2 FETCH (UID 8 FLAGS ())\r\n");
     }
 
     void answersWithoutEndEndTheCommand()
