@@ -166,6 +166,38 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ImapSyntaxError, parseImapResponse(wire));
     }
 
+    // Each value costs far more parsed than on the wire: a response holds a
+    // million at most, at the top or nested, then it is refused as too large.
+    void valuesAreCounted_data()
+    {
+        QTest::addColumn<QByteArray>("opening");
+        QTest::addColumn<QByteArray>("closing");
+        QTest::addColumn<qint64>("framing"); // the values around the words
+        QTest::newRow("search results") << QByteArray("* SEARCH") << QByteArray() << qint64(0);
+        QTest::newRow("flags") << QByteArray("* 1 FETCH (FLAGS (") << QByteArray("))") << qint64(3);
+    }
+
+    void valuesAreCounted()
+    {
+        QFETCH(QByteArray, opening);
+        QFETCH(QByteArray, closing);
+        QFETCH(qint64, framing);
+        const auto words = [&](qint64 count) {
+            QByteArray wire = opening;
+            wire.reserve(wire.size() + 2 * count + 8);
+            for (qint64 i = 0; i < count; ++i)
+                wire += " 7";
+            return wire + closing + "\r\n";
+        };
+        QCOMPARE(parseImapResponse(words(maxImapValues - framing)).values.size(), framing == 0 ? maxImapValues : 1);
+        try {
+            parseImapResponse(words(maxImapValues - framing + 1));
+            QFAIL("a response of too many values was read");
+        } catch (const ImapSyntaxError &error) {
+            QCOMPARE(error.message(), u"Ο διακομιστής email έστειλε υπερβολικά μεγάλη απάντηση."_s);
+        }
+    }
+
     void envelopeIsDecoded()
     {
         const ImapMessage message = fetched(
