@@ -1,4 +1,5 @@
 #include "order_intake/mail/attachments.h"
+#include "order_intake/mail/content.h"
 #include "platform/errors/app_error.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/hostile_pdf.h"
@@ -176,6 +177,30 @@ private Q_SLOTS:
         workbook.addSheet(u"Δεύτερο"_s, {{u"C3"_s, u"Ψωμί"_s, u""_s, 4}, {u"σημείωση"_s}});
         const QStringList expected = {u"Πελάτης | Μάρκος"_s, u"A1 12 τεμ"_s, u"B2 2 κιβ"_s, u"C3 4 κιβ"_s, u"σημείωση"_s};
         QCOMPARE(collect({{u"order.xlsm"_s, workbook.build()}}).lines, expected);
+    }
+
+    // One long shared text in every cell of every row (a few KB packed): each
+    // line is built only to its limit and the table stops at its budget, so the
+    // text read stays small; the lines' limit then adds its note.
+    void oneLongTextInEveryCell()
+    {
+        XlsxBuilder workbook;
+        const int index = workbook.sharedString(QString(1'000'000, u'x'));
+        QByteArray row;
+        for (int c = 0; c < 16384; ++c)
+            row += "<c r=\"" + columnLetters(c).toLatin1() + "1\" t=\"s\"><v>" + QByteArray::number(index) + "</v></c>";
+        QByteArray rows;
+        for (int r = 1; r <= 250; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\">" + QByteArray(row).replace("1\" t=", QByteArray::number(r) + "\" t=") + "</row>";
+        const QStringList lines = tableLines(workbook.addSheetXml(u"Φύλλο"_s, rows).build(), u".xlsx");
+        QCOMPARE(lines.size(), 200);
+        QVERIFY(std::all_of(lines.begin(), lines.end(), [](const QString &line) { return line.size() == maxLineLength + 1; }));
+
+        QStringList finished = lines;
+        QStringList notes;
+        finish(finished, notes);
+        QCOMPARE(finished.first().size(), maxLineLength);
+        QVERIFY(notes.contains(u"Γραμμές με πάνω από 4000 χαρακτήρες διαβάστηκαν ως τους πρώτους 4000."_s));
     }
 
     void pdfAttachment()
