@@ -148,8 +148,10 @@ private Q_SLOTS:
                               "B2,Τυρί,5,,6,τυρί 5\nC3,Ψωμί,,\n,Άδειο,1,,,x\n")
                    .toUtf8()
             << QStringList{u"A1 2 κιβ"_s, u"B2 5 τεμ"_s, u"C3 | Ψωμί"_s, u" | Άδειο | 1 |  |  | x"_s};
+        // Built only one character past the line limit: finish() cuts it with its note.
         QTest::newRow("a million columns")
-            << "a,"_ba.repeated(1'000'000) << QStringList{QStringList(1'000'000, u"a"_s).join(u" | "_s)};
+            << "a,"_ba.repeated(1'000'000)
+            << QStringList{QStringList(1'000'000, u"a"_s).join(u" | "_s).first(maxLineLength + 1)};
     }
 
     void csv()
