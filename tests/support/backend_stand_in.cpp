@@ -291,6 +291,12 @@ public:
     };
 
     Backend();
+    // The server deletes its open sockets after the members they report to.
+    ~Backend()
+    {
+        for (const RealtimeSocket &open : realtime)
+            QObject::disconnect(open.socket, nullptr, nullptr, nullptr);
+    }
 
     void route(const QByteArray &method, const QByteArray &path, std::function<Reply(const Request &)> handler);
 

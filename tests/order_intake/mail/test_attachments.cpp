@@ -93,10 +93,12 @@ private Q_SLOTS:
                                      << QStringList{u"order.pdf: σφάλμα ανάγνωσης (το PDF δεν ανοίγει)"_s};
         QTest::newRow("locked PDF") << QList<Attachment>{{u"locked.pdf"_s, handMadePdf({{pdfText(9, 9, "x")}}, true)}}
                                     << QStringList{u"locked.pdf: σφάλμα ανάγνωσης (το PDF δεν ανοίγει)"_s};
+#ifndef __SANITIZE_ADDRESS__ // a sanitizer build sets no memory limit (see pdf_text.cpp)
         // 1 MB that PDFium would unpack into 2 GiB.
         QTest::newRow("PDF past the reader's memory")
             << QList<Attachment>{{u"bomb.pdf"_s, inflatingPdf(2LL << 30)}}
             << QStringList{u"bomb.pdf: σφάλμα ανάγνωσης (το PDF είναι πολύ μεγάλο ή πολύπλοκο για ανάγνωση)"_s};
+#endif
         QTest::newRow("scanned PDF without the hook")
             << QList<Attachment>{{u"scan.pdf"_s, scannedPdf()}} << QStringList{u"scan.pdf"_s + handwritingNote};
         QTest::newRow("too large")
