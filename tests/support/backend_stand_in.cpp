@@ -291,11 +291,13 @@ public:
     };
 
     Backend();
-    // The server deletes its open sockets after the members they report to.
+    // The open sockets go first, without reporting to the members they use.
     ~Backend()
     {
-        for (const RealtimeSocket &open : realtime)
+        for (const RealtimeSocket &open : realtime) {
             QObject::disconnect(open.socket, nullptr, nullptr, nullptr);
+            delete open.socket;
+        }
     }
 
     void route(const QByteArray &method, const QByteArray &path, std::function<Reply(const Request &)> handler);
