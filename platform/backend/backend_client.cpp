@@ -58,8 +58,11 @@ QCoro::Task<QJsonValue> BackendClient::rpc(QString function, OrderedMembers para
     request.method = "POST";
     request.path = u"/rpc/"_s + QString::fromLatin1(QUrl::toPercentEncoding(function));
     request.body = orderedJson(params);
-    if (page)
+    if (page) {
         request.query = {{u"offset"_s, QString::number(page->offset)}, {u"limit"_s, QString::number(page->limit)}};
+        if (!page->orderBy.isEmpty())
+            request.query.append({u"order"_s, page->orderBy + u".asc"_s});
+    }
     co_return co_await send(std::move(request));
 }
 

@@ -35,11 +35,13 @@ struct BackendConfig
     RealtimeTiming realtime;
 };
 
-// A part of a procedure's answer: the query parameters "offset" and "limit".
+// A part of a procedure's answer: the query parameters "offset" and "limit",
+// and "order" (ascending by this column) so that pages neither repeat nor skip rows.
 struct RpcPage
 {
     int offset = 0;
     int limit = 0;
+    QString orderBy;
 };
 
 class BackendClient : public QObject
