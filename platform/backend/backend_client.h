@@ -65,10 +65,18 @@ public:
     QCoro::Task<QJsonValue> rpc(QString function, OrderedMembers params = {},
                                 std::optional<RpcPage> page = std::nullopt);
 
+    // The same call, its answer's JSON text unread (for large answers read
+    // by a faster parser).
+    QCoro::Task<QByteArray> rpcText(QString function, OrderedMembers params = {},
+                                    std::optional<RpcPage> page = std::nullopt);
+
     // Sends a request of the REST interface with the session's token.
     QCoro::Task<QJsonValue> send(RestRequest request);
 
 private:
+    // Sends; throws RestError for a refusal.
+    QCoro::Task<HttpAnswer> exchange(RestRequest request);
+
     BackendTransport m_transport;
     BackendAuth m_auth;
     RealtimeClient m_realtime;

@@ -49,6 +49,11 @@ QJsonObject onlyRow(const QJsonValue &answer)
     return rows::object(written.first());
 }
 
+QCoro::Task<QList<MapPin>> pinsOf(QCoro::Task<QByteArray> answer)
+{
+    co_return MapPin::listFromJson(co_await std::move(answer));
+}
+
 QCoro::Task<std::optional<Business>> firstBusiness(QCoro::Task<QJsonValue> answer)
 {
     const QJsonArray found = rows::list(co_await std::move(answer));
@@ -101,8 +106,7 @@ QString LeadRepository::requireUser() const
 
 QCoro::Task<QList<MapPin>> LeadRepository::pins(Bbox box, FilterParams filters)
 {
-    return answers::records<MapPin>(
-        m_client.rpc(u"business_pins"_s, boxParams(box, {{u"p_limit"_s, mapLimit}}, filters)));
+    return pinsOf(m_client.rpcText(u"business_pins"_s, boxParams(box, {{u"p_limit"_s, mapLimit}}, filters)));
 }
 
 QCoro::Task<QList<MapCluster>> LeadRepository::clusters(Bbox box, FilterParams filters)

@@ -94,6 +94,8 @@ struct MapPin
     bool isNew = false;
 
     static MapPin fromRow(const QJsonObject &row);
+    // Every row of a JSON list by the rules of fromRow, read without Qt's JSON reader.
+    static QList<MapPin> listFromJson(const QByteArray &answer);
     static MapPin of(const Business &business);
 };
 

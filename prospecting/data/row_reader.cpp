@@ -9,12 +9,6 @@ using namespace Qt::StringLiterals;
 namespace prospecting::rows {
 namespace {
 
-[[noreturn]] void fail(QLatin1StringView key, const char *wanted)
-{
-    throw RowError(u"Μη αναμενόμενη απάντηση του διακομιστή: το πεδίο «"_s + key + u"» δεν είναι "_s
-                   + QString::fromUtf8(wanted));
-}
-
 bool absent(const QJsonValue &value)
 {
     return value.isUndefined() || value.isNull();
@@ -22,11 +16,17 @@ bool absent(const QJsonValue &value)
 
 } // namespace
 
+void fieldError(QLatin1StringView key, const char *wanted)
+{
+    throw RowError(u"Μη αναμενόμενη απάντηση του διακομιστή: το πεδίο «"_s + key + u"» δεν είναι "_s
+                   + QString::fromUtf8(wanted));
+}
+
 QString requiredText(const QJsonObject &row, QLatin1StringView key)
 {
     const QJsonValue value = row.value(key);
     if (!value.isString())
-        fail(key, "κείμενο");
+        fieldError(key, "κείμενο");
     return value.toString();
 }
 
@@ -36,7 +36,7 @@ std::optional<QString> optionalText(const QJsonObject &row, QLatin1StringView ke
     if (absent(value))
         return std::nullopt;
     if (!value.isString())
-        fail(key, "κείμενο");
+        fieldError(key, "κείμενο");
     return value.toString();
 }
 
@@ -44,7 +44,7 @@ double real(const QJsonObject &row, QLatin1StringView key)
 {
     const QJsonValue value = row.value(key);
     if (!value.isDouble())
-        fail(key, "αριθμός");
+        fieldError(key, "αριθμός");
     return value.toDouble();
 }
 
@@ -111,7 +111,7 @@ QSet<QString> textSet(const QJsonObject &row, QLatin1StringView key)
 {
     const QJsonValue value = row.value(key);
     if (!absent(value) && !value.isArray())
-        fail(key, "λίστα");
+        fieldError(key, "λίστα");
     return textSet(value);
 }
 
@@ -141,7 +141,7 @@ QDateTime strictDate(const QJsonObject &row, QLatin1StringView key)
 {
     const auto parsed = parseDate(row.value(key));
     if (!parsed)
-        fail(key, "ημερομηνία");
+        fieldError(key, "ημερομηνία");
     return *parsed;
 }
 

@@ -25,6 +25,8 @@ public:
 
 namespace rows {
 
+// Fails the read: the key does not hold what is wanted (a Greek noun).
+[[noreturn]] void fieldError(QLatin1StringView key, const char *wanted);
 // A text; anything else (also a missing key) fails.
 QString requiredText(const QJsonObject &row, QLatin1StringView key);
 // Missing or null give none; a value that is not text fails.

@@ -242,6 +242,58 @@ private Q_SLOTS:
         QCOMPARE(pin.status, LeadStatus::client);
     }
 
+    void pinListReadsLikeFromRow_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("complete") << QByteArray(R"([{"id":"p","lat":37,"lng":23.5,"category_id":"c","name":"Ψ",
+                                                    "status":"client","is_new":true},
+                                                   {"id":"q","lat":-1e2,"lng":0,"category_id":"c","name":"n",
+                                                    "status":null,"is_new":"true"}])");
+        QTest::newRow("empty") << QByteArray("[]");
+        QTest::newRow("unknown status") << QByteArray(R"([{"id":"p","lat":1,"lng":2,"category_id":"c","name":"n",
+                                                          "status":"won"}])");
+        QTest::newRow("latitude as text") << QByteArray(R"([{"id":"p","lat":"1","lng":2,"category_id":"c","name":"n"}])");
+        QTest::newRow("id as number") << QByteArray(R"([{"id":7,"lat":1,"lng":2,"category_id":"c","name":"n"}])");
+        QTest::newRow("missing name") << QByteArray(R"([{"id":"p","lat":1,"lng":2,"category_id":"c"}])");
+        QTest::newRow("status as number") << QByteArray(R"([{"id":"p","lat":1,"lng":2,"category_id":"c","name":"n",
+                                                            "status":1}])");
+        QTest::newRow("row not an object") << QByteArray("[1]");
+        QTest::newRow("object") << QByteArray(R"({"id":"p"})");
+        QTest::newRow("not json") << QByteArray("[{");
+    }
+
+    // The fast reader of the map's pins and fromRow agree, failures included.
+    void pinListReadsLikeFromRow()
+    {
+        QFETCH(QByteArray, json);
+        const QJsonDocument document = QJsonDocument::fromJson(json);
+        const QJsonValue answer = document.isArray()    ? QJsonValue(document.array())
+                                  : document.isObject() ? QJsonValue(document.object())
+                                                        : QJsonValue();
+        bool rowsFailed = false;
+        QList<MapPin> expected;
+        try {
+            expected = rows::records<MapPin>(answer);
+        } catch (const RowError &) {
+            rowsFailed = true;
+        }
+        if (rowsFailed) {
+            QVERIFY_THROWS_EXCEPTION(RowError, MapPin::listFromJson(json));
+            return;
+        }
+        const QList<MapPin> read = MapPin::listFromJson(json);
+        QCOMPARE(read.size(), expected.size());
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            QCOMPARE(read[i].id, expected[i].id);
+            QCOMPARE(read[i].lat, expected[i].lat);
+            QCOMPARE(read[i].lng, expected[i].lng);
+            QCOMPARE(read[i].status, expected[i].status);
+            QCOMPARE(read[i].categoryId, expected[i].categoryId);
+            QCOMPARE(read[i].name, expected[i].name);
+            QCOMPARE(read[i].isNew, expected[i].isNew);
+        }
+    }
+
     void datedRecords()
     {
         const QJsonObject unread = parsed(R"({"id":"n","business_id":"b","business_name":"Φούρνος","category":"c",
