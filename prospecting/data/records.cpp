@@ -13,7 +13,7 @@ namespace {
 struct LeadStatusInfo
 {
     LeadStatus value;
-    QLatin1StringView name;
+    QLatin1StringView wire; // the name
     const char16_t *label;
     QRgb color;
 };
@@ -62,6 +62,23 @@ QMap<QString, QString> socialOf(const QJsonObject &row)
     return social;
 }
 
+// The value whose wire text is the text, else the fallback.
+template<typename Info, size_t count>
+auto valueOf(const std::array<Info, count> &table, const std::optional<QString> &text, decltype(Info::value) fallback)
+{
+    for (const Info &info : table) {
+        if (text && *text == info.wire)
+            return info.value;
+    }
+    return fallback;
+}
+
+template<typename Info>
+QString translatedLabel(const Info &info)
+{
+    return prospecting::tr(QString::fromUtf16(info.label));
+}
+
 // Zone-less local times would be read in the server's zone: every time goes as UTC.
 QJsonValue utcOrNull(const std::optional<QDateTime> &at)
 {
@@ -74,21 +91,17 @@ namespace leadStatus {
 
 LeadStatus parse(const std::optional<QString> &text)
 {
-    for (const LeadStatusInfo &info : leadStatuses) {
-        if (text && *text == info.name)
-            return info.value;
-    }
-    return LeadStatus::open;
+    return valueOf(leadStatuses, text, LeadStatus::open);
 }
 
 QString name(LeadStatus status)
 {
-    return infoOf(status).name;
+    return infoOf(status).wire;
 }
 
 QString label(LeadStatus status)
 {
-    return prospecting::tr(QString::fromUtf16(infoOf(status).label));
+    return translatedLabel(infoOf(status));
 }
 
 QRgb color(LeadStatus status)
@@ -102,11 +115,7 @@ namespace webStatus {
 
 WebStatus parse(const std::optional<QString> &text)
 {
-    for (const WebStatusInfo &info : webStatuses) {
-        if (text && *text == info.wire)
-            return info.value;
-    }
-    return WebStatus::none;
+    return valueOf(webStatuses, text, WebStatus::none);
 }
 
 QString wire(WebStatus status)
@@ -116,7 +125,7 @@ QString wire(WebStatus status)
 
 QString label(WebStatus status)
 {
-    return prospecting::tr(QString::fromUtf16(infoOf(status).label));
+    return translatedLabel(infoOf(status));
 }
 
 } // namespace webStatus

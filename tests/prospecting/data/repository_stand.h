@@ -8,9 +8,15 @@
 #include "tests/support/network.h"
 
 #include <QJsonDocument>
+#include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+
+// One use of the repository in a row of a data table.
+using RepositoryCall = std::function<void(prospecting::LeadRepository &)>;
+Q_DECLARE_METATYPE(RepositoryCall)
 
 // The lead repository over a client of the stand-in backend, signed in as
 // Ana, a member of team "t1".
@@ -55,6 +61,20 @@ struct RepositoryStand
     // The REST requests since the given count of them.
     QList<Request> restRequestsSince(qsizetype count) const { return restRequests().mid(count); }
 
+    // The current data row's call ("call") of a procedure ("procedure") that
+    // answers "answer": one call, with the body "body".
+    void checkProcedureRow()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QJsonValue, answer);
+        QFETCH(RepositoryCall, call);
+        this->answer(procedure, answer);
+        call(*repository);
+        const auto calls = backend->rpcCalls(procedure);
+        QCOMPARE(calls.size(), 1);
+        QTEST(calls.first().body, "body");
+    }
+
     // A procedure that answers with the same value each time.
     void answer(const QString &procedure, const QJsonValue &value)
     {
@@ -63,6 +83,15 @@ struct RepositoryStand
         });
     }
 };
+
+// A table whose rows belong to the team they name.
+inline test_support::StandInTableOptions teamTable(const QStringList &key = {QStringLiteral("id")})
+{
+    test_support::StandInTableOptions options;
+    options.teamColumn = QStringLiteral("team_id");
+    options.key = key;
+    return options;
+}
 
 // A query parameter of a request as the server reads it.
 inline QString param(const RepositoryStand::Request &request, const QString &name)

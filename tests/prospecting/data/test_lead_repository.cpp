@@ -18,9 +18,6 @@ using platform::RealtimeChannel;
 using test_support::BackendStandIn;
 using test_support::syncAwait;
 
-using RepositoryCall = std::function<void(LeadRepository &)>;
-Q_DECLARE_METATYPE(RepositoryCall)
-
 namespace {
 
 const Bbox athens{37.9, 23.6, 38.1, 23.9, 11.9};
@@ -42,14 +39,6 @@ QJsonArray numberedRows(int count, bool reversed)
         rows.append(QJsonObject{{u"id"_s, u"b%1"_s.arg(n, 6, 10, QLatin1Char('0'))}});
     }
     return rows;
-}
-
-test_support::StandInTableOptions teamTable(const QStringList &key = {u"id"_s})
-{
-    test_support::StandInTableOptions options;
-    options.teamColumn = u"team_id"_s;
-    options.key = key;
-    return options;
 }
 
 } // namespace
@@ -192,17 +181,7 @@ private Q_SLOTS:
                                           << QByteArray(R"({"p_id":"nope"})");
     }
 
-    void proceduresSendTheirParameters()
-    {
-        QFETCH(QString, procedure);
-        QFETCH(QJsonValue, answer);
-        QFETCH(RepositoryCall, call);
-        m_stand->answer(procedure, answer);
-        call(repository());
-        const auto calls = m_stand->backend->rpcCalls(procedure);
-        QCOMPARE(calls.size(), 1);
-        QTEST(calls.first().body, "body");
-    }
+    void proceduresSendTheirParameters() { m_stand->checkProcedureRow(); }
 
     void undoChangeIsTrueOnlyForTrue_data()
     {

@@ -17,18 +17,7 @@ using namespace prospecting;
 using platform::OrderedMembers;
 using test_support::syncAwait;
 
-using RepositoryCall = std::function<void(LeadRepository &)>;
-Q_DECLARE_METATYPE(RepositoryCall)
-
 namespace {
-
-test_support::StandInTableOptions teamTable(const QStringList &key = {u"id"_s})
-{
-    test_support::StandInTableOptions options;
-    options.teamColumn = u"team_id"_s;
-    options.key = key;
-    return options;
-}
 
 QJsonObject areaRow(const QString &id, const QString &name)
 {
@@ -403,17 +392,7 @@ private Q_SLOTS:
             R"({"p_rows":[{"name":"x"}]})");
     }
 
-    void proceduresSendTheirParameters()
-    {
-        QFETCH(QString, procedure);
-        QFETCH(QJsonValue, answer);
-        QFETCH(RepositoryCall, call);
-        m_stand->answer(procedure, answer);
-        call(repository());
-        const auto calls = m_stand->backend->rpcCalls(procedure);
-        QCOMPARE(calls.size(), 1);
-        QTEST(calls.first().body, "body");
-    }
+    void proceduresSendTheirParameters() { m_stand->checkProcedureRow(); }
 
     void wrongAnswerKindsFail()
     {
