@@ -5,6 +5,7 @@
 #include "prospecting/core/i18n.h"
 #include "prospecting/data/row_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -111,7 +112,8 @@ QCoro::Task<QList<MapPin>> LeadRepository::pins(Bbox box, FilterParams filters)
 
 QCoro::Task<QList<MapCluster>> LeadRepository::clusters(Bbox box, FilterParams filters)
 {
-    const double zoom = std::isfinite(box.zoom) ? std::trunc(box.zoom) : 0;
+    // A map's zoom is a small number; anything else must not overflow the integer.
+    const double zoom = std::isfinite(box.zoom) ? std::trunc(std::clamp(box.zoom, -64.0, 64.0)) : 0;
     return answers::records<MapCluster>(
         m_client.rpc(u"business_clusters"_s, boxParams(box, {{u"p_zoom"_s, int(zoom)}}, filters)));
 }
