@@ -91,6 +91,21 @@ private Q_SLOTS:
         QVERIFY(sent.header("authorization").startsWith("Bearer "));
     }
 
+    void refusalsReachTheCallerUnchanged()
+    {
+        for (const QString &procedure : {u"business_pins"_s, u"status_counts"_s}) {
+            m_stand->backend->onRpc(procedure, [](const BackendStandIn::RpcCall &) {
+                return BackendStandIn::RpcReply::error(403, u"42501"_s, u"permission denied"_s);
+            });
+        }
+        const auto pins = test_support::errorOf<platform::RestError>(repository().pins(athens, filters));
+        QVERIFY(pins);
+        QCOMPARE(pins->code(), u"42501"_s);
+        QCOMPARE(pins->status(), 403);
+        const auto counts = test_support::errorOf<platform::RestError>(repository().statusCounts(filters));
+        QVERIFY(counts && counts->code() == u"42501"_s);
+    }
+
     void malformedAnswersFailTheRead_data()
     {
         QTest::addColumn<QString>("procedure");
