@@ -26,6 +26,22 @@ RestError refusal(const HttpAnswer &answer)
                      body.value("hint"_L1).toString());
 }
 
+// A remote procedure's call: its parameters as the body, the page in the query.
+RestRequest rpcRequest(const QString &function, const OrderedMembers &params, const std::optional<RpcPage> &page)
+{
+    RestRequest request;
+    request.method = "POST";
+    request.path = u"/rpc/"_s + QString::fromLatin1(QUrl::toPercentEncoding(function));
+    request.body = orderedJson(params);
+    if (page) {
+        request.query.append({u"offset"_s, QString::number(page->offset)});
+        request.query.append({u"limit"_s, QString::number(page->limit)});
+        if (!page->orderBy.isEmpty())
+            request.query.append({u"order"_s, page->orderBy + u".asc"_s});
+    }
+    return request;
+}
+
 } // namespace
 
 BackendClient::BackendClient(BackendConfig config, QObject *parent)
@@ -54,16 +70,29 @@ TableQuery BackendClient::from(const QString &table)
 
 QCoro::Task<QJsonValue> BackendClient::rpc(QString function, OrderedMembers params, std::optional<RpcPage> page)
 {
-    RestRequest request;
-    request.method = "POST";
-    request.path = u"/rpc/"_s + QString::fromLatin1(QUrl::toPercentEncoding(function));
-    request.body = orderedJson(params);
-    if (page)
-        request.query = {{u"offset"_s, QString::number(page->offset)}, {u"limit"_s, QString::number(page->limit)}};
-    co_return co_await send(std::move(request));
+    return send(rpcRequest(function, params, page));
+}
+
+QCoro::Task<QByteArray> BackendClient::rpcText(QString function, OrderedMembers params, std::optional<RpcPage> page)
+{
+    co_return (co_await exchange(rpcRequest(function, params, page))).body;
 }
 
 QCoro::Task<QJsonValue> BackendClient::send(RestRequest request)
+{
+    const HttpAnswer answer = co_await exchange(request);
+    const std::optional<QJsonValue> json = answerJson(answer);
+    if (!json)
+        throw RestError(answer.status, QString::number(answer.status), u"Η απάντηση του διακομιστή δεν διαβάστηκε"_s);
+    if (request.answer != RestRequest::Answer::MaybeOne)
+        co_return *json;
+    const QJsonArray rows = json->toArray();
+    if (rows.size() > 1)
+        throw RestError(answer.status, u"PGRST116"_s, u"Βρέθηκαν περισσότερες από μία γραμμές"_s);
+    co_return rows.isEmpty() ? QJsonValue(QJsonValue::Null) : rows.first();
+}
+
+QCoro::Task<HttpAnswer> BackendClient::exchange(RestRequest request)
 {
     const QString bearer = co_await m_auth.bearer();
     HttpHeaders headers;
@@ -77,15 +106,7 @@ QCoro::Task<QJsonValue> BackendClient::send(RestRequest request)
                                                        bearer, headers, request.body);
     if (answer.status >= 400)
         throw refusal(answer);
-    const std::optional<QJsonValue> json = answerJson(answer);
-    if (!json)
-        throw RestError(answer.status, QString::number(answer.status), u"Η απάντηση του διακομιστή δεν διαβάστηκε"_s);
-    if (request.answer != RestRequest::Answer::MaybeOne)
-        co_return *json;
-    const QJsonArray rows = json->toArray();
-    if (rows.size() > 1)
-        throw RestError(answer.status, u"PGRST116"_s, u"Βρέθηκαν περισσότερες από μία γραμμές"_s);
-    co_return rows.isEmpty() ? QJsonValue(QJsonValue::Null) : rows.first();
+    co_return answer;
 }
 
 } // namespace platform

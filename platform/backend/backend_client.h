@@ -35,11 +35,13 @@ struct BackendConfig
     RealtimeTiming realtime;
 };
 
-// A part of a procedure's answer: the query parameters "offset" and "limit".
+// A part of a procedure's answer: the query parameters "offset" and "limit",
+// and "order" (ascending by this column) so that pages neither repeat nor skip rows.
 struct RpcPage
 {
     int offset = 0;
     int limit = 0;
+    QString orderBy;
 };
 
 class BackendClient : public QObject
@@ -63,10 +65,18 @@ public:
     QCoro::Task<QJsonValue> rpc(QString function, OrderedMembers params = {},
                                 std::optional<RpcPage> page = std::nullopt);
 
+    // The same call, its answer's JSON text unread (for large answers read
+    // by a faster parser).
+    QCoro::Task<QByteArray> rpcText(QString function, OrderedMembers params = {},
+                                    std::optional<RpcPage> page = std::nullopt);
+
     // Sends a request of the REST interface with the session's token.
     QCoro::Task<QJsonValue> send(RestRequest request);
 
 private:
+    // Sends; throws RestError for a refusal.
+    QCoro::Task<HttpAnswer> exchange(RestRequest request);
+
     BackendTransport m_transport;
     BackendAuth m_auth;
     RealtimeClient m_realtime;

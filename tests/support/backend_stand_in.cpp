@@ -218,6 +218,40 @@ struct Order
     bool nullsLast = true;
 };
 
+// The terms of an "order" parameter ("name.desc.nullslast,id"), or none when one has no column.
+std::optional<QList<Order>> ordersOf(const QString &value)
+{
+    QList<Order> orders;
+    for (const QString &term : value.split(u',')) {
+        const QStringList parts = term.split(u'.');
+        Order order{parts.value(0)};
+        order.ascending = parts.value(1) != u"desc";
+        order.nullsLast = parts.size() > 2 ? parts[2] == u"nullslast" : order.ascending;
+        if (order.column.isEmpty())
+            return std::nullopt;
+        orders.append(order);
+    }
+    return orders;
+}
+
+template<typename Rows>
+void sortRows(Rows &rows, const QList<Order> &orders)
+{
+    const auto value = [](const auto &row, const QString &column) { return QJsonValue(row).toObject().value(column); };
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
+        for (const Order &order : orders) {
+            const QJsonValue x = value(a, order.column);
+            const QJsonValue y = value(b, order.column);
+            if (isNull(x) != isNull(y))
+                return isNull(x) != order.nullsLast;
+            const int compared = compareValues(x, y);
+            if (compared != 0)
+                return order.ascending ? compared < 0 : compared > 0;
+        }
+        return false;
+    });
+}
+
 // What a REST request asks for, read from its query.
 struct Query
 {
@@ -751,15 +785,10 @@ std::optional<Reply> BackendStandIn::Backend::parseQuery(const Request &request,
             if (!query.selection)
                 return failure(u"select parameter ("_s + value + u')');
         } else if (name == u"order") {
-            for (const QString &term : value.split(u',')) {
-                const QStringList parts = term.split(u'.');
-                Order order{parts.value(0)};
-                order.ascending = parts.value(1) != u"desc";
-                order.nullsLast = parts.size() > 2 ? parts[2] == u"nullslast" : order.ascending;
-                if (order.column.isEmpty())
-                    return failure(u"order ("_s + value + u')');
-                query.orders.append(order);
-            }
+            const auto orders = ordersOf(value);
+            if (!orders)
+                return failure(u"order ("_s + value + u')');
+            query.orders = *orders;
         } else if (name == u"limit") {
             query.limit = value.toInt();
         } else if (name == u"offset") {
@@ -860,18 +889,7 @@ Reply BackendStandIn::Backend::rest(const Request &request, const QString &table
             if (visible(table, row, caller) && matches(row, query.filters))
                 rows.append(row);
         }
-        std::stable_sort(rows.begin(), rows.end(), [&query](const QJsonObject &a, const QJsonObject &b) {
-            for (const Order &order : query.orders) {
-                const QJsonValue x = a.value(order.column);
-                const QJsonValue y = b.value(order.column);
-                if (isNull(x) != isNull(y))
-                    return isNull(x) != order.nullsLast;
-                const int compared = compareValues(x, y);
-                if (compared != 0)
-                    return order.ascending ? compared < 0 : compared > 0;
-            }
-            return false;
-        });
+        sortRows(rows, query.orders);
         rows = rows.mid(std::min<qsizetype>(query.offset, rows.size()), query.limit.value_or(-1));
         return answerRows(request, tableName, rows, query, caller, 200);
     }
@@ -950,7 +968,15 @@ Reply BackendStandIn::Backend::rpc(const Request &request, const QString &name)
         return restError(reply.status, reply.code, reply.message);
     if (!reply.value.isArray() || !(request.query.hasQueryItem(u"offset"_s) || request.query.hasQueryItem(u"limit"_s)))
         return json(reply.status, reply.value);
-    const QJsonArray rows = reply.value.toArray();
+    QList<QJsonValue> rows;
+    for (const QJsonValue &row : reply.value.toArray())
+        rows.append(row);
+    if (request.query.hasQueryItem(u"order"_s)) {
+        const auto orders = ordersOf(request.query.queryItemValue(u"order"_s));
+        if (!orders)
+            return restError(400, u"PGRST100"_s, u"failed to parse order"_s);
+        sortRows(rows, *orders);
+    }
     const qsizetype offset = request.query.queryItemValue(u"offset"_s).toInt();
     const qsizetype limit = request.query.hasQueryItem(u"limit"_s) ? request.query.queryItemValue(u"limit"_s).toInt()
                                                                     : rows.size();

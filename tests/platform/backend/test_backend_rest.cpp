@@ -283,7 +283,7 @@ private Q_SLOTS:
                 rows.append(QJsonObject{{u"n"_s, i}});
             return BackendStandIn::RpcReply{200, rows, {}, {}};
         });
-        const QJsonValue page = syncAwait(m_client->rpc(u"export_businesses"_s, {}, platform::RpcPage{10, 5}));
+        const QJsonValue page = syncAwait(m_client->rpc(u"export_businesses"_s, {}, platform::RpcPage{10, 5, {}}));
         QCOMPARE(page.toArray().size(), 2);
         QCOMPARE(page.toArray().first().toObject().value("n"_L1).toInt(), 10);
         QCOMPARE(m_backend->rpcCalls(u"export_businesses"_s).first().body, QByteArray("{}"));
