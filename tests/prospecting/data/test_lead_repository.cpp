@@ -2,6 +2,7 @@
 #include "platform/backend/realtime_client.h"
 #include "prospecting/data/row_reader.h"
 #include "tests/prospecting/data/repository_stand.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -465,5 +466,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LeadRepositoryTest)
+TESSARO_TEST_GUILESS_MAIN(LeadRepositoryTest)
 #include "test_lead_repository.moc"

@@ -3,6 +3,7 @@
 #include "prospecting/core/preferences.h"
 #include "prospecting/data/row_reader.h"
 #include "tests/prospecting/data/repository_stand.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -405,5 +406,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LeadRepositoryTeamTest)
+TESSARO_TEST_GUILESS_MAIN(LeadRepositoryTeamTest)
 #include "test_lead_repository_team.moc"

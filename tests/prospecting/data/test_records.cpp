@@ -1,5 +1,6 @@
 #include "prospecting/data/records.h"
 #include "prospecting/data/row_reader.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -332,5 +333,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RecordsTest)
+TESSARO_TEST_GUILESS_MAIN(RecordsTest)
 #include "test_records.moc"
