@@ -258,7 +258,7 @@ void BM_writeRowByRow(benchmark::State &state)
                 cells.append({std::move(value), platform::CellStyle::Plain});
             sheet.addRow(i + 1, cells);
         }
-        return sheet.workbook(u"Πελάτες"_s);
+        return std::move(sheet).workbook(u"Πελάτες"_s);
     };
     QByteArray bytes;
     for (auto _ : state)
