@@ -52,17 +52,20 @@ std::atomic<long long> heapPeak{0};
 
 void countHeap(long long delta)
 {
-    if (!heapCounting.load(std::memory_order_relaxed))
-        return;
     const long long now = heapInUse.fetch_add(delta, std::memory_order_relaxed) + delta;
     long long peak = heapPeak.load(std::memory_order_relaxed);
     while (now > peak && !heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }
 }
 
+bool counting()
+{
+    return heapCounting.load(std::memory_order_relaxed);
+}
+
 void *counted(void *block)
 {
-    if (block)
+    if (block && counting())
         countHeap(static_cast<long long>(malloc_usable_size(block)));
     return block;
 }
@@ -87,9 +90,9 @@ void *calloc(size_t count, size_t size)
 
 void *realloc(void *block, size_t size)
 {
-    const long long before = block ? static_cast<long long>(malloc_usable_size(block)) : 0;
+    const long long before = block && counting() ? static_cast<long long>(malloc_usable_size(block)) : 0;
     void *moved = __libc_realloc(block, size);
-    if (moved || size == 0)
+    if ((moved || size == 0) && before != 0)
         countHeap(-before);
     return counted(moved);
 }
@@ -112,7 +115,7 @@ int posix_memalign(void **block, size_t alignment, size_t size)
 
 void free(void *block)
 {
-    if (block)
+    if (block && counting())
         countHeap(-static_cast<long long>(malloc_usable_size(block)));
     __libc_free(block);
 }
@@ -135,8 +138,8 @@ long long peakHeapOf(F function)
 
 namespace {
 
-using bench_data::ItemWorkbook;
 using bench_data::itemWorkbook;
+using bench_data::Workbook;
 
 constexpr double mebibyte = 1 << 20;
 
@@ -150,11 +153,10 @@ void countPeakHeap([[maybe_unused]] benchmark::State &state, [[maybe_unused]] F 
 }
 
 // The customer table of that many rows as an ERP writes it: texts as shared strings.
-const QByteArray &customerWorkbook(int rowCount)
+template <int rowCount>
+const Workbook &customerWorkbook()
 {
-    static QMap<int, QByteArray> made;
-    QByteArray &bytes = made[rowCount];
-    if (bytes.isEmpty()) {
+    static const Workbook workbook = [] {
         const bench_data::Table table = bench_data::customerTable(rowCount);
         QList<QVariantList> rows = {QVariantList(table.headers.cbegin(), table.headers.cend())};
         for (const QList<platform::CellValue> &values : table.rows) {
@@ -169,14 +171,16 @@ const QByteArray &customerWorkbook(int rowCount)
             }
             rows.append(row);
         }
-        bytes = test_support::XlsxBuilder().addSheet(u"Πελάτες"_s, rows).build();
-    }
-    return bytes;
+        return bench_data::workbookOf(test_support::XlsxBuilder().addSheet(u"Πελάτες"_s, rows));
+    }();
+    return workbook;
 }
 
-void BM_readItemWorkbook(benchmark::State &state)
+using WorkbookOf = const Workbook &(*)();
+
+void BM_readXlsx(benchmark::State &state, WorkbookOf workbookOf)
 {
-    const ItemWorkbook &workbook = itemWorkbook();
+    const Workbook &workbook = workbookOf();
     qsizetype rows = 0;
     for (auto _ : state) {
         const platform::Sheet sheet = platform::readXlsx(workbook.bytes);
@@ -189,25 +193,17 @@ void BM_readItemWorkbook(benchmark::State &state)
     countPeakHeap(state, [&] { benchmark::DoNotOptimize(platform::readXlsx(workbook.bytes)); });
 }
 
-void BM_readItemWorkbookGrids(benchmark::State &state)
+void BM_readXlsxGrids(benchmark::State &state, WorkbookOf workbookOf)
 {
-    const ItemWorkbook &workbook = itemWorkbook();
+    const Workbook &workbook = workbookOf();
     for (auto _ : state)
         benchmark::DoNotOptimize(platform::readXlsxGrids(workbook.bytes));
+    countPeakHeap(state, [&] { benchmark::DoNotOptimize(platform::readXlsxGrids(workbook.bytes)); });
 }
 
-void BM_readCustomerTable(benchmark::State &state)
+void BM_xmlTokensOnly(benchmark::State &state, WorkbookOf workbookOf)
 {
-    const QByteArray &bytes = customerWorkbook(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(platform::readXlsx(bytes));
-    state.counters["file_MiB"] = double(bytes.size()) / mebibyte;
-    countPeakHeap(state, [&] { benchmark::DoNotOptimize(platform::readXlsx(bytes)); });
-}
-
-void BM_xmlTokensOnly(benchmark::State &state)
-{
-    const ItemWorkbook &workbook = itemWorkbook();
+    const Workbook &workbook = workbookOf();
     const QByteArrayList parts = {workbook.parts.value(u"xl/sharedStrings.xml"_s),
                                   workbook.parts.value(u"xl/worksheets/sheet1.xml"_s)};
     for (auto _ : state) {
@@ -343,16 +339,34 @@ void writeWorkbooks(const QString &folder)
             std::abort();
     };
     save(u"items_30000.xlsx"_s, itemWorkbook().bytes);
-    save(u"customers_30000.xlsx"_s, customerWorkbook(30000));
-    save(u"customers_200000.xlsx"_s, customerWorkbook(200000));
+    save(u"customers_30000.xlsx"_s, customerWorkbook<30000>().bytes);
+    save(u"customers_200000.xlsx"_s, customerWorkbook<200000>().bytes);
 }
 
 } // namespace
 
-BENCHMARK(BM_readItemWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_readItemWorkbookGrids)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_readCustomerTable)->Arg(30000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_xmlTokensOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_readXlsx, items_30000, &itemWorkbook)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_readXlsx, customers_30000, &customerWorkbook<30000>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_readXlsx, customers_200000, &customerWorkbook<200000>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_readXlsxGrids, items_30000, &itemWorkbook)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_readXlsxGrids, customers_30000, &customerWorkbook<30000>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_xmlTokensOnly, items_30000, &itemWorkbook)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_xmlTokensOnly, customers_30000, &customerWorkbook<30000>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_writeCustomerTable)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 #if defined(TESSARO_HAVE_XLSXWRITER)
 BENCHMARK(BM_writeCustomerTableLibxlsxwriter)
