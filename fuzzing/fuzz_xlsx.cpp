@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Parts parsed in small pieces must give what they give parsed whole.
     const auto read = [&](qsizetype pieceBytes) {
         try {
-            return std::pair(order_intake::xlsx_detail::readXlsxGrids(workbook, pieceBytes).grids, QString());
+            return std::pair(platform::xlsx_detail::readXlsxGrids(workbook, pieceBytes).grids, QString());
         } catch (const platform::FormatError &error) {
             return std::pair(QList<platform::Grid>(), error.message());
         }
