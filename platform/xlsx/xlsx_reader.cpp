@@ -24,7 +24,6 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <map>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -1594,30 +1593,34 @@ Sheet readXlsx(const QByteArray &bytes)
     if (qint64(grid.size()) * width > maxCells)
         failTooBig();
     sheet.columns = columnNames(grid.first(), width);
-    // Rows are built in the maps' key order, each key placed after the last.
+    // Each row is a copy of a map of every name to an empty text whose values
+    // are then set in key order: copying the tree takes no comparisons.
     QList<qsizetype> byName(width); // column positions in that order
     std::iota(byName.begin(), byName.end(), 0);
     std::sort(byName.begin(), byName.end(),
               [&](qsizetype a, qsizetype b) { return sheet.columns.at(a) < sheet.columns.at(b); });
     // Rows are built on all cores in runs, each row into its place. Each run
-    // keys its rows with copies of the names of its own, so that the cores do
-    // not count references to the same texts.
+    // has a blank map keyed by copies of the names of its own, so that the
+    // cores do not count references to the same texts.
     sheet.rows.resize(grid.size() - 1);
     QMap<QString, QString> *rows = sheet.rows.data();
     QStringList *gridRows = grid.data() + 1;
     constexpr qsizetype runRows = 2048;
     platform::parallelFor((sheet.rows.size() + runRows - 1) / runRows, [&](qsizetype run) {
-        QStringList names;
-        names.reserve(width);
+        QMap<QString, QString> blank;
         for (const QString &name : std::as_const(sheet.columns))
-            names.append(QString(name.constData(), name.size()));
+            blank.insert(QString(name.constData(), name.size()), QString());
         const qsizetype end = std::min(sheet.rows.size(), (run + 1) * runRows);
         for (qsizetype i = run * runRows; i < end; ++i) {
             QStringList cells = std::move(gridRows[i]);
-            std::map<QString, QString> row;
-            for (const qsizetype j : std::as_const(byName))
-                row.emplace_hint(row.end(), names.at(j), j < cells.size() ? std::move(cells[j]) : QString());
-            rows[i] = QMap<QString, QString>(std::move(row));
+            QMap<QString, QString> row = blank;
+            auto value = row.begin(); // a copy of its own from here on
+            for (const qsizetype j : std::as_const(byName)) {
+                if (j < cells.size())
+                    value.value() = std::move(cells[j]);
+                ++value;
+            }
+            rows[i] = std::move(row);
         }
     });
     return sheet;
