@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -345,28 +346,6 @@ void writeWorkbooks(const QString &folder)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_readXlsx, items_30000, &itemWorkbook)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_readXlsx, customers_30000, &customerWorkbook<30000>)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_readXlsx, customers_200000, &customerWorkbook<200000>)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_readXlsxGrids, items_30000, &itemWorkbook)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_readXlsxGrids, customers_30000, &customerWorkbook<30000>)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_xmlTokensOnly, items_30000, &itemWorkbook)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_xmlTokensOnly, customers_30000, &customerWorkbook<30000>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_writeCustomerTable)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 #if defined(TESSARO_HAVE_XLSXWRITER)
 BENCHMARK(BM_writeCustomerTableLibxlsxwriter)
@@ -380,6 +359,36 @@ BENCHMARK(BM_writeCustomerTableLibxlsxwriter)
 BENCHMARK(BM_writeBusinessExport)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_writeRowByRow)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+namespace {
+
+// The reading benchmarks of each workbook, in wall time with the CPU time of
+// the whole process beside it (expat alone runs on this thread only); the
+// largest one as a table only.
+void registerReads()
+{
+    const std::tuple<const char *, WorkbookOf, bool> workbooks[] = {
+        {"items_30000", &itemWorkbook, true},
+        {"customers_30000", &customerWorkbook<30000>, true},
+        {"customers_200000", &customerWorkbook<200000>, false}};
+    for (const auto &[name, workbookOf, all] : workbooks) {
+        const std::string suffix = std::string("/") + name;
+        benchmark::RegisterBenchmark(("BM_readXlsx" + suffix).c_str(), BM_readXlsx, workbookOf)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
+        if (!all)
+            continue;
+        benchmark::RegisterBenchmark(("BM_readXlsxGrids" + suffix).c_str(), BM_readXlsxGrids, workbookOf)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
+        benchmark::RegisterBenchmark(("BM_xmlTokensOnly" + suffix).c_str(), BM_xmlTokensOnly, workbookOf)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     const std::string_view option = "--workbooks_to=";
@@ -390,6 +399,7 @@ int main(int argc, char **argv)
             return 0;
         }
     }
+    registerReads();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
