@@ -385,14 +385,28 @@ void parseXml(const QString &path, std::initializer_list<QByteArrayView> input, 
                 State::dispatch(data, [](Handler &h, XML_Parser) { h.endNamespace(); });
             });
     }
-    // A part holds at most 128 MiB, three times that once malformed bytes are replaced.
-    for (const QByteArrayView *bytes = input.begin(); bytes != input.end(); ++bytes) {
-        const bool last = bytes + 1 == input.end();
-        if (XML_Parse(parser.get(), bytes->data(), int(bytes->size()), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
-            break;
-        if (last)
-            return;
+    // The input goes into expat's buffer whole and is parsed as the last of
+    // the document: after a part that is not the last, expat counts lines
+    // through all of it. A part holds at most 128 MiB, three times that once
+    // malformed bytes are replaced.
+    qsizetype total = 0;
+    for (const QByteArrayView bytes : input)
+        total += bytes.size();
+    bool parsed = false;
+    if (total == 0) {
+        parsed = XML_Parse(parser.get(), nullptr, 0, XML_TRUE) == XML_STATUS_OK;
+    } else {
+        auto *buffer = static_cast<char *>(XML_GetBuffer(parser.get(), int(total)));
+        if (!buffer)
+            throw std::bad_alloc();
+        for (const QByteArrayView bytes : input) {
+            if (!bytes.isEmpty())
+                buffer = std::copy(bytes.begin(), bytes.end(), buffer);
+        }
+        parsed = XML_ParseBuffer(parser.get(), int(total), XML_TRUE) == XML_STATUS_OK;
     }
+    if (parsed)
+        return;
     if (state.failure)
         std::rethrow_exception(state.failure);
     const QString line = QString::number(XML_GetCurrentLineNumber(parser.get()));
