@@ -14,19 +14,29 @@
 
 namespace bench_data {
 
-struct ItemWorkbook
+struct Workbook
 {
     QByteArray bytes;
     QMap<QString, QByteArray> parts;
     qint64 unpackedBytes = 0;
 };
 
+inline Workbook workbookOf(const test_support::XlsxBuilder &builder)
+{
+    Workbook made;
+    made.bytes = builder.build();
+    made.parts = builder.parts();
+    for (const QByteArray &part : std::as_const(made.parts))
+        made.unpackedBytes += part.size();
+    return made;
+}
+
 inline constexpr int itemCount = 30000;
 
-inline const ItemWorkbook &itemWorkbook()
+inline const Workbook &itemWorkbook()
 {
     using namespace Qt::StringLiterals;
-    static const ItemWorkbook workbook = [] {
+    static const Workbook workbook = [] {
         const QStringList brands = {u"MONIN"_s, u"GIFFARD"_s, u"ΒΙΚΟΣ"_s, u"ΖΑΓΟΡΙ"_s, u"ΔΩΔΩΝΗ"_s,
                                     u"ABSOLUT"_s, u"ΜΕΒΓΑΛ"_s, u"DA VINCI"_s};
         const QStringList products = {u"ΣΙΡΟΠΙ"_s, u"ΛΙΚΕΡ"_s, u"ΝΕΡΟ"_s, u"ΦΕΤΑ ΠΟΠ"_s, u"ΧΥΜΟΣ"_s,
@@ -51,12 +61,7 @@ inline const ItemWorkbook &itemWorkbook()
         }
         test_support::XlsxBuilder builder;
         builder.addSheet(u"Είδη"_s, rows);
-        ItemWorkbook made;
-        made.bytes = builder.build();
-        made.parts = builder.parts();
-        for (const QByteArray &part : std::as_const(made.parts))
-            made.unpackedBytes += part.size();
-        return made;
+        return workbookOf(builder);
     }();
     return workbook;
 }

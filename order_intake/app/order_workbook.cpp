@@ -128,7 +128,7 @@ QByteArray buildOrderXlsx(const QList<OrderDetail> &details, const QList<Row> &l
                              {valueOf(line.piecesPerBox), base},
                              {line.src, base}});
     }
-    return sheet.workbook(sheetTitle);
+    return std::move(sheet).workbook(sheetTitle);
 }
 
 QList<ErpColumn> erpColumns(const QString &excelFormat, const QStringList &excelColumns)

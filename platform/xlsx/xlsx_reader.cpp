@@ -24,7 +24,6 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <map>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -215,10 +214,12 @@ qsizetype contentStart(QByteArrayView bytes)
     return start;
 }
 
-// Text that expat passes on. Unlike QString::fromUtf8, which drops a leading
-// U+FEFF, this keeps every character.
+// Text that expat passes on, every character kept: QString::fromUtf8 drops a
+// leading U+FEFF, so a text that starts with one goes through a decoder.
 QString decode(std::string_view utf8)
 {
+    if (!utf8.starts_with("\xEF\xBB\xBF"))
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(utf8));
@@ -241,10 +242,10 @@ std::optional<qint64> toInteger(std::string_view utf8)
 // local name; no XML 1.0 document can hold the character itself.
 constexpr char namespaceSeparator = '\x01';
 
-std::string_view localName(std::string_view name)
+std::string_view localName(const XML_Char *name)
 {
-    const size_t separator = name.rfind(namespaceSeparator);
-    return separator == std::string_view::npos ? name : name.substr(separator + 1);
+    const char *const separator = std::strrchr(name, namespaceSeparator);
+    return separator ? separator + 1 : name;
 }
 
 // An element's attributes as expat gives them: names and values in turn, then null.
@@ -384,14 +385,28 @@ void parseXml(const QString &path, std::initializer_list<QByteArrayView> input, 
                 State::dispatch(data, [](Handler &h, XML_Parser) { h.endNamespace(); });
             });
     }
-    // A part holds at most 128 MiB, three times that once malformed bytes are replaced.
-    for (const QByteArrayView *bytes = input.begin(); bytes != input.end(); ++bytes) {
-        const bool last = bytes + 1 == input.end();
-        if (XML_Parse(parser.get(), bytes->data(), int(bytes->size()), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
-            break;
-        if (last)
-            return;
+    // The input goes into expat's buffer whole and is parsed as the last of
+    // the document: after a part that is not the last, expat counts lines
+    // through all of it. A part holds at most 128 MiB, three times that once
+    // malformed bytes are replaced.
+    qsizetype total = 0;
+    for (const QByteArrayView bytes : input)
+        total += bytes.size();
+    bool parsed = false;
+    if (total == 0) {
+        parsed = XML_Parse(parser.get(), nullptr, 0, XML_TRUE) == XML_STATUS_OK;
+    } else {
+        auto *buffer = static_cast<char *>(XML_GetBuffer(parser.get(), int(total)));
+        if (!buffer)
+            throw std::bad_alloc();
+        for (const QByteArrayView bytes : input) {
+            if (!bytes.isEmpty())
+                buffer = std::copy(bytes.begin(), bytes.end(), buffer);
+        }
+        parsed = XML_ParseBuffer(parser.get(), int(total), XML_TRUE) == XML_STATUS_OK;
     }
+    if (parsed)
+        return;
     if (state.failure)
         std::rethrow_exception(state.failure);
     const QString line = QString::number(XML_GetCurrentLineNumber(parser.get()));
@@ -469,30 +484,47 @@ bool isDateFormat(qint64 formatId, const QHash<qint64, QString> &customFormats)
 // least two digits ("1e-07", "1.5e+21").
 QString shortestText(double number)
 {
-    char buffer[32];
-    const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
-    const QLatin1StringView scientific(buffer, result.ptr);
-    const bool negative = scientific.startsWith(u'-');
-    const qsizetype e = scientific.indexOf(u'e');
-    const QString digits = scientific.sliced(negative ? 1 : 0, e - (negative ? 1 : 0)).toString().remove(u'.');
-    const qsizetype count = digits.size();
-    const qsizetype point = scientific.sliced(e + 1).toString().toLongLong() + 1; // digits before the point
-    QString text = negative ? u"-"_s : QString();
+    char scientific[32];
+    char *const scientificEnd =
+        std::to_chars(std::begin(scientific), std::end(scientific), number, std::chars_format::scientific).ptr;
+    char *const e = std::find(scientific, scientificEnd, 'e');
+    const bool negative = scientific[0] == '-';
+    char digits[32];
+    char *digitsEnd = std::remove_copy(scientific + (negative ? 1 : 0), e, digits, '.');
+    const qsizetype count = digitsEnd - digits;
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), scientificEnd, exponent);
+    const qsizetype point = exponent + 1; // digits before the point
+    char text[64];
+    char *out = text;
+    const auto put = [&out](const char *from, qsizetype size) { out = std::copy_n(from, size, out); };
+    const auto zeros = [&out](qsizetype size) { out = std::fill_n(out, std::max<qsizetype>(size, 0), '0'); };
+    if (negative)
+        *out++ = '-';
     if (count <= point && point <= 21) {
-        text += digits + QString(point - count, u'0') + ".0"_L1;
+        put(digits, count);
+        zeros(point - count);
+        put(".0", 2);
     } else if (0 < point && point <= 21) {
-        text += digits.first(point) + u'.' + digits.sliced(point);
+        put(digits, point);
+        *out++ = '.';
+        put(digits + point, count - point);
     } else if (-6 < point && point <= 0) {
-        text += "0."_L1 + QString(-point, u'0') + digits;
+        put("0.", 2);
+        zeros(-point);
+        put(digits, count);
     } else {
-        const qsizetype exponent = point - 1;
-        text += digits.first(1);
-        if (count > 1)
-            text += u'.' + digits.sliced(1);
-        text += (exponent < 0 ? "e-"_L1 : "e+"_L1) + QString::number(std::abs(exponent)).rightJustified(2, u'0');
+        put(digits, 1);
+        if (count > 1) {
+            *out++ = '.';
+            put(digits + 1, count - 1);
+        }
+        put(exponent < 0 ? "e-" : "e+", 2);
+        if (std::abs(exponent) < 10)
+            *out++ = '0';
+        out = std::to_chars(out, std::end(text), std::abs(exponent)).ptr;
     }
-    return text;
+    return QString::fromLatin1(text, out - text);
 }
 
 // A decimal number with optional sign, fraction and exponent, as the cell stores
@@ -523,8 +555,17 @@ QString twoDigits(qint64 number)
     return QString::number(number).rightJustified(2, u'0');
 }
 
-// A numeric cell's text: integers in plain digits, other numbers in their
+// A number's text: whole numbers below 1e15 in plain digits, others in their
 // shortest form.
+QString numberText(double number)
+{
+    if (std::isfinite(number) && number == std::trunc(number) && std::abs(number) < 1e15)
+        return QString::number(qint64(number));
+    return shortestText(number);
+}
+
+// A numeric cell's text: integers in plain digits, other numbers as above,
+// anything else as it is.
 QString numberText(const QString &value)
 {
     if (!value.contains(u'.') && !value.contains(u'e') && !value.contains(u'E')) {
@@ -534,11 +575,30 @@ QString numberText(const QString &value)
             return QString::number(integer);
     }
     const std::optional<double> number = parseDouble(value);
-    if (!number)
-        return value;
-    if (std::isfinite(*number) && *number == std::trunc(*number) && std::abs(*number) < 1e15)
-        return QString::number(qint64(*number));
-    return shortestText(*number);
+    return number ? numberText(*number) : value;
+}
+
+// The same from the cell's bytes, read straight from them when they are plain
+// digits with an optional minus and fraction, as nearly every number is.
+QString numberText(std::string_view value)
+{
+    const size_t point = value.find('.');
+    const auto digitsOnly = [](std::string_view digits) {
+        return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const size_t start = value.starts_with('-') ? 1 : 0;
+    const std::string_view whole =
+        value.substr(start, point == std::string_view::npos ? point : point - start);
+    if (digitsOnly(whole) && (point == std::string_view::npos || digitsOnly(value.substr(point + 1)))) {
+        const char *const end = value.data() + value.size();
+        qint64 integer = 0;
+        if (point == std::string_view::npos && std::from_chars(value.data(), end, integer).ec == std::errc())
+            return QString::number(integer);
+        double number = 0;
+        if (std::from_chars(value.data(), end, number).ec == std::errc())
+            return numberText(number);
+    }
+    return numberText(decode(value));
 }
 
 // A date cell's text from its serial number (days since the workbook's base date).
@@ -841,6 +901,22 @@ std::optional<Pieces> cutIntoPieces(const QString &path, QByteArrayView content,
     return pieces;
 }
 
+// Whether the text holds "<!" or "<?", found by the rarer second character.
+bool holdsMarkupDeclaration(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return false;
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    for (const char mark : {'!', '?'}) {
+        for (const char *at = begin; (at = static_cast<const char *>(std::memchr(at, mark, size_t(end - at)))); ++at) {
+            if (at > begin && at[-1] == '<')
+                return true;
+        }
+    }
+    return false;
+}
+
 // Parses the pieces on the thread pool, piece i with handlerOf(i). False when
 // any piece failed; the others then stop at their next spending of the budget.
 template <typename HandlerOf>
@@ -850,7 +926,7 @@ bool parsePieces(const QString &path, const Pieces &pieces, CellBudget &budget, 
     platform::parallelFor(pieces.parts.size(), [&](qsizetype i) {
         const QByteArrayView piece = pieces.parts.at(i);
         const bool parsed = [&] {
-            if (piece.contains("<!") || piece.contains("<?"))
+            if (holdsMarkupDeclaration(piece))
                 return false;
             try {
                 parseXml(path, {pieces.wrapperStart, piece, wrapperEnd}, handlerOf(i));
@@ -1252,28 +1328,29 @@ private:
 
     QString cellText()
     {
-        QString value = decode(m_value); // empty without a value
         switch (m_type) {
         case CellType::SharedString: // without a value
             return QString();
         case CellType::InlineString:
             return m_inlineSeen ? m_inlineText.take() : QString();
         case CellType::Text:
-            return value;
+            return decode(m_value);
         case CellType::Boolean:
-            return value == "1"_L1 ? u"True"_s : u"False"_s;
-        case CellType::IsoDate:
+            return m_value == "1" ? u"True"_s : u"False"_s;
+        case CellType::IsoDate: {
+            QString value = decode(m_value);
             if (value.contains(u'T'))
                 value.replace(value.indexOf(u'T'), 1, u' ');
             return value;
+        }
         case CellType::Number:
             break;
         }
-        if (value.isEmpty())
+        if (m_value.empty())
             return QString();
         if (m_style >= 0 && m_style < m_dates.styles.size() && m_dates.styles.at(qsizetype(m_style)))
-            return dateText(value, m_dates.date1904);
-        return numberText(value);
+            return dateText(decode(m_value), m_dates.date1904);
+        return numberText(m_value);
     }
 
     const QString &m_path;
@@ -1530,21 +1607,35 @@ Sheet readXlsx(const QByteArray &bytes)
     if (qint64(grid.size()) * width > maxCells)
         failTooBig();
     sheet.columns = columnNames(grid.first(), width);
-    // Rows are built in the maps' key order, each key placed after the last.
+    // Each row is a copy of a map of every name to an empty text whose values
+    // are then set in key order: copying the tree takes no comparisons.
     QList<qsizetype> byName(width); // column positions in that order
     std::iota(byName.begin(), byName.end(), 0);
     std::sort(byName.begin(), byName.end(),
               [&](qsizetype a, qsizetype b) { return sheet.columns.at(a) < sheet.columns.at(b); });
-    // Rows are built on all cores, each into its place.
+    // Rows are built on all cores in runs, each row into its place. Each run
+    // has a blank map keyed by copies of the names of its own, so that the
+    // cores do not count references to the same texts.
     sheet.rows.resize(grid.size() - 1);
     QMap<QString, QString> *rows = sheet.rows.data();
     QStringList *gridRows = grid.data() + 1;
-    platform::parallelFor(sheet.rows.size(), [&](qsizetype i) {
-        QStringList &cells = gridRows[i];
-        std::map<QString, QString> row;
-        for (const qsizetype j : std::as_const(byName))
-            row.emplace_hint(row.end(), sheet.columns.at(j), j < cells.size() ? std::move(cells[j]) : QString());
-        rows[i] = QMap<QString, QString>(std::move(row));
+    constexpr qsizetype runRows = 2048;
+    platform::parallelFor((sheet.rows.size() + runRows - 1) / runRows, [&](qsizetype run) {
+        QMap<QString, QString> blank;
+        for (const QString &name : std::as_const(sheet.columns))
+            blank.insert(QString(name.constData(), name.size()), QString());
+        const qsizetype end = std::min(sheet.rows.size(), (run + 1) * runRows);
+        for (qsizetype i = run * runRows; i < end; ++i) {
+            QStringList cells = std::move(gridRows[i]);
+            QMap<QString, QString> row = blank;
+            auto value = row.begin(); // a copy of its own from here on
+            for (const qsizetype j : std::as_const(byName)) {
+                if (j < cells.size())
+                    value.value() = std::move(cells[j]);
+                ++value;
+            }
+            rows[i] = std::move(row);
+        }
     });
     return sheet;
 }

@@ -4,10 +4,16 @@
 
 #include <QLocale>
 
+#include <libdeflate.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
-#include <memory>
+#include <cstring>
+#include <new>
 
 using namespace Qt::StringLiterals;
 
@@ -18,59 +24,79 @@ namespace {
 constexpr int maxRows = 1048576;
 constexpr int maxColumns = 16384;
 
-constexpr QLatin1StringView xmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"_L1;
-constexpr QLatin1StringView mainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"_L1;
-constexpr QLatin1StringView relationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"_L1;
+// Sheet text is deflated in runs of about this size.
+constexpr qsizetype pendingBytes = qsizetype(128) << 10;
+
+const QByteArray xmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"_ba;
+const QByteArray mainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"_ba;
+const QByteArray relationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"_ba;
 
 [[noreturn]] void failTooBig()
 {
     throw platform::AppError(u"Ο πίνακας είναι πολύ μεγάλος για αρχείο Excel."_s);
 }
 
-// Escapes the XML specials and drops what XML 1.0 cannot hold: control
-// characters other than tab, line feed and carriage return, lone surrogates,
-// U+FFFE and U+FFFF.
-QString esc(QStringView text)
+[[noreturn]] void failPacking()
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const char16_t u = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            out += c;
-            out += text[++i];
-        } else if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF) {
-            continue;
-        } else if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') {
-            continue;
-        } else if (u == u'&') {
-            out += "&amp;"_L1;
-        } else if (u == u'<') {
-            out += "&lt;"_L1;
-        } else if (u == u'>') {
-            out += "&gt;"_L1;
-        } else if (u == u'"') {
-            out += "&quot;"_L1;
-        } else {
-            out += c;
+    throw platform::AppError(u"Το αρχείο Excel δεν μπόρεσε να γραφτεί."_s);
+}
+
+// Appends the text as UTF-8 with the XML specials escaped, dropping what XML
+// 1.0 cannot hold: control characters other than tab, line feed and carriage
+// return, lone surrogates, U+FFFE and U+FFFF.
+void appendEscaped(QByteArray &out, QStringView text)
+{
+    // At most six bytes per character ("&quot;"); the room is given back after.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * text.size());
+    char *to = out.data() + start;
+    const char16_t *from = text.utf16();
+    const char16_t *const end = from + text.size();
+    const auto put = [&to](QByteArrayView bytes) {
+        std::memcpy(to, bytes.data(), size_t(bytes.size()));
+        to += bytes.size();
+    };
+    while (from < end) {
+        const char16_t u = *from++;
+        if (u < 0x80) {
+            switch (u) {
+            case u'&': put("&amp;"); break;
+            case u'<': put("&lt;"); break;
+            case u'>': put("&gt;"); break;
+            case u'"': put("&quot;"); break;
+            default:
+                if (u >= 0x20 || u == u'\t' || u == u'\n' || u == u'\r')
+                    *to++ = char(u);
+                break;
+            }
+        } else if (u < 0x800) {
+            *to++ = char(0xC0 | (u >> 6));
+            *to++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && from < end && QChar::isLowSurrogate(*from)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *from++);
+            *to++ = char(0xF0 | (c >> 18));
+            *to++ = char(0x80 | ((c >> 12) & 0x3F));
+            *to++ = char(0x80 | ((c >> 6) & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(u) && u != 0xFFFE && u != 0xFFFF) {
+            *to++ = char(0xE0 | (u >> 12));
+            *to++ = char(0x80 | ((u >> 6) & 0x3F));
+            *to++ = char(0x80 | (u & 0x3F));
         }
     }
+    out.resize(to - out.constData());
+}
+
+QByteArray escaped(QStringView text)
+{
+    QByteArray out;
+    appendEscaped(out, text);
     return out;
 }
 
-// A, …, Z, AA, …, AZ, BA, …: bijective base 26 of the 0-based index.
-QString col(int index)
+QByteArray number(double value)
 {
-    QString letters;
-    for (int n = index + 1; n > 0; n = (n - 1) / 26)
-        letters.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
-    return letters;
-}
-
-QString number(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 bool isEmpty(const CellValue &value)
@@ -82,23 +108,39 @@ bool isEmpty(const CellValue &value)
     return !std::isfinite(std::get<double>(value));
 }
 
-// One cell's XML; empty for an empty value in the plain style.
-QString cell(int row, int column, const CellValue &value, CellStyle style)
+// Appends one cell's XML; nothing for an empty value in the plain style. The
+// reference is the column's letters (A, …, Z, AA, …: bijective base 26 of the
+// 0-based index) and the row number.
+void appendCell(QByteArray &xml, QByteArrayView row, int column, const CellValue &value, CellStyle style)
 {
     const bool empty = isEmpty(value);
     if (empty && style == CellStyle::Plain)
-        return {};
-    QString xml = "<c r=\""_L1 + col(column) + QString::number(row) + u'"';
-    if (style != CellStyle::Plain)
-        xml += " s=\""_L1 + QString::number(int(style)) + u'"';
-    if (empty)
-        return xml + "/>"_L1;
-    if (const auto *text = std::get_if<QString>(&value))
-        return xml + " t=\"inlineStr\"><is><t xml:space=\"preserve\">"_L1 + esc(*text) + "</t></is></c>"_L1;
-    return xml + "><v>"_L1 + number(std::get<double>(value)) + "</v></c>"_L1;
+        return;
+    char letters[4];
+    char *first = std::end(letters);
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        *--first = char('A' + (n - 1) % 26);
+    xml += "<c r=\"";
+    xml.append(QByteArrayView(first, std::end(letters))).append(row).append('"');
+    if (style != CellStyle::Plain) {
+        xml += " s=\"";
+        xml += char('0' + int(style));
+        xml += '"';
+    }
+    if (empty) {
+        xml += "/>";
+    } else if (const auto *text = std::get_if<QString>(&value)) {
+        xml += " t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+        appendEscaped(xml, *text);
+        xml += "</t></is></c>";
+    } else {
+        xml += "><v>";
+        xml += number(std::get<double>(value));
+        xml += "</v></c>";
+    }
 }
 
-QString contentTypesXml()
+QByteArray contentTypesXml()
 {
     return xmlDeclaration
         + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -110,64 +152,209 @@ QString contentTypesXml()
           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
           "<Override PartName=\"/xl/styles.xml\" "
           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-          "</Types>"_L1;
+          "</Types>";
 }
 
-QString relationship(QLatin1StringView id, QLatin1StringView type, QLatin1StringView target)
+QByteArray relationship(const QByteArray &id, const QByteArray &type, const QByteArray &target)
 {
-    return "<Relationship Id=\""_L1 + id + "\" Type=\""_L1 + relationshipTypes + u'/' + type + "\" Target=\""_L1
-        + target + "\"/>"_L1;
+    return "<Relationship Id=\"" + id + "\" Type=\"" + relationshipTypes + '/' + type + "\" Target=\"" + target
+        + "\"/>";
 }
 
-QString relationshipsXml(const QString &relationships)
+QByteArray relationshipsXml(const QByteArray &relationships)
 {
-    return xmlDeclaration + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"_L1
-        + relationships + "</Relationships>"_L1;
+    return xmlDeclaration + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        + relationships + "</Relationships>";
 }
 
-QString workbookXml(const QString &sheetName)
+QByteArray workbookXml(const QString &sheetName)
 {
-    return xmlDeclaration + "<workbook xmlns=\""_L1 + mainNamespace + "\" xmlns:r=\""_L1 + relationshipTypes
-        + "\"><sheets><sheet name=\""_L1 + esc(sheetName) + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"_L1;
+    return xmlDeclaration + "<workbook xmlns=\"" + mainNamespace + "\" xmlns:r=\"" + relationshipTypes
+        + "\"><sheets><sheet name=\"" + escaped(sheetName) + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
 }
 
-QString stylesXml()
+QByteArray stylesXml()
 {
-    const auto font = [](bool bold, int size) -> QString {
-        return "<font>"_L1 + (bold ? "<b/>"_L1 : ""_L1) + "<sz val=\""_L1 + QString::number(size)
-            + "\"/><name val=\"Calibri\"/></font>"_L1;
+    const auto font = [](bool bold, int size) -> QByteArray {
+        return "<font>"_ba + (bold ? "<b/>" : "") + "<sz val=\"" + QByteArray::number(size)
+            + "\"/><name val=\"Calibri\"/></font>";
     };
-    const auto solidFill = [](QLatin1StringView argb) -> QString {
-        return "<fill><patternFill patternType=\"solid\"><fgColor rgb=\""_L1 + argb
-            + "\"/><bgColor indexed=\"64\"/></patternFill></fill>"_L1;
+    const auto solidFill = [](const QByteArray &argb) -> QByteArray {
+        return "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" + argb
+            + "\"/><bgColor indexed=\"64\"/></patternFill></fill>";
     };
     // Cell formats in CellStyle order: font, fill.
     const int formats[6][2] = {{0, 0}, {1, 0}, {1, 2}, {0, 3}, {1, 3}, {2, 0}};
-    QString xfs;
+    QByteArray xfs;
     for (const auto &format : formats) {
-        xfs += "<xf numFmtId=\"0\" fontId=\""_L1 + QString::number(format[0]) + "\" fillId=\""_L1
-            + QString::number(format[1]) + "\" borderId=\"0\" xfId=\"0\""_L1;
+        xfs += "<xf numFmtId=\"0\" fontId=\"" + QByteArray::number(format[0]) + "\" fillId=\""
+            + QByteArray::number(format[1]) + "\" borderId=\"0\" xfId=\"0\"";
         if (format[0] != 0)
-            xfs += " applyFont=\"1\""_L1;
+            xfs += " applyFont=\"1\"";
         if (format[1] != 0)
-            xfs += " applyFill=\"1\""_L1;
-        xfs += "/>"_L1;
+            xfs += " applyFill=\"1\"";
+        xfs += "/>";
     }
-    return xmlDeclaration + "<styleSheet xmlns=\""_L1 + mainNamespace + "\"><fonts count=\"3\">"_L1 + font(false, 11)
-        + font(true, 11) + font(true, 14) + "</fonts><fills count=\"4\">"_L1
-        + "<fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"_L1
-        + solidFill("FFD9E1F2"_L1) + solidFill("FFFFF2A8"_L1) + "</fills>"_L1
-        + "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"_L1
-        + "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"_L1
-        + "<cellXfs count=\"6\">"_L1 + xfs + "</cellXfs>"_L1
-        + "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"_L1
-        + "</styleSheet>"_L1;
+    return xmlDeclaration + "<styleSheet xmlns=\"" + mainNamespace + "\"><fonts count=\"3\">" + font(false, 11)
+        + font(true, 11) + font(true, 14) + "</fonts><fills count=\"4\">"
+        + "<fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
+        + solidFill("FFD9E1F2"_ba) + solidFill("FFFFF2A8"_ba) + "</fills>"
+        + "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+        + "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+        + "<cellXfs count=\"6\">" + xfs + "</cellXfs>"
+        + "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+        + "</styleSheet>";
 }
 
-[[noreturn]] void failPacking()
+} // namespace
+
+namespace xlsx_detail {
+
+// A part deflated, with the size and CRC-32 of its text.
+struct PackedPart
 {
-    throw platform::AppError(u"Το αρχείο Excel δεν μπόρεσε να γραφτεί."_s);
+    QByteArray deflated;
+    zip_uint64_t size = 0;
+    quint32 crc = 0;
+};
+
+// A part's text deflated as it comes (zlib, level 6), with its size and CRC-32.
+class Deflater
+{
+public:
+    Deflater()
+    {
+        if (deflateInit2(&m_stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+    }
+
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+    ~Deflater() { deflateEnd(&m_stream); }
+
+    void append(QByteArrayView text)
+    {
+        m_part.crc = quint32(libdeflate_crc32(m_part.crc, text.data(), size_t(text.size())));
+        m_part.size += zip_uint64_t(text.size());
+        // zlib counts its input in 32 bits.
+        for (qsizetype at = 0; at < text.size(); at += INT_MAX)
+            run(text.sliced(at, std::min<qsizetype>(text.size() - at, INT_MAX)), Z_NO_FLUSH);
+    }
+
+    PackedPart finish()
+    {
+        run({}, Z_FINISH);
+        m_part.deflated.squeeze();
+        return std::move(m_part);
+    }
+
+private:
+    // zlib's loop: deflate while it fills all the room it gets.
+    void run(QByteArrayView input, int flush)
+    {
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
+        m_stream.avail_in = uInt(input.size());
+        QByteArray &out = m_part.deflated;
+        do {
+            const qsizetype used = out.size();
+            out.resize(std::max(used + (qsizetype(1) << 16), out.capacity()));
+            const qsizetype room = std::min<qsizetype>(out.size() - used, UINT_MAX);
+            m_stream.next_out = reinterpret_cast<Bytef *>(out.data() + used);
+            m_stream.avail_out = uInt(room);
+            if (deflate(&m_stream, flush) == Z_STREAM_ERROR)
+                failPacking();
+            out.resize(used + room - qsizetype(m_stream.avail_out));
+        } while (m_stream.avail_out == 0);
+    }
+
+    z_stream m_stream{};
+    PackedPart m_part;
+};
+
+} // namespace xlsx_detail
+
+namespace {
+
+using xlsx_detail::PackedPart;
+
+PackedPart packed(QByteArrayView text)
+{
+    xlsx_detail::Deflater deflater;
+    deflater.append(text);
+    return deflater.finish();
 }
+
+// A libzip source of a packed part. Its size, method and checksum are known, so
+// the archive takes the deflated bytes as they are.
+class PackedSource
+{
+public:
+    // The source owns the part; libzip frees it with the source.
+    static zip_source_t *create(zip_t *archive, PackedPart part)
+    {
+        auto *state = new PackedSource(std::move(part));
+        zip_source_t *source = zip_source_function(archive, callback, state);
+        if (!source)
+            delete state;
+        return source;
+    }
+
+private:
+    explicit PackedSource(PackedPart part)
+        : m_part(std::move(part))
+    {
+        zip_error_init(&m_error);
+    }
+
+    ~PackedSource() { zip_error_fini(&m_error); }
+
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto *self = static_cast<PackedSource *>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            self->m_offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const qsizetype count = qsizetype(
+                std::min<zip_uint64_t>(length, zip_uint64_t(self->m_part.deflated.size() - self->m_offset)));
+            std::memcpy(data, self->m_part.deflated.constData() + self->m_offset, size_t(count));
+            self->m_offset += count;
+            return count;
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *stat = static_cast<zip_stat_t *>(data);
+            zip_stat_init(stat);
+            stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC
+                | ZIP_STAT_ENCRYPTION_METHOD;
+            stat->size = self->m_part.size;
+            stat->comp_size = zip_uint64_t(self->m_part.deflated.size());
+            stat->comp_method = ZIP_CM_DEFLATE;
+            stat->crc = self->m_part.crc;
+            stat->encryption_method = ZIP_EM_NONE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->m_error, data, length);
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                  ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            zip_error_set(&self->m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    PackedPart m_part;
+    qsizetype m_offset = 0;
+    zip_error_t m_error;
+};
 
 struct ArchiveDiscarder
 {
@@ -182,35 +369,25 @@ struct SourceFreer
 // The bytes the closed archive left in its memory source.
 QByteArray readBack(zip_source_t *source)
 {
-    if (zip_source_open(source) < 0)
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(source, &stat) < 0 || !(stat.valid & ZIP_STAT_SIZE) || zip_source_open(source) < 0)
         failPacking();
-    QByteArray bytes;
-    char chunk[65536];
+    QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
+    qsizetype filled = 0;
     zip_int64_t count = 0;
-    while ((count = zip_source_read(source, chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, qsizetype(count));
+    while (filled < bytes.size()
+           && (count = zip_source_read(source, bytes.data() + filled, zip_uint64_t(bytes.size() - filled))) > 0)
+        filled += qsizetype(count);
     zip_source_close(source);
-    if (count < 0)
+    if (filled < bytes.size())
         failPacking();
     return bytes;
 }
 
 // The workbook package of one sheet: six deflated parts in a fixed order.
-QByteArray package(const QString &sheetName, const QString &sheetXml)
+QByteArray package(const QString &sheetName, PackedPart sheet)
 {
-    const QList<std::pair<const char *, QByteArray>> parts = {
-        {"[Content_Types].xml", contentTypesXml().toUtf8()},
-        {"_rels/.rels",
-         relationshipsXml(relationship("rId1"_L1, "officeDocument"_L1, "xl/workbook.xml"_L1)).toUtf8()},
-        {"xl/workbook.xml", workbookXml(sheetName).toUtf8()},
-        {"xl/_rels/workbook.xml.rels",
-         relationshipsXml(relationship("rId1"_L1, "worksheet"_L1, "worksheets/sheet1.xml"_L1)
-                          + relationship("rId2"_L1, "styles"_L1, "styles.xml"_L1))
-             .toUtf8()},
-        {"xl/styles.xml", stylesXml().toUtf8()},
-        {"xl/worksheets/sheet1.xml", sheetXml.toUtf8()},
-    };
-
     zip_error_t error;
     zip_error_init(&error);
     const std::unique_ptr<zip_source_t, SourceFreer> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
@@ -226,18 +403,23 @@ QByteArray package(const QString &sheetName, const QString &sheetXml)
         zip_source_free(buffer.get()); // the reference zip_open_from_source did not take
         failPacking();
     }
-    for (const auto &[name, bytes] : parts) {
-        zip_source_t *source = zip_source_buffer(archive.get(), bytes.constData(), zip_uint64_t(bytes.size()), 0);
+    const auto add = [&](const char *name, PackedPart part) {
+        zip_source_t *source = PackedSource::create(archive.get(), std::move(part));
         if (!source)
             failPacking();
-        const zip_int64_t index = zip_file_add(archive.get(), name, source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
+        if (zip_file_add(archive.get(), name, source, ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(source);
             failPacking();
         }
-        if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
-            failPacking();
-    }
+    };
+    add("[Content_Types].xml", packed(contentTypesXml()));
+    add("_rels/.rels", packed(relationshipsXml(relationship("rId1"_ba, "officeDocument"_ba, "xl/workbook.xml"_ba))));
+    add("xl/workbook.xml", packed(workbookXml(sheetName)));
+    add("xl/_rels/workbook.xml.rels",
+        packed(relationshipsXml(relationship("rId1"_ba, "worksheet"_ba, "worksheets/sheet1.xml"_ba)
+                                + relationship("rId2"_ba, "styles"_ba, "styles.xml"_ba))));
+    add("xl/styles.xml", packed(stylesXml()));
+    add("xl/worksheets/sheet1.xml", std::move(sheet));
     if (zip_close(archive.get()) < 0)
         failPacking();
     archive.release(); // closed and freed
@@ -246,47 +428,69 @@ QByteArray package(const QString &sheetName, const QString &sheetXml)
 
 } // namespace
 
+
 XlsxSheet::XlsxSheet(const QList<double> &widths)
+    : m_part(std::make_unique<xlsx_detail::Deflater>())
 {
     if (widths.size() > maxColumns)
         failTooBig();
-    if (widths.isEmpty())
-        return;
-    m_cols = u"<cols>"_s;
-    for (int i = 0; i < widths.size(); ++i) {
-        const QString n = QString::number(i + 1);
-        m_cols += "<col min=\""_L1 + n + "\" max=\""_L1 + n + "\" width=\""_L1 + number(widths[i])
-            + "\" customWidth=\"1\"/>"_L1;
+    m_pending = xmlDeclaration + "<worksheet xmlns=\"" + mainNamespace + "\">";
+    if (!widths.isEmpty()) {
+        m_pending += "<cols>";
+        for (int i = 0; i < widths.size(); ++i) {
+            const QByteArray n = QByteArray::number(i + 1);
+            m_pending += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + number(widths[i])
+                + "\" customWidth=\"1\"/>";
+        }
+        m_pending += "</cols>";
     }
-    m_cols += "</cols>"_L1;
+    m_pending += "<sheetData>";
 }
+
+XlsxSheet::XlsxSheet(XlsxSheet &&) noexcept = default;
+XlsxSheet &XlsxSheet::operator=(XlsxSheet &&) noexcept = default;
+XlsxSheet::~XlsxSheet() = default;
 
 void XlsxSheet::addRow(int number, const QList<StyledCell> &cells, bool title)
 {
     if (number > maxRows || cells.size() > maxColumns)
         failTooBig();
-    m_rows += "<row r=\""_L1 + QString::number(number) + u'"';
+    char digits[16];
+    const QByteArrayView row(digits, std::to_chars(std::begin(digits), std::end(digits), number).ptr);
+    m_pending.append("<row r=\"").append(row).append('"');
     if (title)
-        m_rows += " ht=\"24\" customHeight=\"1\""_L1;
-    m_rows += u'>';
+        m_pending += " ht=\"24\" customHeight=\"1\"";
+    m_pending += '>';
     for (int i = 0; i < cells.size(); ++i)
-        m_rows += cell(number, i, cells[i].value, cells[i].style);
-    m_rows += "</row>"_L1;
+        appendCell(m_pending, row, i, cells[i].value, cells[i].style);
+    m_pending += "</row>";
+    deflatePending();
+}
+
+void XlsxSheet::deflatePending()
+{
+    if (m_pending.size() < pendingBytes)
+        return;
+    m_part->append(m_pending);
+    m_pending.resize(0); // keeps the room for the next rows
 }
 
 void XlsxSheet::mergeCells(QLatin1StringView range)
 {
-    m_merges += "<mergeCell ref=\""_L1 + range + "\"/>"_L1;
+    m_merges.append("<mergeCell ref=\"").append(QByteArrayView(range.data(), range.size())).append("\"/>");
     ++m_mergeCount;
 }
 
-QByteArray XlsxSheet::workbook(const QString &sheetName) const
+QByteArray XlsxSheet::workbook(const QString &sheetName) &&
 {
-    QString xml = xmlDeclaration + "<worksheet xmlns=\""_L1 + mainNamespace + "\">"_L1 + m_cols + "<sheetData>"_L1
-        + m_rows + "</sheetData>"_L1;
+    m_pending += "</sheetData>";
     if (m_mergeCount > 0)
-        xml += "<mergeCells count=\""_L1 + QString::number(m_mergeCount) + "\">"_L1 + m_merges + "</mergeCells>"_L1;
-    return package(sheetName, xml + "</worksheet>"_L1);
+        m_pending += "<mergeCells count=\"" + QByteArray::number(m_mergeCount) + "\">" + m_merges + "</mergeCells>";
+    m_pending += "</worksheet>";
+    m_part->append(m_pending);
+    m_pending = QByteArray();
+    const std::unique_ptr<xlsx_detail::Deflater> part = std::move(m_part);
+    return package(sheetName, part->finish());
 }
 
 QByteArray buildTableXlsx(const QString &sheetName, const QStringList &headers, const QList<QList<CellValue>> &rows,
@@ -303,19 +507,18 @@ QByteArray buildTableXlsx(const QString &sheetName, const QStringList &headers, 
             columnWidths.append(headers[i].size() >= 12 ? double(headers[i].size() + 4) : 14.0);
     }
     XlsxSheet sheet(columnWidths);
-    QList<StyledCell> headerCells;
+    QList<StyledCell> cells;
     for (const QString &header : headers)
-        headerCells.append({header, CellStyle::Header});
-    sheet.addRow(1, headerCells);
+        cells.append({header, CellStyle::Header});
+    sheet.addRow(1, cells);
     int row = 1;
     for (const QList<CellValue> &values : rows) {
-        QList<StyledCell> cells;
-        cells.reserve(values.size());
+        cells.clear();
         for (const CellValue &value : values)
             cells.append({value, CellStyle::Plain});
         sheet.addRow(++row, cells);
     }
-    return sheet.workbook(sheetName);
+    return std::move(sheet).workbook(sheetName);
 }
 
 } // namespace platform

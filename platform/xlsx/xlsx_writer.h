@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <variant>
 
 // The one .xlsx writer: one-sheet workbooks written as Office Open XML text
@@ -14,6 +15,10 @@
 // cannot be packed or exceeds the format's limits (1,048,576 rows, 16,384
 // columns).
 namespace platform {
+
+namespace xlsx_detail {
+class Deflater;
+} // namespace xlsx_detail
 
 // The fixed cell formats of the stylesheet, by their index.
 enum class CellStyle : int {
@@ -35,25 +40,33 @@ struct StyledCell
     CellStyle style = CellStyle::Plain;
 };
 
-// One worksheet, built row by row in ascending order, and its workbook.
+// One worksheet, written row by row in ascending order, and its workbook. Rows
+// are deflated as they come: the sheet holds its packed rows and a bounded
+// amount of unpacked text, however many rows it gets.
 class XlsxSheet
 {
 public:
     // Column i gets widths[i]; no widths: the default width.
     explicit XlsxSheet(const QList<double> &widths = {});
+    XlsxSheet(XlsxSheet &&) noexcept;
+    XlsxSheet &operator=(XlsxSheet &&) noexcept;
+    ~XlsxSheet();
 
     // The cells go to columns A, B, … of row `number` (1-based); a title row is 24 points high.
     void addRow(int number, const QList<StyledCell> &cells, bool title = false);
     // Merges a range of cells ("A1:F1").
     void mergeCells(QLatin1StringView range);
 
-    // The workbook of this one sheet.
-    QByteArray workbook(const QString &sheetName) const;
+    // The workbook of this one sheet; it ends the sheet.
+    QByteArray workbook(const QString &sheetName) &&;
 
 private:
-    QString m_cols;
-    QString m_rows;
-    QString m_merges;
+    // Deflates the unpacked text once there is enough of it.
+    void deflatePending();
+
+    std::unique_ptr<xlsx_detail::Deflater> m_part;
+    QByteArray m_pending; // sheet text not deflated yet
+    QByteArray m_merges;
     int m_mergeCount = 0;
 };
 

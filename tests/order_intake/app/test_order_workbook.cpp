@@ -86,6 +86,7 @@ private Q_SLOTS:
     void tableWidths_data();
     void tableWidths();
     void tooManyRowsFail();
+    void manyRowsReadBack();
 };
 
 void TestOrderWorkbook::orderInfoPairs_data()
@@ -534,6 +535,37 @@ void TestOrderWorkbook::tooManyRowsFail()
     const QList<QList<platform::CellValue>> rows(1048576, QList<platform::CellValue>{});
     QVERIFY_THROWS_EXCEPTION(platform::AppError, platform::buildTableXlsx(QStringLiteral("Πίνακας"), {QStringLiteral("A")}, rows));
     QVERIFY(!platform::buildTableXlsx(QStringLiteral("Πίνακας"), {QStringLiteral("A")}, rows.mid(1)).isEmpty());
+}
+
+// A table far longer than the text the writer deflates at once reads back
+// whole and in order, through the project's reader and SheetJS.
+void TestOrderWorkbook::manyRowsReadBack()
+{
+    const QStringList headers = {QStringLiteral("Κωδικός"), QStringLiteral("Είδος"), QStringLiteral("Τιμή"),
+                                 QStringLiteral("Σημείωση")};
+    QList<QList<platform::CellValue>> rows;
+    platform::Grid expected = {headers};
+    for (int i = 0; i < 20000; ++i) {
+        const QString code = QString::number(i).rightJustified(6, QLatin1Char('0'));
+        const QString name = QStringLiteral("Είδος <%1> & «ΑΕ» 🫒").arg(i);
+        const QString note = i % 3 == 0 ? QStringLiteral("σημ. ") + QString::number(i) : QString();
+        rows.append({code, name, i / 4.0, note});
+        expected.append({code, name, QString::number(i / 4.0)});
+        if (!note.isEmpty())
+            expected.last().append(note);
+    }
+    const QByteArray bytes = platform::buildTableXlsx(QStringLiteral("Είδη"), headers, rows);
+    QCOMPARE(platform::readXlsxGrids(bytes), QList<platform::Grid>{expected});
+
+    const QJsonObject sheet = sheetJsSheet(bytes);
+    const QJsonObject cells = sheet[QStringLiteral("cells")].toObject();
+    QCOMPARE(cells.size(), 4 + 20000 * 3 + 6667);
+    QCOMPARE(sheetJsCell(sheet, QStringLiteral("A20001"))[QStringLiteral("v")].toString(), QStringLiteral("019999"));
+    QCOMPARE(sheetJsCell(sheet, QStringLiteral("B20001"))[QStringLiteral("v")].toString(),
+             QStringLiteral("Είδος <19999> & «ΑΕ» 🫒"));
+    QCOMPARE(sheetJsCell(sheet, QStringLiteral("C20001"))[QStringLiteral("v")].toDouble(), 4999.75);
+    QCOMPARE(sheetJsCell(sheet, QStringLiteral("D20000"))[QStringLiteral("v")].toString(), QStringLiteral("σημ. 19998"));
+    QCOMPARE(sheetJsCell(sheet, QStringLiteral("D1"))[QStringLiteral("fill")].toString().right(6), QStringLiteral("D9E1F2"));
 }
 
 TESSARO_TEST_GUILESS_MAIN(TestOrderWorkbook)

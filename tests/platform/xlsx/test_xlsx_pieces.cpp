@@ -6,7 +6,10 @@
 #include "tests/support/xlsx_builder.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace platform;
 using namespace Qt::StringLiterals;
@@ -217,6 +220,22 @@ private Q_SLOTS:
                 QFAIL(qPrintable(u"round %1 differs: %2 / %3"_s.arg(round).arg(pieces.failure, whole.failure)));
         }
         QVERIFY(splitReads > 200);
+    }
+
+    // A pool of one thread, even one busy with the read itself, still reads
+    // large parts in pieces: the reading thread works through them.
+    void onePoolThread()
+    {
+        const QByteArray workbook = withParts(worksheet(rows(2000)), strings(3000));
+        const Outcome whole = read(workbook, 0);
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const auto restore = qScopeGuard([pool, threads = pool->maxThreadCount()] { pool->setMaxThreadCount(threads); });
+        pool->setMaxThreadCount(1);
+        for (const Outcome &pieces : {read(workbook, 4000), QtConcurrent::run([&] { return read(workbook, 4000); }).result()}) {
+            QCOMPARE(pieces.failure, QString());
+            QCOMPARE(pieces.partsInPieces, 2);
+            QCOMPARE(pieces.grids, whole.grids);
+        }
     }
 };
 
