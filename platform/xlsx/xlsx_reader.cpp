@@ -320,13 +320,39 @@ struct ParserFree
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
+// The part with every malformed UTF-8 sequence replaced by U+FFFD as
+// QString::fromUtf8 reads it, converted a slice at a time so that no UTF-16
+// copy of the whole part is made; fails when the replacements (three bytes
+// for one) grow the part past maxPartBytes.
+QByteArray wellFormedUtf8(const QByteArray &bytes)
+{
+    if (QByteArrayView(bytes).isValidUtf8())
+        return bytes;
+    constexpr qsizetype slice = qsizetype(1) << 20;
+    // Slices after the first keep a byte-order mark; fromUtf8 drops only a leading one.
+    QStringDecoder later(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QByteArray out;
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = std::min(at + slice, bytes.size());
+        // A slice ends where a sequence may start: not within four continuation bytes.
+        for (int back = 0; back < 4 && end < bytes.size() && (uchar(bytes[end]) & 0xC0) == 0x80; ++back)
+            --end;
+        const QByteArrayView piece = QByteArrayView(bytes).sliced(at, end - at);
+        out += (at == 0 ? QString::fromUtf8(piece) : QString(later.decode(piece))).toUtf8();
+        if (out.size() > maxPartBytes)
+            failTooBig();
+        at = end;
+    }
+    return out;
+}
+
 // A part as expat reads it: UTF-8 with malformed sequences replaced, from after
 // a byte-order mark and the XML declaration.
 class XmlText
 {
 public:
     explicit XmlText(const QByteArray &bytes)
-        : m_utf8(QByteArrayView(bytes).isValidUtf8() ? bytes : QString::fromUtf8(bytes).toUtf8())
+        : m_utf8(wellFormedUtf8(bytes))
         , m_start(contentStart(m_utf8))
     {
     }

@@ -559,6 +559,31 @@ private Q_SLOTS:
         QCOMPARE(failure([&] { platform::readXlsx(bomb); }), tooBig);
     }
 
+    // A part of malformed UTF-8 grows threefold as its bytes become U+FFFD: a
+    // part that would pass the bound for one part is refused, one within it read.
+    void malformedUtf8GrowsWithinTheBound_data()
+    {
+        QTest::addColumn<int>("malformedBytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("past the bound") << (50 << 20) << tooBig;
+        QTest::newRow("within it") << (1 << 20) << QString();
+    }
+
+    void malformedUtf8GrowsWithinTheBound()
+    {
+        QFETCH(int, malformedBytes);
+        QFETCH(QString, message);
+        XlsxBuilder builder;
+        const QByteArray sheet = "<worksheet xmlns=\"" + test_support::xlsx_ns::spreadsheetMl
+            + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+            + QByteArray(malformedBytes, '\xFF') + "</t></is></c></row></sheetData></worksheet>";
+        const QByteArray workbook = builder.addSheet(u"S"_s, {{1}}).setPart(u"xl/worksheets/sheet1.xml"_s, sheet).build();
+        QVERIFY(workbook.size() < 1 << 20);
+        QCOMPARE(failure([&] { platform::readXlsxGrids(workbook); }), message);
+        if (message.isEmpty())
+            QCOMPARE(platform::readXlsxGrids(workbook).value(0).value(0).value(0), QString(malformedBytes, QChar(0xFFFD)));
+    }
+
     void partsTogetherBounded()
     {
         // Each part is within the bound for one part, but after two reads of a
