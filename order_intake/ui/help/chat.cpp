@@ -1,0 +1,242 @@
+#include "order_intake/ui/help/chat.h"
+
+#include "platform/ui/durations.h"
+#include "platform/ui/theme.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidgetItem>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace order_intake {
+
+namespace {
+
+constexpr int bubbleRadius = 16;
+constexpr int bubblePadding = 12;
+
+} // namespace
+
+FlowLayout::FlowLayout(QWidget *parent, int spacing)
+    : QLayout(parent)
+    , m_gap(spacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem *item) { m_items.append(item); }
+
+QLayoutItem *FlowLayout::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    QSize size;
+    for (const QLayoutItem *item : m_items)
+        size = size.expandedTo(item->minimumSize());
+    return size;
+}
+
+QSize FlowLayout::sizeHint() const
+{
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem *item : m_items) {
+        width += item->sizeHint().width() + (width ? m_gap : 0);
+        height = std::max(height, item->sizeHint().height());
+    }
+    return {width, height};
+}
+
+void FlowLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect &rect, bool apply) const
+{
+    int x = rect.x();
+    int y = rect.y();
+    int lineHeight = 0;
+    for (QLayoutItem *item : m_items) {
+        const QSize hint = item->sizeHint();
+        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+            x = rect.x();
+            y += lineHeight + m_gap;
+            lineHeight = 0;
+        }
+        if (apply)
+            item->setGeometry(QRect(QPoint(x, y), QSize(std::min(hint.width(), rect.width()), hint.height())));
+        x += hint.width() + m_gap;
+        lineHeight = std::max(lineHeight, hint.height());
+    }
+    return y + lineHeight - rect.y();
+}
+
+ChatBubble::ChatBubble(bool mine, QWidget *parent)
+    : QFrame(parent)
+    , m_mine(mine)
+    , m_layout(new QVBoxLayout(this))
+{
+    setObjectName(mine ? u"mine"_s : u"answer"_s);
+    m_layout->setContentsMargins(bubblePadding + 2, bubblePadding, bubblePadding + 2, bubblePadding);
+    m_layout->setSpacing(6);
+}
+
+QLabel *ChatBubble::addText(const QString &text, bool bold)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        label->setProperty("bold", true);
+    }
+    m_layout->addWidget(label);
+    colourTexts();
+    return label;
+}
+
+void ChatBubble::addWidget(QWidget *widget) { m_layout->addWidget(widget); }
+
+int ChatBubble::idealWidth() const
+{
+    int width = 0;
+    for (int i = 0; i < m_layout->count(); ++i) {
+        const QWidget *widget = m_layout->itemAt(i)->widget();
+        if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+            QFont font = label->font();
+            font.setBold(label->property("bold").toBool());
+            const QRect box = QFontMetrics(font).boundingRect(QRect(0, 0, std::numeric_limits<int>::max() / 2, 0),
+                                                              Qt::AlignLeft, label->text());
+            width = std::max(width, box.width() + 2);
+        } else if (widget) {
+            width = std::max(width, widget->sizeHint().width());
+        }
+    }
+    const QMargins margins = m_layout->contentsMargins();
+    return width + margins.left() + margins.right();
+}
+
+void ChatBubble::paintEvent(QPaintEvent *)
+{
+    const platform::ui::Scheme &scheme = platform::ui::themeOf(this).scheme;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), bubbleRadius, bubbleRadius);
+    painter.fillPath(path, m_mine ? scheme.primaryContainer : scheme.surfaceContainerHighest);
+}
+
+void ChatBubble::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange)
+        colourTexts();
+}
+
+void ChatBubble::colourTexts()
+{
+    const platform::ui::Scheme &scheme = platform::ui::themeOf(this).scheme;
+    const QString sheet = u"color: %1; background: transparent;"_s.arg(
+        (m_mine ? scheme.onPrimaryContainer : scheme.onSurface).name());
+    for (QLabel *label : findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label->styleSheet() != sheet)
+            label->setStyleSheet(sheet);
+    }
+}
+
+ChatList::ChatList(double widthShare, int widthCap, QWidget *parent)
+    : QScrollArea(parent)
+    , m_share(widthShare)
+    , m_cap(widthCap)
+{
+    setObjectName(u"conversation"_s);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    m_rows = new QVBoxLayout(content);
+    m_rows->setContentsMargins(16, 12, 16, 12);
+    m_rows->setSpacing(10);
+    m_rows->addStretch(1);
+    setWidget(content);
+}
+
+int ChatList::rowCount() const { return m_rows->count() - 1; }
+
+void ChatList::addBubble(ChatBubble *bubble)
+{
+    m_rows->insertWidget(rowCount(), bubble, 0, bubble->mine() ? Qt::AlignRight : Qt::AlignLeft);
+    fit(bubble);
+}
+
+void ChatList::addRow(QWidget *row) { m_rows->insertWidget(rowCount(), row); }
+
+void ChatList::clear()
+{
+    while (rowCount() > 0) {
+        QLayoutItem *item = m_rows->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+}
+
+void ChatList::fit(ChatBubble *bubble) const
+{
+    const QMargins margins = m_rows->contentsMargins();
+    const int room = viewport()->width() - margins.left() - margins.right();
+    const int most = std::min(int(room * m_share), m_cap);
+    bubble->setFixedWidth(std::max(48, std::min(bubble->idealWidth(), most)));
+}
+
+void ChatList::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    for (ChatBubble *bubble : widget()->findChildren<ChatBubble *>(Qt::FindDirectChildrenOnly))
+        fit(bubble);
+}
+
+void ChatList::scrollToEnd(bool animated)
+{
+    QTimer::singleShot(0, this, [this, animated] {
+        widget()->adjustSize();
+        QScrollBar *bar = verticalScrollBar();
+        if (!animated || !platform::ui::Durations::animated()) {
+            bar->setValue(bar->maximum());
+            return;
+        }
+        auto *animation = new QPropertyAnimation(bar, "value", this);
+        animation->setDuration(int(platform::ui::Durations::of(200ms).count()));
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        animation->setEndValue(bar->maximum());
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+} // namespace order_intake
