@@ -153,6 +153,7 @@ constexpr Translation translations[] = {
      u"(\"Customer 1\"). The assistant sees the lines of the open order and, when it asks for them, the list and "
      u"the text of the emails, with the same details hidden. Photos leave without location and device details; "
      u"what is written on them, like PDF files, is sent as it is."},
+    {u"Κείμενο", u"Text"},
     {u"Δεν έχει σταλεί τίποτα σε AI στο internet.", u"Nothing has been sent to AI on the internet."},
     {u"{0} · {1} · {2} χαρακτήρες", u"{0} · {1} · {2} characters"},
     // Greek verb endings appended to a translated stem.

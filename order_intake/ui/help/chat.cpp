@@ -15,6 +15,7 @@
 #include <QWidgetItem>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <limits>
 
@@ -237,6 +238,43 @@ void ChatList::scrollToEnd(bool animated)
         animation->setEndValue(bar->maximum());
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     });
+}
+
+ProgressCircle::ProgressCircle(int diameter, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"progress"_s);
+    setFixedSize(diameter, diameter);
+}
+
+void ProgressCircle::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal pen = std::max(2.0, width() / 9.0);
+    painter.setPen(QPen(platform::ui::themeOf(this).scheme.primary, pen, Qt::SolidLine, Qt::RoundCap));
+    const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+    painter.drawArc(box, -m_angle * 16, 270 * 16);
+}
+
+void ProgressCircle::timerEvent(QTimerEvent *)
+{
+    m_angle = (m_angle + 12) % 360;
+    update();
+}
+
+void ProgressCircle::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_timer && platform::ui::Durations::animated())
+        m_timer = startTimer(33);
+}
+
+void ProgressCircle::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_timer)
+        killTimer(std::exchange(m_timer, 0));
 }
 
 } // namespace order_intake

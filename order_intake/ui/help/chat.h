@@ -81,15 +81,37 @@ public:
     void scrollToEnd(bool animated);
     int rowCount() const;
 
+    // Sets the bubble's width for its content and the list's width.
+    void fit(ChatBubble *bubble) const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void fit(ChatBubble *bubble) const;
 
     double m_share;
     int m_cap;
     QVBoxLayout *m_rows;
+};
+
+// An indeterminate progress circle in the primary colour, turning while
+// animations are on.
+class ProgressCircle : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ProgressCircle(int diameter, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    int m_angle = 0;
+    int m_timer = 0;
 };
 
 } // namespace order_intake
