@@ -129,7 +129,7 @@ QCoro::Task<> AssistantSession::start()
         Q_EMIT changed();
     });
     connect(m_assistant.get(), &Assistant::step, this,
-            [this](const QString &label) { add(Role::info, u"  · "_s + label + u"…"_s); });
+            [this](const QString &label) { add(Role::info, u"  · "_s + order_intake::tr(label) + u"…"_s); });
     Q_EMIT changed();
 }
 
@@ -177,9 +177,7 @@ QCoro::Task<> AssistantSession::send(QString question)
     m_clock.stop();
     m_live.clear();
     m_messages.append({Role::bot, answer});
-    const QString note = assistant->changesNote();
-    if (!note.isEmpty())
-        m_messages.append({Role::info, note});
+    m_messages.append({Role::info, order_intake::tr(assistant->changesNote())});
     m_busy = false;
     Q_EMIT changed();
 }
@@ -282,6 +280,7 @@ AssistantPage::AssistantPage(AppState &state, OpenedMail openedMail, QWidget *pa
 
     connect(&m_session, &AssistantSession::changed, this, &AssistantPage::sync);
     connect(&m_session, &AssistantSession::live, this, [this] { m_list->scrollToEnd(false); });
+    setFocusProxy(m_field);
     sync();
     m_session.start();
 }

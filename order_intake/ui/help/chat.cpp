@@ -213,7 +213,10 @@ void ChatList::fit(ChatBubble *bubble) const
     const QMargins margins = m_rows->contentsMargins();
     const int room = viewport()->width() - margins.left() - margins.right();
     const int most = std::min(int(room * m_share), m_cap);
-    bubble->setFixedWidth(std::max(48, std::min(bubble->idealWidth(), most)));
+    const int width = std::max(48, std::min(bubble->idealWidth(), most));
+    bubble->setFixedWidth(width);
+    // An aligned row gets its size hint, not the height its wrapped text needs.
+    bubble->setFixedHeight(bubble->layout()->totalHeightForWidth(width));
 }
 
 void ChatList::resizeEvent(QResizeEvent *event)

@@ -10,6 +10,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainterPath>
+#include <QRegion>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -198,6 +200,18 @@ void HelpPage::showFrom(qsizetype index)
         m_list->addBubble(bubble);
         if (!message.chips.isEmpty())
             m_list->addRow(chipRow(message.chips, message.topic != nullptr));
+    }
+}
+
+void HelpPage::resizeEvent(QResizeEvent *event)
+{
+    Page::resizeEvent(event);
+    // In a dialog the page takes the dialog's rounded shape.
+    if (qobject_cast<platform::ui::Overlay *>(window())) {
+        const int radius = platform::ui::themeOf(this).radius.dialog;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), radius, radius);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
     }
 }
 

@@ -71,6 +71,9 @@ public:
     // action picked (through onAction).
     static QCoro::Task<> show(QWidget *context, HelpPage *page, HelpAction onAction);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     // Finishes with the action and closes the dialog that holds the page.
     void closeWith(const QString &action);
