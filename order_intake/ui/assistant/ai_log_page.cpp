@@ -59,19 +59,9 @@ AiLogPage::AiLogPage(AppState &state, QWidget *parent)
     , m_loading(new QWidget)
 {
     setObjectName(u"aiLogPage"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 8, 16, 8);
-    auto *back = new platform::ui::IconButton(u"arrow_back"_s, order_intake::tr(u"Πίσω"_s));
-    back->setObjectName(u"back"_s);
-    connect(back, &QAbstractButton::clicked, this, [this] { finish(); });
-    bar->addWidget(back);
-    auto *title = new QLabel(order_intake::tr(u"Τι στάλθηκε στο AI"_s));
-    title->setProperty("role", u"subtitle"_s);
-    bar->addWidget(title, 1);
-    layout->addLayout(bar);
+    QVBoxLayout *layout = titledColumn(this, u"arrow_back"_s, order_intake::tr(u"Πίσω"_s),
+                                       order_intake::tr(u"Τι στάλθηκε στο AI"_s), {}, [this] { finish(); })
+                              .column;
 
     auto *loading = new QHBoxLayout(m_loading);
     loading->addStretch(1);

@@ -224,26 +224,11 @@ AssistantPage::AssistantPage(AppState &state, OpenedMail openedMail, QWidget *pa
 {
     setObjectName(u"assistantPage"_s);
     const platform::ui::Scheme &scheme = platform::ui::themeOf(this).scheme;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 8, 12, 8);
-    auto *back = new platform::ui::IconButton(u"arrow_back"_s, order_intake::tr(u"Πίσω"_s));
-    back->setObjectName(u"back"_s);
-    connect(back, &QAbstractButton::clicked, this, [this] { finish(); });
-    bar->addWidget(back);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    auto *title = new QLabel(order_intake::tr(u"Βοηθός AI"_s));
-    title->setProperty("role", u"subtitle"_s);
-    titles->addWidget(title);
-    auto *provider = new QLabel(platform::ai::providerName(state.settings.aiProvider));
-    provider->setObjectName(u"provider"_s);
-    provider->setProperty("role", u"caption"_s);
-    titles->addWidget(provider);
-    bar->addLayout(titles, 1);
+    const TitledColumn frame = titledColumn(this, u"arrow_back"_s, order_intake::tr(u"Πίσω"_s),
+                                            order_intake::tr(u"Βοηθός AI"_s),
+                                            platform::ai::providerName(state.settings.aiProvider), [this] { finish(); });
+    QVBoxLayout *layout = frame.column;
+    QHBoxLayout *bar = frame.bar;
     m_confirm->setObjectName(u"confirm"_s);
     connect(m_confirm, &QAbstractButton::clicked, this, [this] { m_session.confirm(); });
     bar->addWidget(m_confirm);
@@ -252,7 +237,6 @@ AssistantPage::AssistantPage(AppState &state, OpenedMail openedMail, QWidget *pa
     connect(restart, &QAbstractButton::clicked, this, [this] { m_session.restart(); });
     m_restart = restart;
     bar->addWidget(restart);
-    layout->addLayout(bar);
 
     layout->addWidget(m_list, 1);
 

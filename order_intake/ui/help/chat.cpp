@@ -1,10 +1,12 @@
 #include "order_intake/ui/help/chat.h"
 
 #include "platform/ui/durations.h"
+#include "platform/ui/icon_button.h"
 #include "platform/ui/theme.h"
 
 #include <QEasingCurve>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,6 +32,35 @@ constexpr int bubbleRadius = 16;
 constexpr int bubblePadding = 12;
 
 } // namespace
+
+TitledColumn titledColumn(QWidget *page, const QString &closeIcon, const QString &closeTip, const QString &title,
+                          const QString &caption, const std::function<void()> &close)
+{
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 8, 12, 8);
+    auto *button = new platform::ui::IconButton(closeIcon, closeTip);
+    button->setObjectName(u"close"_s);
+    QObject::connect(button, &QAbstractButton::clicked, page, close);
+    bar->addWidget(button);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    auto *heading = new QLabel(title);
+    heading->setProperty("role", u"subtitle"_s);
+    titles->addWidget(heading);
+    QLabel *small = nullptr;
+    if (!caption.isEmpty()) {
+        small = new QLabel(caption);
+        small->setObjectName(u"caption"_s);
+        small->setProperty("role", u"caption"_s);
+        titles->addWidget(small);
+    }
+    bar->addLayout(titles, 1);
+    column->addLayout(bar);
+    return {column, bar, small};
+}
 
 FlowLayout::FlowLayout(QWidget *parent, int spacing)
     : QLayout(parent)

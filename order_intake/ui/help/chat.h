@@ -5,10 +5,25 @@
 #include <QList>
 #include <QScrollArea>
 
+#include <functional>
+
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
 namespace order_intake {
+
+// A page's column under its title bar: a button that closes the page, the
+// title and, when given, a caption below it; the page adds its rows to column
+// and its actions to bar.
+struct TitledColumn
+{
+    QVBoxLayout *column;
+    QHBoxLayout *bar;
+    QLabel *caption; // none without a caption
+};
+TitledColumn titledColumn(QWidget *page, const QString &closeIcon, const QString &closeTip, const QString &title,
+                          const QString &caption, const std::function<void()> &close);
 
 // Lays its items out left to right, wrapping onto new lines (chips).
 class FlowLayout : public QLayout

@@ -81,28 +81,14 @@ HelpPage::HelpPage(const HelpEngine &engine, bool english, const QString &appNam
     , m_field(new QLineEdit)
 {
     setObjectName(u"helpPage"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 8, 16, 8);
-    auto *close = new platform::ui::IconButton(u"close"_s, inLanguage(english, u"Κλείσιμο"_s, u"Close"_s));
-    close->setObjectName(u"close"_s);
-    connect(close, &QAbstractButton::clicked, this, [this] { closeWith(QString()); });
-    bar->addWidget(close);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    auto *title = new QLabel(inLanguage(english, u"Βοηθός"_s, u"Assistant"_s));
-    title->setProperty("role", u"subtitle"_s);
-    titles->addWidget(title);
-    auto *subtitle = new QLabel(
-        inLanguage(english, u"Από τον οδηγό χρήσης · χωρίς internet"_s, u"From the user guide · works offline"_s));
-    subtitle->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(platform::ui::themeOf(this).scheme.outline.name()));
-    titles->addWidget(subtitle);
-    bar->addLayout(titles, 1);
-    layout->addLayout(bar);
-
+    const TitledColumn frame =
+        titledColumn(this, u"close"_s, inLanguage(english, u"Κλείσιμο"_s, u"Close"_s),
+                     inLanguage(english, u"Βοηθός"_s, u"Assistant"_s),
+                     inLanguage(english, u"Από τον οδηγό χρήσης · χωρίς internet"_s, u"From the user guide · works offline"_s),
+                     [this] { closeWith(QString()); });
+    frame.caption->setStyleSheet(
+        u"color: %1; font-size: 12px;"_s.arg(platform::ui::themeOf(this).scheme.outline.name()));
+    QVBoxLayout *layout = frame.column;
     layout->addWidget(m_list, 1);
 
     auto *input = new QHBoxLayout;
