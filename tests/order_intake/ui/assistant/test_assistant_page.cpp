@@ -7,6 +7,7 @@
 #include "tests/support/http_stand_in.h"
 #include "tests/support/model_stand_in.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -214,6 +215,25 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!p->session().busy(), 20000);
         // The second question starts a conversation of its own.
         QCOMPARE(m_model->conversation(1).size(), 1);
+    }
+
+    void secondsCountWhilePending()
+    {
+        HttpStandIn quiet; // a provider that never answers
+        quiet.on("POST", "/v1/messages", HttpStandIn::Reply::silence());
+        m_state->aiAddresses.cloud = platform::ai::CloudEndpoints{quiet.url(), quiet.url(), quiet.url()};
+        AssistantPage *p = page(u"claude"_s, u"sk-page"_s);
+        QTRY_VERIFY(p->session().ready());
+        type(p, u"ερώτηση"_s);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(p->session().seconds(), 2, 5000);
+        QVERIFY(clock.elapsed() >= 1900);
+        QCOMPARE(p->findChild<QLabel *>(u"thinking"_s)->text(), u"Σκέφτεται… 2″"_s);
+        QVERIFY(p->session().busy());
+        QVERIFY(!sendButton(p)->isEnabled());
+        QVERIFY(!p->findChild<QToolButton *>(u"restart"_s)->isEnabled());
+        delete p;
     }
 
     void closingWhileAsking()
