@@ -6,7 +6,6 @@
 #include "order_intake/ui/help/chat.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/icon_button.h"
-#include "platform/ui/icons.h"
 #include "platform/ui/theme.h"
 
 #include <QDateTime>
@@ -29,15 +28,6 @@ namespace {
 QString textOf(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : value.toVariant().toString();
-}
-
-// An outlined icon of the size in the colour, as a label.
-QLabel *iconLabel(const QString &name, int size, const QColor &color)
-{
-    auto *label = new QLabel;
-    label->setPixmap(platform::ui::icon(name, size, color).pixmap(size, size));
-    label->setFixedSize(size, size);
-    return label;
 }
 
 } // namespace
@@ -122,7 +112,8 @@ QWidget *AiLogPage::privacyCard() const
     auto *layout = new QHBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(14);
-    layout->addWidget(iconLabel(u"shield_outlined"_s, 28, Status::ok(this)), 0, Qt::AlignTop);
+    layout->addWidget(new IconMark(u"shield_outlined"_s, 28, [](const QWidget *mark) { return Status::ok(mark); }), 0,
+                      Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *title = new QLabel(order_intake::tr(u"Απόρρητο"_s));
@@ -149,7 +140,6 @@ QWidget *AiLogPage::privacyCard() const
 QWidget *AiLogPage::entryCard(const QJsonObject &entry) const
 {
     const QString kind = textOf(entry.value(u"k"_s));
-    const QColor iconColour = platform::ui::themeOf(this).scheme.onSurfaceVariant;
     auto *card = new QFrame;
     card->setObjectName(u"entry"_s);
     card->setProperty("card", true);
@@ -158,8 +148,8 @@ QWidget *AiLogPage::entryCard(const QJsonObject &entry) const
     layout->setSpacing(8);
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
-    auto *icon = iconLabel(kind.startsWith(u"ανάγνωση") ? u"photo_camera_outlined"_s : u"auto_awesome_outlined"_s,
-                           24, iconColour);
+    auto *icon = new IconMark(kind.startsWith(u"ανάγνωση") ? u"photo_camera_outlined"_s : u"auto_awesome_outlined"_s,
+                              24, [](const QWidget *mark) { return platform::ui::themeOf(mark).scheme.onSurfaceVariant; });
     icon->setObjectName(kind.startsWith(u"ανάγνωση") ? u"camera"_s : u"sparkle"_s);
     head->addWidget(icon);
     auto *texts = new QVBoxLayout;

@@ -219,11 +219,10 @@ AssistantPage::AssistantPage(AppState &state, OpenedMail openedMail, QWidget *pa
     , m_thinking(new QWidget)
     , m_thinkingText(new QLabel)
     , m_field(new QuestionField([this] { send(); }))
-    , m_send(new QPushButton)
+    , m_send(new SendButton(order_intake::tr(u"Αποστολή στον βοηθό"_s)))
     , m_confirm(new QPushButton(order_intake::tr(u"Επιβεβαίωση αλλαγών"_s)))
 {
     setObjectName(u"assistantPage"_s);
-    const platform::ui::Scheme &scheme = platform::ui::themeOf(this).scheme;
     const TitledColumn frame = titledColumn(this, u"arrow_back"_s, order_intake::tr(u"Πίσω"_s),
                                             order_intake::tr(u"Βοηθός AI"_s),
                                             platform::ai::providerName(state.settings.aiProvider), [this] { finish(); });
@@ -253,11 +252,6 @@ AssistantPage::AssistantPage(AppState &state, OpenedMail openedMail, QWidget *pa
     input->setSpacing(8);
     m_field->setPlaceholderText(order_intake::tr(u"Ρωτήστε για την παραγγελία, τα είδη ή τα email"_s));
     input->addWidget(m_field, 1);
-    m_send->setObjectName(u"send"_s);
-    m_send->setIcon(platform::ui::icon(u"send"_s, 20, scheme.onPrimary));
-    m_send->setProperty("kind", u"filled"_s);
-    m_send->setToolTip(order_intake::tr(u"Αποστολή στον βοηθό"_s));
-    m_send->setAccessibleName(m_send->toolTip());
     connect(m_send, &QAbstractButton::clicked, this, &AssistantPage::send);
     input->addWidget(m_send, 0, Qt::AlignBottom);
     layout->addLayout(input);

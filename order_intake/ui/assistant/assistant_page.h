@@ -14,6 +14,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QAbstractButton;
 class QPushButton;
 
 namespace order_intake {
@@ -105,7 +106,7 @@ private:
     QWidget *m_thinking;
     QLabel *m_thinkingText;
     QPlainTextEdit *m_field;
-    QPushButton *m_send;
+    QAbstractButton *m_send;
     QPushButton *m_confirm;
     QWidget *m_restart;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/ui/durations.h"
 #include "platform/ui/icon_button.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/theme.h"
 
 #include <QEasingCurve>
@@ -272,6 +273,52 @@ void ChatList::scrollToEnd(bool animated)
         animation->setEndValue(bar->maximum());
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     });
+}
+
+IconMark::IconMark(const QString &icon, int size, Colour colour, QWidget *parent)
+    : QWidget(parent)
+    , m_icon(icon)
+    , m_colour(std::move(colour))
+{
+    setFixedSize(size, size);
+}
+
+void IconMark::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    platform::ui::paintIcon(painter, QRectF(rect()), m_icon, m_colour(this));
+}
+
+SendButton::SendButton(const QString &tip, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setObjectName(u"send"_s);
+    setToolTip(tip);
+    setAccessibleName(tip);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void SendButton::paintEvent(QPaintEvent *)
+{
+    const platform::ui::Theme theme = platform::ui::themeOf(this);
+    const platform::ui::Scheme &scheme = theme.scheme;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), theme.radius.button, theme.radius.button);
+    const bool enabled = isEnabled();
+    QColor fill = enabled ? scheme.primary : platform::ui::withAlpha(scheme.onSurface, 0.12);
+    if (enabled && (underMouse() || isDown()))
+        fill = fill.lighter(112);
+    painter.fillPath(shape, fill);
+    if (hasFocus()) {
+        painter.setPen(QPen(scheme.primaryContainer, 2));
+        painter.drawPath(shape);
+    }
+    const QColor ink = enabled ? scheme.onPrimary : platform::ui::withAlpha(scheme.onSurface, 0.38);
+    const QRectF glyph(QPointF(width() / 2.0 - 11, height() / 2.0 - 11), QSizeF(22, 22));
+    platform::ui::paintIcon(painter, glyph, u"send"_s, ink);
 }
 
 ProgressCircle::ProgressCircle(int diameter, QWidget *parent)

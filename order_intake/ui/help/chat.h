@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QLayout>
 #include <QList>
@@ -107,6 +108,40 @@ private:
     double m_share;
     int m_cap;
     QVBoxLayout *m_rows;
+};
+
+// A Material icon drawn at paint time in a colour of the theme the widget is shown in.
+class IconMark : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Colour = std::function<QColor(const QWidget *)>;
+    IconMark(const QString &icon, int size, Colour colour, QWidget *parent = nullptr);
+
+    QString iconName() const { return m_icon; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_icon;
+    Colour m_colour;
+};
+
+// The filled send button of a conversation, its icon drawn in the colour on
+// the primary colour of the theme it is shown in; tip is its tooltip and name.
+class SendButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit SendButton(const QString &tip, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override { return {56, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // An indeterminate progress circle in the primary colour, turning while

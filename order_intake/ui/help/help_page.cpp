@@ -99,12 +99,7 @@ HelpPage::HelpPage(const HelpEngine &engine, bool english, const QString &appNam
     m_field->setMaxLength(questionLimit);
     connect(m_field, &QLineEdit::returnPressed, this, &HelpPage::send);
     input->addWidget(m_field, 1);
-    auto *sendButton = new QPushButton(platform::ui::icon(u"send"_s, 20, platform::ui::themeOf(this).scheme.onPrimary),
-                                       QString());
-    sendButton->setObjectName(u"send"_s);
-    sendButton->setProperty("kind", u"filled"_s);
-    sendButton->setToolTip(inLanguage(english, u"Ερώτηση"_s, u"Ask"_s));
-    sendButton->setAccessibleName(sendButton->toolTip());
+    auto *sendButton = new SendButton(inLanguage(english, u"Ερώτηση"_s, u"Ask"_s));
     connect(sendButton, &QAbstractButton::clicked, this, &HelpPage::send);
     input->addWidget(sendButton);
     layout->addLayout(input);

@@ -98,8 +98,8 @@ private Q_SLOTS:
         QCOMPARE(texts(page, u"kind"_s), (QStringList{u"βοηθός · ερώτηση"_s, u"ανάγνωση φωτογραφίας"_s}));
         const QList<QWidget *> cards = page->findChildren<QWidget *>(u"entry"_s);
         QCOMPARE(cards.size(), 2);
-        QVERIFY(cards[0]->findChild<QLabel *>(u"sparkle"_s));
-        QVERIFY(cards[1]->findChild<QLabel *>(u"camera"_s));
+        QVERIFY(cards[0]->findChild<QWidget *>(u"sparkle"_s));
+        QVERIFY(cards[1]->findChild<QWidget *>(u"camera"_s));
         const QString when = cards[0]->findChild<QLabel *>(u"when"_s)->text();
         QVERIFY2(when.endsWith(u" · claude · 21 χαρακτήρες"_s), qPrintable(when));
         QLabel *sent = cards[0]->findChild<QLabel *>(u"sent"_s);

@@ -70,7 +70,7 @@ class TestAssistantPage : public OrderStateTest
     }
 
     static QPlainTextEdit *field(AssistantPage *page) { return page->findChild<QPlainTextEdit *>(u"question"_s); }
-    static QPushButton *sendButton(AssistantPage *page) { return page->findChild<QPushButton *>(u"send"_s); }
+    static QAbstractButton *sendButton(AssistantPage *page) { return page->findChild<QAbstractButton *>(u"send"_s); }
 
     static void type(AssistantPage *page, const QString &text)
     {

@@ -117,7 +117,7 @@ private Q_SLOTS:
         Host host(1200);
         HelpPage page(talliboHelp(), true, u"Tallibo"_s, {}, [](const QString &) { return order_intake::tr(u"Άνοιγμα ρυθμίσεων"_s); });
         QCOMPARE(page.field()->placeholderText(), u"Type your question"_s);
-        QCOMPARE(page.findChild<QPushButton *>(u"send"_s)->toolTip(), u"Ask"_s);
+        QCOMPARE(page.findChild<QAbstractButton *>(u"send"_s)->toolTip(), u"Ask"_s);
         QCOMPARE(page.findChild<QPushButton *>(u"chip:export"_s)->text(), u"Exporting to Excel"_s);
         QTest::mouseClick(page.findChild<QPushButton *>(u"chip:export"_s), Qt::LeftButton);
         const QStringList shown = texts(page);
