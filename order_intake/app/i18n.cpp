@@ -121,6 +121,41 @@ constexpr Translation translations[] = {
      u"The line (e.g. an address) will not show red again, in any email."},
     {u"Νέα παραγγελία με τα ίδια είδη και ποσότητες με την τελευταία του πελάτη. Αλλάζετε ό,τι θέλετε.",
      u"A new order with the same items and quantities as the customer's last one. Change whatever you like."},
+    // The help and the order assistant.
+    {u"Άνοιγμα ρυθμίσεων", u"Open settings"},
+    {u"Άνοιγμα στατιστικών", u"Open statistics"},
+    {u"Άνοιγμα λίστας συλλογής", u"Open picking list"},
+    {u"Ο Βοηθός AI δεν είναι ενεργός (Ρυθμίσεις → AI). Μέχρι τότε απαντώ σε ερωτήσεις για τη χρήση της εφαρμογής.",
+     u"The AI assistant is not on (Settings → AI). Until then I answer questions about using the app."},
+    {u"Βοηθός AI", u"AI assistant"},
+    {u"Νέα συνομιλία", u"New conversation"},
+    {u"Νέα συνομιλία.", u"New conversation."},
+    {u"Σκέφτεται… {0}″", u"Thinking… {0}″"},
+    {u"Ρωτήστε για την παραγγελία, τα είδη ή τα email", u"Ask about the order, the items or the emails"},
+    {u"Αποστολή στον βοηθό", u"Send to the assistant"},
+    {u"Επιβεβαίωση αλλαγών", u"Confirm changes"},
+    {u"Γεια σας! Μπορώ να βρω είδη, να διορθώσω την ανοιχτή παραγγελία ή να απαντήσω για τα email.\n"
+     u"Π.χ. «το passion είναι σιρόπι Giffard», «κάνε τη γραμμή 2 τρία κιβώτια», «ποιες παραγγελίες δεν έχω στείλει;»",
+     u"Hello! I can find items, correct the open order or answer about the emails.\n"
+     u"E.g. \"passion is Giffard syrup\", \"make line 2 three cases\", \"which orders have I not sent?\""},
+    {u"Λείπει το κλειδί API: Ρυθμίσεις → AI.", u"The API key is missing: Settings → AI."},
+    {u"Τι στάλθηκε στο AI", u"What was sent to AI"},
+    {u"Απόρρητο", u"Privacy"},
+    {u"Η εταιρεία επιτρέπει μόνο τοπικό AI: τίποτα δεν στέλνεται στο internet.",
+     u"The company allows local AI only: nothing is sent to the internet."},
+    {u"Πριν φύγει κείμενο του βοηθού προς AI στο internet, κρύβονται email, τηλέφωνα, ΑΦΜ, IBAN, ταχυδρομικοί "
+     u"κώδικες και διευθύνσεις, και τα ονόματα πελατών και αποστολέων γίνονται ψευδώνυμα («Πελάτης 1»). Ο βοηθός "
+     u"βλέπει τις γραμμές της ανοιχτής παραγγελίας και, όταν τα ζητήσει, τη λίστα και το κείμενο των email, με τα "
+     u"ίδια στοιχεία κρυμμένα. Οι φωτογραφίες φεύγουν χωρίς στοιχεία τοποθεσίας και συσκευής· ό,τι είναι γραμμένο "
+     u"πάνω τους, όπως και τα PDF, φεύγει όπως είναι.",
+     u"Before any text of the assistant goes to AI on the internet, emails, phone numbers, VAT numbers, IBANs, "
+     u"postal codes and addresses are hidden, and the names of customers and senders become aliases "
+     u"(\"Customer 1\"). The assistant sees the lines of the open order and, when it asks for them, the list and "
+     u"the text of the emails, with the same details hidden. Photos leave without location and device details; "
+     u"what is written on them, like PDF files, is sent as it is."},
+    {u"Κείμενο", u"Text"},
+    {u"Δεν έχει σταλεί τίποτα σε AI στο internet.", u"Nothing has been sent to AI on the internet."},
+    {u"{0} · {1} · {2} χαρακτήρες", u"{0} · {1} · {2} characters"},
     // Greek verb endings appended to a translated stem.
     {u"ει", u""},
     {u"ουν", u""},

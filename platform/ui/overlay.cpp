@@ -122,6 +122,9 @@ void Overlay::fitWindow()
         const int width = std::min(area.width(), 640);
         const int height = std::min(hint.height(), area.height() * 9 / 10);
         m_panel->setGeometry((area.width() - width) / 2, area.height() - height, width, height);
+    } else if (m_placement == Placement::end) {
+        const int width = std::min(m_preferredWidth, area.width() - 2 * margin);
+        m_panel->setGeometry(area.width() - margin - width, margin, width, area.height() - 2 * margin);
     } else {
         const int width = std::min(std::max(hint.width(), m_preferredWidth), area.width() - 2 * margin);
         const int height = std::min(m_panel->heightForWidth(width) > 0 ? m_panel->heightForWidth(width) : hint.height(),

@@ -20,7 +20,8 @@ class Overlay : public QDialog
     Q_OBJECT
 
 public:
-    enum class Placement { centre, bottom };
+    // end: against the window's right edge, the preferred width wide.
+    enum class Placement { centre, bottom, end };
 
     Overlay(QWidget *context, Placement placement, bool dismissible);
     ~Overlay() override;

@@ -12,6 +12,12 @@
 #include "order_intake/ui/modern.h"
 #include "order_intake/ui/not_items_dialog.h"
 #include "order_intake/ui/pickers.h"
+#include "order_intake/ui/assistant/ai_log_page.h"
+#include "order_intake/ui/assistant/assistant_page.h"
+#include "order_intake/ui/help/help_page.h"
+#include "tests/order_intake/ai/assistant_fixture.h"
+#include "tests/support/http_stand_in.h"
+#include "tests/support/model_stand_in.h"
 #include "platform/ui/chips.h"
 #include "platform/ui/durations.h"
 #include "platform/ui/message_bar.h"
@@ -27,6 +33,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -188,6 +195,7 @@ public:
         QCoro::waitFor(m_state->storage.init());
         m_state->catalog = test_support::fixtureCatalog(3000);
         m_state->busy = false;
+        QCoro::waitFor(m_state->logAi(u"gemini"_s, u"ανάγνωση φωτογραφίας"_s, u"[φωτογραφία 184 KB]"_s));
         const QDateTime now = QDateTime::currentDateTime();
         m_state->sent.add(u"imap:2"_s);
         m_state->sent.add(u"scan:2026-03-02_0932.msg"_s);
@@ -324,6 +332,60 @@ private:
             });
             shoot(*root, empty ? u"not-items-empty"_s : u"not-items"_s, look, size);
         }
+        helpScreens(look, size);
+        assistantScreens(look, size);
+    }
+
+    // The help with its greeting, then with an answer that offers its action and related topics.
+    void helpScreens(const Look &look, const Size &size)
+    {
+        for (const bool answered : {false, true}) {
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            const QString note = answered ? QString()
+                                          : order_intake::tr(u"Ο Βοηθός AI δεν είναι ενεργός (Ρυθμίσεις → AI). "
+                                                             u"Μέχρι τότε απαντώ σε ερωτήσεις για τη χρήση της "
+                                                             u"εφαρμογής."_s);
+            showOrderHelp(root->homeSlot(), note, [](const QString &) {});
+            settleUntil([&] { return root->findChild<HelpPage *>() != nullptr; });
+            if (answered) {
+                auto *page = root->findChild<HelpPage *>();
+                page->field()->setText(u"pylon excel"_s);
+                QMetaObject::invokeMethod(page->field(), "returnPressed");
+            }
+            settle();
+            shoot(*root, answered ? u"help-answer"_s : u"help"_s, look, size);
+        }
+    }
+
+    // The assistant without its key, in a conversation that changed two lines,
+    // and the log of what was sent to cloud AI.
+    void assistantScreens(const Look &look, const Size &size)
+    {
+        test_support::HttpStandIn server;
+        m_state->aiAddresses.cloud = platform::ai::CloudEndpoints{server.url(), server.url(), server.url()};
+        assistant_fixture::openFixtureOrder(*m_state);
+        m_state->settings.aiProvider = u"gemini"_s;
+        page(look, size, u"assistant-no-key"_s, [&] { return new AssistantPage(*m_state); });
+
+        m_state->settings.aiProvider = u"claude"_s;
+        QCoro::waitFor(m_state->setAiKey(u"claude"_s, u"sk-gallery"_s));
+        test_support::ModelStandIn model(server, u"claude"_s, QString());
+        test_support::ScriptedReply calls;
+        calls.calls = {{u"set_row_quantity"_s, {{u"row"_s, 2}, {u"quantity"_s, 2}, {u"unit"_s, u"ΚΙΒ"_s}}},
+                       {u"set_row_quantity"_s, {{u"row"_s, 1}, {u"quantity"_s, 3}, {u"unit"_s, u"ΚΙΒ"_s}}}};
+        model.script({calls, test_support::ScriptedReply::answer(
+                                 u"Έκανα τη γραμμή 1 τρία κιβώτια και τη γραμμή 2 δύο κιβώτια. Θέλετε κάτι άλλο;"_s)});
+        {
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            auto *assistant = new AssistantPage(*m_state);
+            root->pages()->push(assistant);
+            settleUntil([&] { return assistant->session().ready(); });
+            QCoro::waitFor(assistant->session().send(u"Κάνε τη γραμμή 1 τρία κιβώτια και τη 2 δύο"_s));
+            shoot(*root, u"assistant"_s, look, size);
+        }
+        page(look, size, u"ai-log"_s, [&] { return new AiLogPage(*m_state); });
+        QCoro::waitFor(m_state->setAiKey(u"claude"_s, QString()));
+        m_state->openOrder.reset();
     }
 
     QString m_folder;
