@@ -1,4 +1,5 @@
 #include "order_intake/help/order_help.h"
+#include "tests/support/test_main.h"
 
 #include <QSet>
 #include <QTest>
@@ -155,5 +156,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHelpEngine)
+TESSARO_TEST_GUILESS_MAIN(TestHelpEngine)
 #include "test_help_engine.moc"

@@ -3,6 +3,7 @@
 #include "platform/ui/icons.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/ui/screen_fixture.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QTest>
@@ -118,5 +119,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAiLogPage)
+TESSARO_TEST_MAIN(TestAiLogPage)
 #include "test_ai_log_page.moc"

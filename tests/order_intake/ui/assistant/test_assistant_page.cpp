@@ -6,6 +6,7 @@
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/model_stand_in.h"
+#include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -252,5 +253,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAssistantPage)
+TESSARO_TEST_MAIN(TestAssistantPage)
 #include "test_assistant_page.moc"

@@ -5,6 +5,7 @@
 #include "platform/ui/overlay.h"
 #include "platform/ui/page_stack.h"
 #include "tests/order_intake/ui/screen_fixture.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -201,5 +202,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHelpPage)
+TESSARO_TEST_MAIN(TestHelpPage)
 #include "test_help_page.moc"
