@@ -316,12 +316,12 @@ QCoro::Task<std::optional<RowEdit>> OrderPage::editRow(Row row)
     Overlay *overlay = nullptr;
     if (desk()) {
         overlay = new Overlay(this, Overlay::Placement::centre, true);
+        overlay->setObjectName(u"rowEditorDialog"_s);
         overlay->setPreferredWidth(520);
         overlay->setContent(editor);
     } else {
         overlay = platform::ui::bottomSheet(this, editor);
     }
-    overlay->setObjectName(u"rowEditorOverlay"_s);
     *editorOverlay = overlay;
     connect(editor, &RowEditor::finished, overlay, &QDialog::accept);
     editor->setFocus();

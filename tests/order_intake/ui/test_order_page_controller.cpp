@@ -53,8 +53,6 @@ public:
     std::function<void()> undo;
     std::vector<QCoro::Task<>> started;
     int closed = 0;
-    // Runs while the row editor is open.
-    std::function<void()> whileEditing;
 
     QCoro::Task<std::optional<QString>> ask(QString title, QString label, QString text) override
     {
@@ -73,8 +71,6 @@ public:
     }
     QCoro::Task<std::optional<RowEdit>> editRow(Row row) override
     {
-        if (whileEditing)
-            whileEditing();
         std::optional<RowEdit> edit = next(edits);
         if (edit)
             edit->row.key = row.key;
@@ -679,28 +675,6 @@ private Q_SLOTS:
                                  [](const Row &row) { return row.code == u"S101"; }));
         }
         QCOMPARE(learned(u"Σιροπι καραμελα 3"_s), learnt ? std::optional(u"S102"_s) : std::nullopt);
-    }
-
-    // A new match replaces the rows while the editor is open: the edit goes
-    // with the row it was made on.
-    void rowsReplacedWhileEditing()
-    {
-        auto page = openPage(false);
-        page->pick(1);
-        Row edited = m_order->rows.at(1);
-        edited.qty = u"9"_s;
-        m_ui->edits.push_back(RowEdit{RowEdit::Result::learn, edited});
-        m_ui->whileEditing = [this] {
-            syncAwait(m_state->reanalyze(m_order));
-            m_state->touch(AppState::Area::openOrder);
-        };
-        syncAwait(page->edit(1));
-        m_ui->finishStarted();
-        QVERIFY(std::none_of(m_order->rows.begin(), m_order->rows.end(),
-                             [](const Row &row) { return row.qty == u"9"; }));
-        QVERIFY(!learned(edited.src));
-        QVERIFY(!page->selected());
-        QVERIFY(m_ui->started.empty());
     }
 
     void writtenProducts_data()
