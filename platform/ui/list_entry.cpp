@@ -20,19 +20,41 @@ ListEntry::ListEntry(QString icon, const QString &title, QString subtitle, bool 
     setAttribute(Qt::WA_Hover);
 }
 
-QSize ListEntry::sizeHint() const
+namespace {
+
+constexpr int textLeft = 72;
+constexpr int textRight = 16;
+constexpr int padding = 12;
+
+QFont smallFont(const QFont &font)
 {
-    const QFontMetrics metrics(font());
-    const int lines = m_subtitle.isEmpty() ? 1 : 2;
-    return {360, std::max(56, 24 + lines * metrics.height() + (lines - 1) * 2)};
+    QFont small = font;
+    small.setPixelSize(std::max(10, font.pixelSize() - 1));
+    return small;
 }
 
-bool ListEntry::hasHeightForWidth() const { return !isEnabled(); }
+// The height of the text wrapped at the width.
+int wrappedHeight(const QFont &font, const QString &text, int width)
+{
+    return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::TextWordWrap, text).height();
+}
+
+} // namespace
+
+QSize ListEntry::sizeHint() const { return {360, heightForWidth(360)}; }
+
+bool ListEntry::hasHeightForWidth() const { return true; }
 
 int ListEntry::heightForWidth(int width) const
 {
-    const QFontMetrics metrics(font());
-    return 24 + metrics.boundingRect(QRect(0, 0, width - 88, 10000), Qt::TextWordWrap, text()).height();
+    const int textWidth = width - textLeft - textRight;
+    // A note's title wraps; an entry's title is one line over its wrapped subtitle.
+    if (!isEnabled())
+        return 2 * padding + wrappedHeight(font(), text(), textWidth);
+    int height = QFontMetrics(font()).height();
+    if (!m_subtitle.isEmpty())
+        height += 2 + wrappedHeight(smallFont(font()), m_subtitle, textWidth);
+    return std::max(56, 2 * padding + height);
 }
 
 void ListEntry::paintEvent(QPaintEvent *)
@@ -43,23 +65,27 @@ void ListEntry::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (isEnabled() && (underMouse() || hasFocus()))
         painter.fillRect(rect(), withAlpha(s.onSurface, hasFocus() ? 0.10 : 0.06));
-    const QColor ink = isEnabled() ? s.onSurface : s.onSurfaceVariant;
     paintIcon(painter, QRectF(24, (height() - 24) / 2.0, 24, 24), m_icon, s.onSurfaceVariant);
-    const QRect textBox = rect().adjusted(72, 12, -16, -12);
-    painter.setPen(ink);
-    if (m_subtitle.isEmpty()) {
+    const QRect textBox = rect().adjusted(textLeft, padding, -textRight, -padding);
+    if (!isEnabled()) {
+        painter.setPen(s.onSurfaceVariant);
         painter.drawText(textBox, Qt::AlignVCenter | Qt::TextWordWrap, text());
         return;
     }
     const QFontMetrics metrics(font());
-    painter.drawText(textBox.adjusted(0, 0, 0, -textBox.height() / 2), Qt::AlignBottom | Qt::AlignLeft,
+    const QFont small = smallFont(font());
+    const int subtitleHeight = m_subtitle.isEmpty() ? 0 : 2 + wrappedHeight(small, m_subtitle, textBox.width());
+    int y = textBox.top() + (textBox.height() - metrics.height() - subtitleHeight) / 2;
+    painter.setPen(s.onSurface);
+    painter.drawText(QRect(textBox.left(), y, textBox.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(text(), Qt::ElideRight, textBox.width()));
-    QFont small = font();
-    small.setPixelSize(std::max(10, font().pixelSize() - 1));
+    if (m_subtitle.isEmpty())
+        return;
+    y += metrics.height() + 2;
     painter.setFont(small);
     painter.setPen(s.onSurfaceVariant);
-    painter.drawText(textBox.adjusted(0, textBox.height() / 2 + 2, 0, 0), Qt::AlignTop | Qt::AlignLeft,
-                     QFontMetrics(small).elidedText(m_subtitle, Qt::ElideRight, textBox.width()));
+    painter.drawText(QRect(textBox.left(), y, textBox.width(), subtitleHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     m_subtitle);
 }
 
 } // namespace platform::ui

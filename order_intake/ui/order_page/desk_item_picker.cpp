@@ -176,7 +176,6 @@ DeskItemPicker::DeskItemPicker(AppState &state, const QString &query, QWidget *p
     m_search->setObjectName(u"search"_s);
     m_search->setPlaceholderText(label);
     m_search->setAccessibleName(label);
-    m_search->setClearButtonEnabled(true);
     m_search->installEventFilter(this);
     searchLine->addWidget(m_search, 1);
     m_inactive->setObjectName(u"alsoInactive"_s);

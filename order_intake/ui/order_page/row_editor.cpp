@@ -47,7 +47,7 @@ RowEditor::RowEditor(Row row, PickItem pickItem, QWidget *parent)
     , m_confirm(new QPushButton)
 {
     setObjectName(u"rowEditor"_s);
-    m_layout->setContentsMargins(margin, 8, margin, margin);
+    m_layout->setContentsMargins(margin, 16, margin, margin);
     m_layout->setSpacing(12);
 
     m_code->setObjectName(u"code"_s);
@@ -129,7 +129,7 @@ void RowEditor::fitKeyboard()
 {
     // The bottom margin rises above the on-screen keyboard.
     const int keyboard = int(QGuiApplication::inputMethod()->keyboardRectangle().height());
-    m_layout->setContentsMargins(margin, 8, margin, margin + keyboard);
+    m_layout->setContentsMargins(margin, 16, margin, margin + keyboard);
 }
 
 void RowEditor::sync()

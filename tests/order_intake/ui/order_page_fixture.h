@@ -30,7 +30,9 @@ inline order_intake::Catalog catalog()
          {u"L201"_s, u"Λικέρ καρύδα 700 ml νέο"_s, u"ΝΑΙ"_s, u"12"_s, QString(), u"Ποτοποιία Βορείου Ελλάδος"_s},
          {u"W300"_s, u"Νερό φυσικό 500ml"_s, u"ΝΑΙ"_s, u"24"_s, u"W-500"_s, u"Ζαγόρι Α.Ε."_s},
          {u"K400"_s, u"Κύπελλα χάρτινα 250ml"_s, u"ΝΑΙ"_s, QString(), QString(), QString()},
-         {u"K401"_s, u"Καλαμάκια χάρτινα"_s, u"ΝΑΙ"_s, QString(), QString(), QString()}}));
+         {u"K401"_s, u"Καλαμάκια χάρτινα"_s, u"ΝΑΙ"_s, QString(), QString(), QString()},
+         {u"C500"_s, u"Καφές φίλτρου Colombia Supremo αλεσμένος για μηχανές espresso 1kg"_s, u"ΝΑΙ"_s, u"10"_s,
+          u"CF-COL-1000"_s, u"Κάβα Διανομή Ποτών Θεσσαλονίκης Α.Ε."_s}}));
 }
 
 // The mail's lines: rows came from lines 1 to 4; lines 5 and 6 look like

@@ -187,7 +187,7 @@ private Q_SLOTS:
         auto *dialog = shown<platform::ui::Overlay>(u"itemDialog"_s);
         auto *picker = dialog->findChild<DeskItemPicker *>();
         // An empty text lists the first active items.
-        QCOMPARE(picker->model().rowCount(), 7);
+        QCOMPARE(picker->model().rowCount(), 8);
         typeText(picker->searchField(), u"qqqxz"_s);
         QCOMPARE(picker->model().rowCount(), 0);
         QCOMPARE(picker->highlighted(), -1);
