@@ -8,6 +8,8 @@
 #include "order_intake/app/state.h"
 #include "order_intake/engine/catalog.h"
 #include "order_intake/engine/customer.h"
+#include "order_intake/mail/model.h"
+#include "platform/ui/completion.h"
 #include "tests/support/sheet_of.h"
 
 #include <QDateTime>
@@ -86,5 +88,21 @@ inline std::shared_ptr<order_intake::Order> order(const order_intake::AppState &
         state.fillTotals(line);
     return made;
 }
+
+// A mail source whose reading waits until it is let go.
+class GatedMailSource final : public order_intake::MailSource
+{
+public:
+    order_intake::MailRead message;
+    platform::ui::Completion<bool> gate;
+
+    QCoro::Task<QList<order_intake::MailHeader>> list(int) override { co_return {}; }
+    QCoro::Task<order_intake::MailRead> read(QString) override
+    {
+        co_await gate;
+        co_return message;
+    }
+    QString label() const override { return u"gated"_s; }
+};
 
 } // namespace order_page_fixture

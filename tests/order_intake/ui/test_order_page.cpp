@@ -135,7 +135,7 @@ private Q_SLOTS:
         new QVBoxLayout(m_home);
         m_stack->push(m_home);
         // Widgets added to a shown window show once events are processed.
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(m_home->isVisible());
         m_closed = 0;
         m_statuses.clear();
     }
@@ -401,7 +401,7 @@ private Q_SLOTS:
     void notAnItemUndo()
     {
         QFETCH(bool, inTime);
-        platform::ui::Durations::setScale(0.04); // an undo window of 200 ms
+        platform::ui::Durations::setScale(0.1); // an undo window of 500 ms
         OrderPage *page = openPage(Layout::desk);
         const QString line = u"Καλαμάκια 3 κιβ"_s;
         page->run(page->controller().missTap(line));
@@ -475,33 +475,35 @@ private Q_SLOTS:
 
     void waitingScreen_data()
     {
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("read") << u"INBOX:5"_s << QString();
-        QTest::newRow("failed") << u"INBOX:404"_s << u"Το email δεν διαβάστηκε:\n\nΤο μήνυμα δεν βρέθηκε."_s;
+        QTest::addColumn<QString>("error");
+        QTest::newRow("read") << QString();
+        QTest::newRow("failed") << u"Το email δεν διαβάστηκε:\n\nΤο μήνυμα δεν βρέθηκε."_s;
     }
 
     void waitingScreen()
     {
-        QFETCH(QString, id);
-        QFETCH(QString, text);
-        m_source->messages.insert(u"INBOX:5"_s, MailRead{u"a@alfa.gr"_s, {}, u"Παραγγελία"_s, {},
-                                                         {u"Σιρόπι φράουλα 2 κιβ"_s}, {}});
-        auto *page = new OrderPage(*m_state, MailHeader{id, u"a@alfa.gr"_s, {}, u"Παραγγελία"_s, {}, false});
+        QFETCH(QString, error);
+        // The fixture's source knows no message; the gated one reads once let go.
+        auto source = std::make_shared<order_page_fixture::GatedMailSource>();
+        source->message.lines = {u"Σιρόπι φράουλα 2 κιβ"_s};
+        if (error.isEmpty())
+            m_state->source = source;
+        auto *page = new OrderPage(*m_state, MailHeader{u"INBOX:5"_s, u"a@alfa.gr"_s, {}, u"Παραγγελία"_s, {}, false});
         m_stack->open(page);
         auto *waiting = page->findChild<QWidget *>(u"waiting"_s);
         auto *message = page->findChild<QLabel *>(u"waitingText"_s);
         auto *spinner = page->findChild<platform::ui::Spinner *>();
         QCOMPARE(page->findChild<QLabel *>(u"waitingTitle"_s)->text(), u"a@alfa.gr"_s);
         QVERIFY(waiting->isVisible());
-        if (text.isEmpty()) {
+        if (error.isEmpty()) {
             QCOMPARE(message->text(), u"Ανάγνωση email και συνημμένων…"_s);
             QVERIFY(spinner->isVisible());
+            source->gate.deliver(true);
             QTRY_VERIFY(page->body()->isVisible());
             QVERIFY(!waiting->isVisible());
             QCOMPARE(m_state->openOrder, page->controller().order());
         } else {
-            QTRY_COMPARE(message->text(), text);
+            QTRY_COMPARE(message->text(), error);
             QVERIFY(!spinner->isVisible());
         }
         // The page of its own goes back.

@@ -7,7 +7,6 @@
 #include "order_intake/app/state.h"
 #include "order_intake/engine/text.h"
 #include "order_intake/ui/order_page/order_page_controller.h"
-#include "platform/ui/completion.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/ui/order_page_fixture.h"
 
@@ -106,22 +105,6 @@ private:
         queue.pop_front();
         return value;
     }
-};
-
-// A mail source whose reading waits until it is let go.
-class GatedMailSource final : public MailSource
-{
-public:
-    MailRead message;
-    platform::ui::Completion<bool> gate;
-
-    QCoro::Task<QList<MailHeader>> list(int) override { co_return {}; }
-    QCoro::Task<MailRead> read(QString) override
-    {
-        co_await gate;
-        co_return message;
-    }
-    QString label() const override { return u"gated"_s; }
 };
 
 // Lets workers finish and their results arrive.
@@ -230,7 +213,7 @@ private Q_SLOTS:
     // that arrives later is nobody's, and a page still shown keeps its own.
     void orderReadAfterCloseIsDropped()
     {
-        auto source = std::make_shared<GatedMailSource>();
+        auto source = std::make_shared<order_page_fixture::GatedMailSource>();
         source->message.lines = {u"Σιρόπι φράουλα 2 κιβ"_s};
         m_state->source = source;
         const MailHeader header{u"INBOX:9"_s, u"a@alfa.gr"_s, {}, u"Παραγγελία"_s, QDateTime::currentDateTime(), false};
