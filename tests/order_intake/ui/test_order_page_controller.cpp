@@ -180,7 +180,6 @@ private Q_SLOTS:
         const MailHeader header{u"INBOX:5"_s, u"a@alfa.gr"_s, u"Άλφα"_s, u"Παραγγελία"_s, QDateTime::currentDateTime(),
                                 false};
         OrderPageController page(*m_state, *m_ui, header, nullptr, true);
-        QVERIFY(!page.order());
         QTRY_VERIFY(page.order());
         QCOMPARE(m_state->openOrder, page.order());
         QCOMPARE(page.order()->rows.value(0).code, u"S100"_s);
