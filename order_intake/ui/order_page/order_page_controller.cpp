@@ -173,10 +173,11 @@ void OrderPageController::findMissLines()
     // Until the marks are read every line would look missing.
     if (!m_order || !m_notItemsRead)
         return;
+    const LineSources sources(m_order->rows);
     for (const QString &line : std::as_const(m_order->mail.lines)) {
         const QString text = line.trimmed();
-        if (text.isEmpty() || !looksLikeItem(text) || m_notItems.contains(norm(text))
-            || !rowsOfLine(text, m_order->rows).isEmpty())
+        // Most lines gave a row: that look-up goes first.
+        if (text.isEmpty() || sources.gaveRows(text) || !looksLikeItem(text) || m_notItems.contains(norm(text)))
             continue;
         m_missLines.append(text);
     }
