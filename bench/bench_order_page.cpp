@@ -4,7 +4,7 @@
 #include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
 #include "order_intake/ui/order_page/order_page_controller.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/catalog_fixture.h"
 
 #include <benchmark/benchmark.h>

@@ -22,6 +22,10 @@ tallibo_setting(TALLIBO_UPDATE_PUBLIC_KEY "" "${public_key}" "the base64 text of
   "Base64 of the raw Ed25519 public key (32 bytes) that signs release manifests")
 tallibo_setting(TALLIBO_APP_ID "tallibo" "^[A-Za-z0-9._-]+$" "a plain identifier"
   "The application identifier that release manifests name")
+# The origin the maker's server had before it moved (empty: it never moved);
+# the prospecting application moves a session stored under it to the current one.
+tallibo_setting(PROSPIRA_PREVIOUS_SERVER_URL "" "^(https://[^/?#@\"]+)?$" "empty or an https origin"
+  "The previous https origin of the maker's server")
 # The Microsoft identity-platform registration the mail sign-in uses unless the
 # settings name another one; empty: the user must enter one.
 tallibo_setting(TALLIBO_MS_CLIENT_ID "" "^(${guid})?$" "a GUID"

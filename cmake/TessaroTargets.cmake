@@ -55,19 +55,22 @@ function(tessaro_test_label file out)
   file(READ "${CMAKE_CURRENT_SOURCE_DIR}/${file}" text)
   if(rel MATCHES "(^|/)ui/")
     set(${out} ui PARENT_SCOPE)
-  elseif(text MATCHES "(DovecotServer|SmtpServer|HttpStandIn|ScriptedServer|TcpRelay|RedirectListener)")
+  elseif(text MATCHES "(DovecotServer|SmtpServer|HttpStandIn|BackendStandIn|ScriptedServer|TcpRelay|RedirectListener)")
     set(${out} server PARENT_SCOPE)
   else()
     set(${out} unit PARENT_SCOPE)
   endif()
 endfunction()
 
-# tessaro_add_test(<file.cpp> [LIBS ...] [ENVIRONMENT ...] [TIMEOUT seconds])
+# tessaro_add_test(<file.cpp> [LIBS ...] [ENVIRONMENT ...] [TIMEOUT seconds]
+#                  [LABEL label] [LAUNCHER command ...])
 # One QtTest file becomes one executable and one CTest test, always run on the
-# offscreen platform and reading PDF files with this build's PDF reader program. The test is named after its folder and file:
+# offscreen platform (through the launcher when one is given: the executable's
+# path is its last argument) and reading PDF files with this build's PDF reader
+# program. The test is named after its folder and file:
 # tests/order_intake/engine/test_text.cpp -> order_intake.engine.text
 function(tessaro_add_test file)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;LABEL" "LIBS;ENVIRONMENT;LAUNCHER" ${ARGN})
   get_filename_component(stem "${file}" NAME_WE)
   string(REGEX REPLACE "^test_" "" stem "${stem}")
   file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -79,17 +82,41 @@ function(tessaro_add_test file)
   endif()
   string(REPLACE "." "_" target "test_${test_name}")
   add_executable(${target} "${file}")
+  # Every test includes tests/support/test_main.h by its path from the root.
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE Qt6::Test ${ARG_LIBS})
   tessaro_set_warnings(${target})
-  add_test(NAME ${test_name} COMMAND ${target})
+  add_test(NAME ${test_name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}>)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  tessaro_test_label("${file}" label)
+  if(ARG_LABEL)
+    set(label ${ARG_LABEL})
+  else()
+    tessaro_test_label("${file}" label)
+  endif()
+  set(environment "QT_QPA_PLATFORM=offscreen" "TALLIBO_PDF_HELPER=$<TARGET_FILE:tallibo-pdf>" ${ARG_ENVIRONMENT})
+  if(TESSARO_SANITIZE)
+    # A sanitizer's finding ends the test, but for what tests/sanitizer/*.supp
+    # names in libraries we do not build.
+    set(suppressions "${PROJECT_SOURCE_DIR}/tests/sanitizer")
+    list(APPEND environment
+      "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_string_checks=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${suppressions}/ubsan.supp"
+      "LSAN_OPTIONS=suppressions=${suppressions}/lsan.supp:print_suppressions=0")
+  endif()
   set_tests_properties(${test_name} PROPERTIES
     LABELS ${label}
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLIBO_PDF_HELPER=$<TARGET_FILE:tallibo-pdf>;${ARG_ENVIRONMENT}")
+    ENVIRONMENT "${environment}")
+endfunction()
+
+# tessaro_add_keyring_test(<file.cpp> [LIBS ...]): a test of the secure store
+# against a real gnome-keyring in a private D-Bus session (keyring_session.sh).
+function(tessaro_add_keyring_test file)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  tessaro_add_test(${file} LIBS ${ARG_LIBS} TIMEOUT 120 LABEL server
+    LAUNCHER dbus-run-session -- bash "${PROJECT_SOURCE_DIR}/cmake/keyring_session.sh")
 endfunction()
 
 # tessaro_add_fuzzer(<file.cpp> LIBS ...): one libFuzzer target

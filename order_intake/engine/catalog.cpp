@@ -286,13 +286,19 @@ QList<ItemPtr> Catalog::search(QStringView query, int limit, bool activeOnly) co
     if (queryWords.isEmpty())
         return pool.mid(0, limit);
 
+    // The closest names fill in below this many hits; past it and past the
+    // limit more hits change nothing, so the scan stops there.
+    constexpr qsizetype fewHits = 15;
+    const qsizetype enough = std::max<qsizetype>(limit, fewHits);
     QList<ItemPtr> hits;
     for (const ItemPtr &item : pool) {
         if (std::all_of(queryWords.begin(), queryWords.end(),
                         [&](const QString &word) { return item->hay.contains(word); }))
             hits.append(item);
+        if (hits.size() >= enough)
+            break;
     }
-    if (hits.size() < 15 && !pool.isEmpty()) {
+    if (hits.size() < fewHits && !pool.isEmpty()) {
         QList<Match> closest;
         if (activeOnly) {
             closest = extract(canonical, d->choices, 30);

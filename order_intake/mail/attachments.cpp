@@ -150,20 +150,36 @@ platform::Grid csvGrid(const QString &text)
     return grid;
 }
 
+// The most text one table gives: far above any order, and a bound on what a
+// small crafted workbook (one long shared text in every cell) can make.
+constexpr qsizetype maxTableText = 200 * maxLineLength;
+
 // One line per row with text: trimmed cells joined by " | ", empty cells at
 // the end left out. (Filling rows up to the widest would add only such cells.)
+// A line is built only one character past maxLineLength, so that the lines'
+// finish still cuts it with its note; the rows stop once the table has given
+// maxTableText characters.
 QStringList gridLines(const platform::Grid &grid)
 {
     QStringList lines;
+    qsizetype total = 0;
     for (const QStringList &row : grid) {
-        QStringList cells;
-        cells.reserve(row.size());
-        for (const QString &cell : row)
-            cells.append(trimLineSpace(cell).toString());
-        while (!cells.isEmpty() && cells.last().isEmpty())
-            cells.removeLast();
-        if (!cells.isEmpty())
-            lines.append(cells.join(u" | "_s));
+        qsizetype used = row.size();
+        while (used > 0 && trimLineSpace(row[used - 1]).isEmpty())
+            --used;
+        if (used == 0)
+            continue;
+        QString line;
+        for (qsizetype i = 0; i < used && line.size() <= maxLineLength; ++i) {
+            if (i > 0)
+                line += " | "_L1;
+            const QStringView cell = trimLineSpace(row[i]);
+            line += cell.first(std::min(cell.size(), maxLineLength + 1 - std::min(line.size(), maxLineLength)));
+        }
+        total += line.size();
+        lines.append(std::move(line));
+        if (total >= maxTableText)
+            break;
     }
     return lines;
 }

@@ -14,8 +14,6 @@ using namespace Qt::StringLiterals;
 namespace order_intake {
 namespace {
 
-constexpr qsizetype maxLines = 400;
-constexpr qsizetype maxLineLength = 4000;
 
 // The white space lines are trimmed of and collapsed at (not U+FEFF).
 bool isLineSpace(char16_t c)

@@ -20,8 +20,12 @@ QStringList splitLines(QStringView text);
 // begins after at least four kept lines.
 QStringList bodyLines(QStringView body);
 
-// Caps the lines at 400 and each line at 4000 characters; when it cuts, a
-// note saying so is appended.
+// The most lines of one message, and characters of one line, that are read.
+inline constexpr qsizetype maxLines = 400;
+inline constexpr qsizetype maxLineLength = 4000;
+
+// Caps the lines at maxLines and each line at maxLineLength characters; when
+// it cuts, a note saying so is appended.
 void finish(QStringList &lines, QStringList &notes);
 
 } // namespace order_intake

@@ -41,8 +41,12 @@ QCoro::Task<QList<QByteArray>> readApart(PdfSandbox sandbox, QStringList argumen
 #ifdef Q_OS_UNIX
     const rlim_t memory = rlim_t(sandbox.memoryBytes);
     process.setChildProcessModifier([memory] {
+#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer's shadow memory reserves terabytes of addresses
         const rlimit space{memory, memory};
         setrlimit(RLIMIT_AS, &space);
+#else
+        Q_UNUSED(memory);
+#endif
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
     });

@@ -152,35 +152,21 @@ QJsonObject base64Source(const QString &mediaType, const QString &data)
     return QJsonObject{{u"type"_s, u"base64"_s}, {u"media_type"_s, mediaType}, {u"data"_s, data}};
 }
 
-QJsonObject claudeBody(const VisionRequest &request, const QString &data)
+QJsonObject claudeVisionBody(const VisionRequest &request, const QString &data)
 {
     const QJsonObject file =
         request.isPdf ? QJsonObject{{u"type"_s, u"document"_s}, {u"source"_s, base64Source(pdfType(), data)}}
                       : QJsonObject{{u"type"_s, u"image"_s}, {u"source"_s, base64Source(jpegType(), data)}};
     const QJsonObject instruction{{u"type"_s, u"text"_s}, {u"text"_s, request.text}};
     const QJsonObject message{{u"role"_s, u"user"_s}, {u"content"_s, QJsonArray{file, instruction}}};
-    return QJsonObject{
-        {u"model"_s, claudeModel()},
-        {u"max_tokens"_s, 16000},
-        {u"system"_s, request.system},
-        {u"output_config"_s, QJsonObject{{u"effort"_s, u"medium"_s}}},
-        {u"fallbacks"_s, u"default"_s},
-        {u"messages"_s, QJsonArray{message}},
-    };
+    return claudeBody(request.system, QJsonArray{message});
 }
 
-QString claudeText(const QJsonObject &reply)
+QString claudeVisionText(const QJsonObject &reply)
 {
     if (reply.value(u"stop_reason"_s).toString() == u"refusal"_s)
         throw CloudAiError(u"Η υπηρεσία αρνήθηκε να διαβάσει αυτή την εικόνα."_s);
-    QStringList texts;
-    const QJsonArray content = reply.value(u"content"_s).toArray();
-    for (const QJsonValue &block : content) {
-        const QJsonObject object = block.toObject();
-        if (object.value(u"type"_s).toString() == u"text"_s)
-            texts.append(textOf(object.value(u"text"_s)));
-    }
-    return texts.join(u'\n');
+    return claudeText(reply.value(u"content"_s).toArray());
 }
 
 QJsonObject geminiBody(const VisionRequest &request, const QString &data)
@@ -194,14 +180,10 @@ QJsonObject geminiBody(const VisionRequest &request, const QString &data)
     };
 }
 
-QString geminiText(const QJsonObject &reply)
+QString geminiVisionText(const QJsonObject &reply)
 {
     const QJsonObject candidate = reply.value(u"candidates"_s).toArray().at(0).toObject();
-    const QJsonArray parts = candidate.value(u"content"_s).toObject().value(u"parts"_s).toArray();
-    QString text;
-    for (const QJsonValue &part : parts)
-        text += textOf(part.toObject().value(u"text"_s));
-    return text;
+    return geminiText(candidate.value(u"content"_s).toObject().value(u"parts"_s).toArray());
 }
 
 QJsonObject openAiBody(const VisionRequest &request, const QString &data)
@@ -269,6 +251,37 @@ const QString &claudeModel()
     return model;
 }
 
+QJsonObject claudeBody(const QString &system, const QJsonArray &messages)
+{
+    return QJsonObject{
+        {u"model"_s, claudeModel()},
+        {u"max_tokens"_s, 16000},
+        {u"system"_s, system},
+        {u"output_config"_s, QJsonObject{{u"effort"_s, u"medium"_s}}},
+        {u"fallbacks"_s, u"default"_s},
+        {u"messages"_s, messages},
+    };
+}
+
+QString claudeText(const QJsonArray &content)
+{
+    QStringList texts;
+    for (const QJsonValue &block : content) {
+        const QJsonObject object = block.toObject();
+        if (object.value(u"type"_s).toString() == u"text"_s)
+            texts.append(textOf(object.value(u"text"_s)));
+    }
+    return texts.join(u'\n');
+}
+
+QString geminiText(const QJsonArray &parts)
+{
+    QString text;
+    for (const QJsonValue &part : parts)
+        text += textOf(part.toObject().value(u"text"_s));
+    return text;
+}
+
 CloudAi::CloudAi(CloudEndpoints endpoints, std::chrono::milliseconds timeout)
     : m_endpoints(std::move(endpoints))
     , m_timeout(timeout)
@@ -281,6 +294,16 @@ QUrl CloudAi::address(const QString &provider, const QString &path) const
                        : provider == gemini ? m_endpoints.gemini
                                             : m_endpoints.openai;
     return QUrl(base.toString(QUrl::StripTrailingSlash) + path);
+}
+
+QUrl CloudAi::chatAddress(const QString &provider, const QString &model) const
+{
+    if (provider == claude)
+        return address(provider, u"/v1/messages"_s);
+    if (provider == gemini)
+        return address(provider, u"/v1beta/models/"_s + QString::fromLatin1(QUrl::toPercentEncoding(model))
+                                     + u":generateContent"_s);
+    return address(provider, u"/v1/chat/completions"_s);
 }
 
 QCoro::Task<QJsonObject> CloudAi::post(QString provider, QString key, QUrl address, QJsonObject body) const
@@ -319,24 +342,21 @@ QCoro::Task<QString> CloudAi::visionReply(VisionRequest request) const
         throw CloudAiError(u"Λείπει το κλειδί API (Ρυθμίσεις → AI)."_s);
     const QString data = QString::fromLatin1(request.bytes.toBase64());
     if (provider == claude) {
-        const QUrl to = address(provider, u"/v1/messages"_s);
-        const QJsonObject body = claudeBody(request, data);
+        const QUrl to = chatAddress(provider, {});
+        const QJsonObject body = claudeVisionBody(request, data);
         const QJsonObject reply = co_await post(provider, key, to, body);
-        co_return claudeText(reply);
+        co_return claudeVisionText(reply);
     }
     if (request.model.isEmpty()) {
         const QStringList models = co_await listModels(provider, key);
         request.model = models.value(0);
     }
+    const QUrl to = chatAddress(provider, request.model);
     if (provider == gemini) {
-        const QString path = u"/v1beta/models/"_s + QString::fromLatin1(QUrl::toPercentEncoding(request.model))
-                             + u":generateContent"_s;
-        const QUrl to = address(provider, path);
         const QJsonObject body = geminiBody(request, data);
         const QJsonObject reply = co_await post(provider, key, to, body);
-        co_return geminiText(reply);
+        co_return geminiVisionText(reply);
     }
-    const QUrl to = address(provider, u"/v1/chat/completions"_s);
     const QJsonObject body = openAiBody(request, data);
     const QJsonObject reply = co_await post(provider, key, to, body);
     co_return openAiText(reply);

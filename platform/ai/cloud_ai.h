@@ -3,6 +3,7 @@
 #include "platform/net/http_client.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -47,6 +48,14 @@ struct CloudEndpoints
 // The model Anthropic requests always name.
 const QString &claudeModel();
 
+// The body of an Anthropic Messages request: the fixed model and settings,
+// the instruction and the messages.
+QJsonObject claudeBody(const QString &system, const QJsonArray &messages);
+// The texts of Anthropic content blocks of type "text", joined by line breaks.
+QString claudeText(const QJsonArray &content);
+// The texts of Gemini content parts, joined without separator.
+QString geminiText(const QJsonArray &parts);
+
 // A photo or PDF for a provider's vision model, with what the model is told.
 struct VisionRequest
 {
@@ -74,6 +83,10 @@ public:
 
     // The endpoint of the provider followed by the path (and query).
     QUrl address(const QString &provider, const QString &path) const;
+
+    // Where the provider's chat requests go: Anthropic's messages, the model's
+    // Gemini generateContent, else OpenAI's chat completions.
+    QUrl chatAddress(const QString &provider, const QString &model) const;
 
     // POSTs the body as JSON with the provider's headers; the answer's JSON object.
     QCoro::Task<QJsonObject> post(QString provider, QString key, QUrl address, QJsonObject body) const;

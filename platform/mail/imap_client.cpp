@@ -158,10 +158,53 @@ bool isFetch(const ImapResponse &response)
     return response.name == "FETCH" && response.number && !response.values.isEmpty();
 }
 
+// The requested messages of one FETCH, and which of them were answered.
+class FetchAnswers
+{
+public:
+    explicit FetchAnswers(const QList<qint64> &uids)
+    {
+        for (const qint64 uid : uids)
+            m_answered.insert(uid, false);
+    }
+
+    struct Answer
+    {
+        qint64 uid = 0;     // of the requested message; 0 when about no such message
+        bool first = false; // the first response about it
+    };
+
+    // What a FETCH response is about. It may name the message by its sequence
+    // number alone once an earlier one gave its UID.
+    Answer of(const ImapResponse &response)
+    {
+        qint64 uid = 0;
+        const QList<ImapValue> &items = response.values.first().items;
+        for (qsizetype i = 0; i + 1 < items.size() && uid == 0; i += 2) {
+            if (items[i].isAtom("UID"))
+                uid = items[i + 1].number().value_or(0);
+        }
+        if (uid == 0)
+            uid = m_uidBySequence.value(*response.number);
+        const auto answered = m_answered.find(uid);
+        if (answered == m_answered.end())
+            return {};
+        const bool first = !std::exchange(*answered, true);
+        if (first)
+            m_uidBySequence.insert(*response.number, uid);
+        return {uid, first};
+    }
+
+private:
+    QHash<qint64, bool> m_answered;
+    QHash<qint64, qint64> m_uidBySequence;
+};
+
 } // namespace
 
-ImapClient::ImapClient(std::chrono::milliseconds commandTimeout)
+ImapClient::ImapClient(std::chrono::milliseconds commandTimeout, MailPace pace)
     : m_timeout(commandTimeout)
+    , m_pace(pace)
 {
 }
 
@@ -198,7 +241,8 @@ QCoro::Task<> ImapClient::connectToServer(MailServer server)
     const Turn turn = co_await nextTurn();
     m_state = State::Disconnected;
     m_capabilities.clear();
-    m_socket = std::make_unique<MailSocket>(m_timeout);
+    m_socket = std::make_unique<MailSocket>(m_timeout, m_pace);
+    m_socket->startExchange();
     co_await m_socket->connectToServer(server);
     const ImapResponse greeting = co_await readResponse();
     noteCapabilities(greeting);
@@ -252,15 +296,15 @@ bool ImapClient::isLoggedIn() const
 QCoro::Task<QList<ImapMailbox>> ImapClient::list(QString reference, QString pattern)
 {
     const Turn turn = co_await nextTurn();
-    const Reply reply = co_await run(
-        ImapCommand("LIST"_ba).string(encodeMailboxName(reference)).string(encodeMailboxName(pattern)));
     QList<ImapMailbox> mailboxes;
-    for (const ImapResponse &response : reply.untagged) {
-        if (response.name != "LIST")
-            continue;
-        if (auto mailbox = parseListResponse(response))
-            mailboxes.append(std::move(*mailbox));
-    }
+    co_await run(ImapCommand("LIST"_ba).string(encodeMailboxName(reference)).string(encodeMailboxName(pattern)),
+                 [&](const ImapResponse &response) {
+                     if (response.name == "LIST") {
+                         if (auto mailbox = parseListResponse(response))
+                             mailboxes.append(std::move(*mailbox));
+                     }
+                     return false;
+                 });
     co_return mailboxes;
 }
 
@@ -281,16 +325,17 @@ QCoro::Task<ImapMailboxState> ImapClient::open(QByteArray verb, ImapMailbox mail
     // A failed SELECT or EXAMINE leaves no mailbox selected.
     if (m_state == State::Selected)
         m_state = State::Authenticated;
-    const Reply reply = co_await run(ImapCommand(verb).string(mailbox.encodedName));
     ImapMailboxState state;
-    for (const ImapResponse &response : reply.untagged) {
+    const auto take = [&](const ImapResponse &response) {
         if (response.name == "EXISTS" && response.number)
             state.exists = *response.number;
         else if (const auto uidValidity = codeNumber(response.code, "UIDVALIDITY"))
             state.uidValidity = *uidValidity;
-    }
+        return false;
+    };
+    const ImapResponse done = co_await run(ImapCommand(verb).string(mailbox.encodedName), take);
     // The tagged OK's code tells the mode: [READ-ONLY] or [READ-WRITE].
-    state.readOnly = reply.done.code.compare("READ-ONLY", Qt::CaseInsensitive) == 0;
+    state.readOnly = done.code.compare("READ-ONLY", Qt::CaseInsensitive) == 0;
     m_state = State::Selected;
     m_selected = mailbox.encodedName;
     co_return state;
@@ -303,14 +348,17 @@ QCoro::Task<QList<qint64>> ImapClient::uidSearch(QByteArray criteria)
     if (m_capabilities.contains("ESEARCH"))
         command.raw("RETURN (ALL)"_ba); // the matches as ranges
     QList<qint64> uids;
-    co_await run(command.raw(criteria), [&](const ImapResponse &response) { appendSearchResults(response, uids); });
+    co_await run(command.raw(criteria), [&](const ImapResponse &response) {
+        appendSearchResults(response, uids);
+        return false;
+    });
     co_return uids;
 }
 
 QCoro::Task<QList<ImapMessage>> ImapClient::uidFetch(QList<qint64> uids, QByteArray items)
 {
     const Turn turn = co_await nextTurn();
-    co_return co_await fetch(uids, items);
+    co_return co_await fetchAll(uids, items);
 }
 
 QCoro::Task<QList<ImapMessage>> ImapClient::uidFetchIn(ImapMailbox mailbox, QList<qint64> uids, QByteArray items)
@@ -318,49 +366,55 @@ QCoro::Task<QList<ImapMessage>> ImapClient::uidFetchIn(ImapMailbox mailbox, QLis
     const Turn turn = co_await nextTurn();
     if (m_state == State::Selected && m_selected == mailbox.encodedName) {
         try {
-            co_return co_await fetch(uids, items);
+            co_return co_await fetchAll(uids, items);
         } catch (const ImapCommandError &) {
             // Most likely the selection is gone: select again below.
         }
     }
     co_await open("EXAMINE"_ba, mailbox);
-    co_return co_await fetch(uids, items);
+    co_return co_await fetchAll(uids, items);
 }
 
 QCoro::Task<> ImapClient::uidFetch(QList<qint64> uids, QByteArray items, std::function<void(const ImapMessage &)> each)
 {
     const Turn turn = co_await nextTurn();
-    co_await run(fetchCommand(uids, items), [&](const ImapResponse &response) {
-        if (!isFetch(response))
-            return;
+    co_await fetch(uids, items, [&](const ImapResponse &response, qint64 uid) {
         ImapMessage message;
         message.sequence = *response.number;
         mergeFetchItems(response.values.first(), message);
-        if (message.uid != 0)
-            each(message);
+        message.uid = uid;
+        each(message);
     });
 }
 
-QCoro::Task<QList<ImapMessage>> ImapClient::fetch(QList<qint64> uids, QByteArray items)
+QCoro::Task<QList<ImapMessage>> ImapClient::fetchAll(QList<qint64> uids, QByteArray items)
 {
     QList<ImapMessage> messages;
     messages.reserve(uids.size());
-    // A server may split one message's items over several FETCH responses.
-    QHash<qint64, qsizetype> bySequence;
-    bySequence.reserve(uids.size());
-    co_await run(fetchCommand(uids, items), [&](const ImapResponse &response) {
-        if (!isFetch(response))
-            return;
-        auto index = bySequence.constFind(*response.number);
-        if (index == bySequence.cend()) {
-            index = bySequence.insert(*response.number, messages.size());
+    QHash<qint64, qsizetype> byUid;
+    byUid.reserve(uids.size());
+    co_await fetch(uids, items, [&](const ImapResponse &response, qint64 uid) {
+        auto index = byUid.constFind(uid);
+        if (index == byUid.cend()) {
+            index = byUid.insert(uid, messages.size());
             messages.append(ImapMessage{});
             messages.last().sequence = *response.number;
         }
         mergeFetchItems(response.values.first(), messages[*index]);
+        messages[*index].uid = uid;
     });
-    messages.removeIf([](const ImapMessage &message) { return message.uid == 0; });
     co_return messages;
+}
+
+QCoro::Task<> ImapClient::fetch(QList<qint64> uids, QByteArray items, FetchHandler onFetch)
+{
+    FetchAnswers answers(uids);
+    co_await run(fetchCommand(uids, items), [&](const ImapResponse &response) {
+        const FetchAnswers::Answer answer = isFetch(response) ? answers.of(response) : FetchAnswers::Answer{};
+        if (answer.uid != 0)
+            onFetch(response, answer.uid);
+        return answer.first;
+    });
 }
 
 QCoro::Task<> ImapClient::uidStore(QList<qint64> uids, QByteArray action, QList<QByteArray> flags)
@@ -397,7 +451,7 @@ void ImapClient::noteCapabilities(const ImapResponse &response)
     }
 }
 
-QCoro::Task<ImapResponse> ImapClient::readResponse()
+QCoro::Task<ImapResponse> ImapClient::readResponse(qint64 *size)
 {
     MailSocket &connection = socket();
     QByteArray line = co_await connection.readLine();
@@ -405,11 +459,13 @@ QCoro::Task<ImapResponse> ImapClient::readResponse()
     try {
         while (const auto literalSize = trailingLiteralSize(line)) {
             if (response.size() + *literalSize > maxResponseSize)
-                throw ImapSyntaxError(u"Ο διακομιστής email έστειλε υπερβολικά μεγάλη απάντηση."_s);
+                throw ImapSyntaxError::tooLarge();
             response += co_await connection.read(*literalSize);
             line = co_await connection.readLine();
             response += line;
         }
+        if (size)
+            *size = response.size();
         co_return parseImapResponse(response);
     } catch (const ImapSyntaxError &) {
         connection.close();
@@ -417,19 +473,21 @@ QCoro::Task<ImapResponse> ImapClient::readResponse()
     }
 }
 
-QCoro::Task<ImapClient::Reply> ImapClient::run(ImapCommand command, DataHandler onData)
+QCoro::Task<ImapResponse> ImapClient::run(ImapCommand command, DataHandler onData)
 {
     MailSocket &connection = socket();
+    connection.startExchange();
     const QByteArray tag = 'A' + QByteArray::number(m_nextTag++).rightJustified(4, '0');
-    Reply reply;
     std::optional<QByteArray> goodbye; // the text of an untagged BYE
+    qint64 dataRead = 0;                // untagged, the first answers for fetched messages aside
 
-    // The next response that is not untagged data; untagged data is collected.
+    // The next response that is not untagged data; untagged data goes to the handler.
     const auto nextStatus = [&]() -> QCoro::Task<ImapResponse> {
         for (;;) {
             std::optional<ImapResponse> response;
+            qint64 size = 0;
             try {
-                response = co_await readResponse();
+                response = co_await readResponse(&size);
             } catch (const MailConnectionError &) {
                 if (!goodbye)
                     throw;
@@ -443,15 +501,17 @@ QCoro::Task<ImapClient::Reply> ImapClient::run(ImapCommand command, DataHandler 
             noteCapabilities(*response);
             if (response->name == "BYE")
                 goodbye = response->text;
-            if (!onData) {
-                reply.untagged.append(std::move(*response));
-                continue;
-            }
+            bool answer = false;
             try {
-                onData(*response);
+                answer = onData && onData(*response);
             } catch (...) {
                 connection.close(); // the rest of the answer is still on its way
                 throw;
+            }
+            if (!answer && (dataRead += size) > maxCommandData) {
+                connection.close();
+                throw ImapSyntaxError(u"Ο διακομιστής email έστειλε υπερβολικά πολλά δεδομένα στην εντολή "_s
+                                      % QString::fromLatin1(command.verb()) % u"."_s);
             }
         }
     };
@@ -463,7 +523,6 @@ QCoro::Task<ImapClient::Reply> ImapClient::run(ImapCommand command, DataHandler 
         if (response.name != "OK")
             throwCommandError(command.verb(), response);
         noteCapabilities(response);
-        reply.done = response;
     };
 
     QByteArray text = tag + ' ';
@@ -479,8 +538,9 @@ QCoro::Task<ImapClient::Reply> ImapClient::run(ImapCommand command, DataHandler 
         connection.write(*part.literal);
     }
     connection.write(text + "\r\n");
-    finish(co_await nextStatus());
-    co_return reply;
+    const ImapResponse done = co_await nextStatus();
+    finish(done);
+    co_return done;
 }
 
 } // namespace platform

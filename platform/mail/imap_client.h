@@ -26,15 +26,20 @@ class ImapCommand;
 // caller's temporaries are gone.
 // Commands run one after the other: a command started while another one runs
 // waits for its turn. Every wait for the server ends after the command
-// time-out without progress.
+// time-out without progress, and a command ends once its answer comes slower
+// than `pace` allows. Besides the first answer for each message it fetches, a
+// command reads at most maxCommandData bytes of untagged responses.
 //
-// Failures: MailConnectionError (connection failed, dropped, timed out, not
-// secured; the connection is closed), ImapSyntaxError (unreadable answer; the
-// connection is closed), ImapCommandError (NO or BAD; the connection stays).
+// Failures: MailConnectionError (connection failed, dropped, timed out, too
+// slow, not secured; the connection is closed), ImapSyntaxError (unreadable
+// or too large answer; the connection is closed), ImapCommandError (NO or
+// BAD; the connection stays).
 class ImapClient
 {
 public:
-    explicit ImapClient(std::chrono::milliseconds commandTimeout = std::chrono::seconds(30));
+    static constexpr qint64 maxCommandData = 16 * 1024 * 1024;
+
+    explicit ImapClient(std::chrono::milliseconds commandTimeout = std::chrono::seconds(30), MailPace pace = {});
     ~ImapClient();
     ImapClient(const ImapClient &) = delete;
     ImapClient &operator=(const ImapClient &) = delete;
@@ -55,11 +60,14 @@ public:
     // answered in the short ESEARCH form when the server offers it.
     QCoro::Task<QList<qint64>> uidSearch(QByteArray criteria);
     // UID FETCH of the given UIDs with the items as written ("(UID ENVELOPE)",
-    // "BODY.PEEK[]"); one entry per message the server returned with a UID.
+    // "BODY.PEEK[]"); one entry per requested message the server returned.
+    // FETCH responses for other messages (a server may tell of changes) are
+    // left out.
     QCoro::Task<QList<ImapMessage>> uidFetch(QList<qint64> uids, QByteArray items);
-    // The same, keeping nothing: every FETCH response that carries a UID goes
-    // to `each` as it arrives, with the items of that response (a server may
-    // spread one message's items over several responses).
+    // The same, keeping nothing: every FETCH response for a requested message
+    // goes to `each` as it arrives, with the items of that response and the
+    // message's UID (a server may spread one message's items over several
+    // responses).
     QCoro::Task<> uidFetch(QList<qint64> uids, QByteArray items, std::function<void(const ImapMessage &)> each);
     // UID FETCH in `mailbox`, which is EXAMINEd first unless it is selected
     // already, in either mode: the items must leave flags alone (BODY.PEEK[],
@@ -76,27 +84,29 @@ private:
     enum class State { Disconnected, NotAuthenticated, Authenticated, Selected };
     class Turn;
     struct TurnAwaiter;
-    struct Reply
-    {
-        QList<ImapResponse> untagged;
-        ImapResponse done; // the tagged OK
-    };
 
-    // Takes each untagged response of a command as it arrives.
-    using DataHandler = std::function<void(const ImapResponse &)>;
+    // Takes each untagged response of a command as it arrives; true for the
+    // first answer for a message the command fetches, which the command's
+    // data limit leaves out.
+    using DataHandler = std::function<bool(const ImapResponse &)>;
+    // Takes each FETCH response for a requested message, with its UID.
+    using FetchHandler = std::function<void(const ImapResponse &, qint64 uid)>;
 
     QCoro::Task<Turn> nextTurn();
     void endTurn();
-    // Runs one command; untagged responses go to `onData`, or into the reply without one.
-    QCoro::Task<Reply> run(ImapCommand command, DataHandler onData = {});
-    QCoro::Task<ImapResponse> readResponse();
+    // Runs one command; untagged responses go to `onData`. Returns the tagged OK.
+    QCoro::Task<ImapResponse> run(ImapCommand command, DataHandler onData = {});
+    // One response; `size` takes its size on the wire.
+    QCoro::Task<ImapResponse> readResponse(qint64 *size = nullptr);
     QCoro::Task<ImapMailboxState> open(QByteArray verb, ImapMailbox mailbox);
-    QCoro::Task<QList<ImapMessage>> fetch(QList<qint64> uids, QByteArray items);
+    QCoro::Task<> fetch(QList<qint64> uids, QByteArray items, FetchHandler onFetch);
+    QCoro::Task<QList<ImapMessage>> fetchAll(QList<qint64> uids, QByteArray items);
     // Takes the capabilities a response announces, in a CAPABILITY response or code.
     void noteCapabilities(const ImapResponse &response);
     MailSocket &socket();
 
     std::chrono::milliseconds m_timeout;
+    MailPace m_pace;
     std::unique_ptr<MailSocket> m_socket;
     State m_state = State::Disconnected;
     QByteArray m_selected; // the encoded name of the selected mailbox while Selected

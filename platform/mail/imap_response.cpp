@@ -91,6 +91,8 @@ public:
     {
         if (atLineEnd())
             syntaxError();
+        if (++m_values > maxImapValues)
+            throw ImapSyntaxError::tooLarge();
         ImapValue result;
         switch (peek()) {
         case '(':
@@ -249,6 +251,7 @@ private:
     QByteArrayView m_in;
     qsizetype m_pos = 0;
     std::vector<ImapValue> m_pending; // members of the lists being read
+    qint64 m_values = 0;              // read so far
 };
 
 void parseUntagged(Parser &parser, ImapResponse &response)

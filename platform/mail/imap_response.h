@@ -52,13 +52,16 @@ struct ImapResponse
 
 // The largest literal the client accepts in one response.
 inline constexpr qint64 maxImapLiteral = 256LL * 1024 * 1024;
+// The most values one response may hold (each costs some 100 bytes parsed).
+inline constexpr qint64 maxImapValues = 1'000'000;
 
 // If the line ends in a literal announcement "{n}" (before its CRLF), n.
 // Throws ImapSyntaxError for a size beyond maxImapLiteral.
 std::optional<qint64> trailingLiteralSize(QByteArrayView line);
 
 // Parses one response as read from the wire (its literals inline, as "{n}\r\n"
-// followed by n bytes). Throws ImapSyntaxError when it breaks the grammar.
+// followed by n bytes). Throws ImapSyntaxError when it breaks the grammar or
+// holds more than maxImapValues values.
 // Untagged responses of unknown kinds keep whatever values could be read.
 ImapResponse parseImapResponse(QByteArrayView response);
 

@@ -25,6 +25,11 @@ public:
         : AppError(QStringLiteral("Ο διακομιστής email έστειλε απάντηση που δεν αναγνωρίζεται."))
     {
     }
+    // An answer beyond the client's limits.
+    static ImapSyntaxError tooLarge()
+    {
+        return ImapSyntaxError(QStringLiteral("Ο διακομιστής email έστειλε υπερβολικά μεγάλη απάντηση."));
+    }
 };
 
 // An IMAP server answered a command with NO or BAD; the connection stays usable.

@@ -60,8 +60,9 @@ private:
     bool m_timedOut = false;
 };
 
-MailSocket::MailSocket(std::chrono::milliseconds timeout)
+MailSocket::MailSocket(std::chrono::milliseconds timeout, MailPace pace)
     : m_timeout(timeout)
+    , m_pace(pace)
     , m_socket(std::make_unique<QSslSocket>())
     , m_activity(std::make_unique<SocketActivity>())
 {
@@ -163,8 +164,9 @@ void MailSocket::takeArrived()
     // Straight into the buffer, which keeps its capacity from one read to the next.
     const qsizetype kept = m_buffer.size();
     m_buffer.resize(kept + available);
-    const qint64 read = m_socket->read(m_buffer.data() + kept, available);
-    m_buffer.resize(kept + qMax<qint64>(read, 0));
+    const qint64 read = qMax<qint64>(m_socket->read(m_buffer.data() + kept, available), 0);
+    m_buffer.resize(kept + read);
+    m_exchangeBytes += read;
 }
 
 QCoro::Task<> MailSocket::waitForData()
@@ -187,6 +189,21 @@ void MailSocket::write(const QByteArray &bytes)
     m_socket->write(bytes);
 }
 
+void MailSocket::startExchange()
+{
+    m_exchange.start();
+    m_exchangeBytes = 0;
+}
+
+std::optional<std::chrono::milliseconds> MailSocket::exchangeTimeLeft() const
+{
+    if (!m_exchange.isValid())
+        return std::nullopt;
+    const std::chrono::milliseconds allowed =
+        m_pace.grace + std::chrono::milliseconds(m_exchangeBytes * 1000 / m_pace.bytesPerSecond);
+    return allowed - std::chrono::milliseconds(m_exchange.elapsed());
+}
+
 bool MailSocket::isConnected() const
 {
     return m_socket->state() == QAbstractSocket::ConnectedState;
@@ -206,11 +223,18 @@ void MailSocket::close()
 
 QCoro::Task<> MailSocket::waitForProgress()
 {
+    const auto slow = [this]() -> QString {
+        return u"Ο διακομιστής email "_s % m_server.host % u" απαντά πολύ αργά."_s;
+    };
+    const std::optional<std::chrono::milliseconds> left = exchangeTimeLeft();
+    if (left && left->count() <= 0)
+        fail(slow());
+    const bool paced = left && *left < m_timeout; // the pace ends this wait before the silence does
     // An lvalue: GCC 12 loses a temporary awaiter across the suspension.
-    SocketActivity::Wait wait = m_activity->wait(m_timeout);
+    SocketActivity::Wait wait = m_activity->wait(paced ? *left : m_timeout);
     const bool progressed = co_await wait;
     if (!progressed)
-        fail(u"Ο διακομιστής email "_s % m_server.host % u" δεν απάντησε εγκαίρως."_s);
+        fail(paced ? slow() : u"Ο διακομιστής email "_s % m_server.host % u" δεν απάντησε εγκαίρως."_s);
 }
 
 void MailSocket::fail(const QString &message)

@@ -3,6 +3,7 @@
 #include "platform/mail/mail_server.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QSslError>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QSslSocket;
 
@@ -24,14 +26,15 @@ QString certificateProblem(const QSslError &error);
 
 // A line-oriented client connection to a mail server over TLS, shared by the
 // IMAP and SMTP clients. Every wait ends after `timeout` without any progress
-// (nothing read, nothing written); failures throw MailConnectionError and
-// close the connection.
+// (nothing read, nothing written), and once an exchange is started, also when
+// the exchange is slower than `pace` allows; failures throw
+// MailConnectionError and close the connection.
 class MailSocket
 {
 public:
     static constexpr qsizetype maxLineLength = 1024 * 1024;
 
-    explicit MailSocket(std::chrono::milliseconds timeout);
+    explicit MailSocket(std::chrono::milliseconds timeout, MailPace pace = {});
     ~MailSocket();
     MailSocket(const MailSocket &) = delete;
     MailSocket &operator=(const MailSocket &) = delete;
@@ -48,6 +51,8 @@ public:
     // Exactly `size` bytes.
     QCoro::Task<QByteArray> read(qsizetype size);
     void write(const QByteArray &bytes);
+    // Starts the clock of the pace over again: a command is sent, its answer awaited.
+    void startExchange();
 
     bool isConnected() const;
     bool isEncrypted() const;
@@ -62,10 +67,15 @@ private:
     // Returns once more bytes are buffered.
     QCoro::Task<> waitForData();
     QCoro::Task<> waitForProgress();
+    // The time the current exchange has left at its pace; none outside an exchange.
+    std::optional<std::chrono::milliseconds> exchangeTimeLeft() const;
     [[noreturn]] void fail(const QString &message);
     QString failureText() const;
 
     std::chrono::milliseconds m_timeout;
+    MailPace m_pace;
+    QElapsedTimer m_exchange; // since the exchange started; invalid before the first
+    qint64 m_exchangeBytes = 0; // received in the exchange
     MailServer m_server;
     std::unique_ptr<QSslSocket> m_socket;
     std::unique_ptr<SocketActivity> m_activity;

@@ -28,6 +28,11 @@ void PreferenceStore::setValue(const QString &key, const QString &text)
     io_files::write(path(key), text.toUtf8());
 }
 
+void PreferenceStore::remove(const QString &key)
+{
+    io_files::write(path(key), std::nullopt);
+}
+
 QString PreferenceStore::path(const QString &key) const
 {
     // Percent-encoding leaves letters, digits, "-" and "_": no separators, no

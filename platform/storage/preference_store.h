@@ -18,6 +18,8 @@ public:
     std::optional<QString> value(const QString &key) const;
     // Throws io_files::FileError; the old text stays when the write fails.
     void setValue(const QString &key, const QString &text);
+    // Removing a key without text is no error. Throws io_files::FileError.
+    void remove(const QString &key);
 
 private:
     QString path(const QString &key) const;

@@ -19,10 +19,10 @@
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/completion.h"
-#include "tests/order_intake/app/memory_secret_store.h"
 #include "tests/order_intake/ui/order_page_fixture.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/catalog_fixture.h"
+#include "tests/support/memory_secret_store.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 // The real program, started as a user would start it.
 #include "host/host_window.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,5 +79,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ProgramTest)
+TESSARO_TEST_MAIN(ProgramTest)
 #include "test_program.moc"

@@ -37,6 +37,18 @@ T syncAwait(QCoro::Task<T> task)
         return std::move(*result);
 }
 
+// The error of this type the task ends with, or nothing when it ends without one.
+template<typename Error, typename T>
+std::optional<Error> errorOf(QCoro::Task<T> task)
+{
+    try {
+        syncAwait(std::move(task));
+    } catch (const Error &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
 // The message of the error the task ends with, or "(no failure)".
 template<typename T>
 QString failureOf(QCoro::Task<T> task)

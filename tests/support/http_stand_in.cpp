@@ -13,12 +13,17 @@ QByteArray reasonOf(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 201: return "Created";
     case 202: return "Accepted";
+    case 204: return "No Content";
     case 302: return "Found";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 406: return "Not Acceptable";
+    case 409: return "Conflict";
+    case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -36,7 +41,7 @@ public:
         : m_server(server)
         , m_socket(socket)
     {
-        QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket, [this] { readRequests(); });
+        m_reading = QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket, [this] { readRequests(); });
     }
 
     ~Connection() { delete m_socket; }
@@ -44,6 +49,8 @@ public:
 private:
     void readRequests()
     {
+        if (m_buffer.isEmpty() && m_server.m_upgrade && handedOver())
+            return;
         m_buffer += m_socket->readAll();
         while (!m_waiting) {
             const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
@@ -104,6 +111,21 @@ private:
         });
     }
 
+    // Whether the next request is a WebSocket upgrade, handed over with the
+    // connection (or incomplete yet: nothing is read until its head is there).
+    bool handedOver()
+    {
+        const QByteArray pending = m_socket->peek(m_socket->bytesAvailable());
+        const qsizetype headEnd = pending.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return true;
+        if (!pending.left(headEnd).toLower().contains("\r\nupgrade: websocket"))
+            return false;
+        QObject::disconnect(m_reading);
+        m_server.m_upgrade(std::exchange(m_socket, nullptr));
+        return true;
+    }
+
     // The status line and the header lines, without the body's length.
     static QByteArray head(const Reply &reply)
     {
@@ -146,6 +168,7 @@ private:
 
     HttpStandIn &m_server;
     QTcpSocket *m_socket;
+    QMetaObject::Connection m_reading;
     QByteArray m_buffer;
     bool m_waiting = false;
 };

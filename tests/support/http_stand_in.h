@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QList>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -60,6 +61,9 @@ public:
     void on(const QByteArray &method, const QByteArray &path, Handler handler);
     // Every request with this method and path gets the same answer.
     void on(const QByteArray &method, const QByteArray &path, const Reply &reply);
+    // A WebSocket upgrade request is handed over with its connection, unread
+    // (to QWebSocketServer::handleConnection); it is not logged.
+    void onUpgrade(std::function<void(QTcpSocket *)> handler) { m_upgrade = std::move(handler); }
 
     // "http://127.0.0.1:<port>" followed by the path.
     QUrl url(const QString &path = {}) const;
@@ -84,6 +88,7 @@ private:
     Reply answer(const Request &request);
 
     std::vector<Route> m_routes;
+    std::function<void(QTcpSocket *)> m_upgrade;
     QList<Request> m_requests;
     std::vector<std::unique_ptr<Connection>> m_connections;
 };

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -22,6 +23,9 @@ public:
         m_socket.setPrivateKey(QSslKey(&key, QSsl::Ec));
         m_socket.setLocalCertificate(server.m_tls.certificate);
         QObject::connect(&m_socket, &QSslSocket::readyRead, &m_socket, [this] { play(); });
+        QObject::connect(&m_socket, &QSslSocket::bytesWritten, &m_socket, [this] { topUp(); });
+        QObject::connect(&m_socket, &QSslSocket::encryptedBytesWritten, &m_socket, [this] { topUp(); });
+        QObject::connect(&m_drip, &QTimer::timeout, &m_socket, [this] { dripOne(); });
         if (server.m_implicitTls)
             m_socket.startServerEncryption();
         play();
@@ -35,11 +39,9 @@ private:
         while (m_step < script.size()) {
             const Step &step = script[m_step];
             switch (step.kind) {
-            case Step::Kind::Send: {
-                QByteArray text = step.data;
-                m_socket.write(text.replace("{tag}", m_tag));
+            case Step::Kind::Send:
+                write(withTag(step.data));
                 break;
-            }
             case Step::Kind::Expect: {
                 const qsizetype end = m_buffer.indexOf('\n');
                 if (end < 0)
@@ -65,9 +67,46 @@ private:
             case Step::Kind::Close:
                 m_socket.disconnectFromHost();
                 break;
+            case Step::Kind::Flood:
+            case Step::Kind::Drip:
+                m_endless = withTag(step.data);
+                m_step = script.size();
+                if (step.kind == Step::Kind::Drip)
+                    m_drip.start(step.interval);
+                else
+                    topUp();
+                return;
             }
             ++m_step;
         }
+    }
+
+    QByteArray withTag(QByteArray text) const { return text.replace("{tag}", m_tag); }
+
+    void write(const QByteArray &bytes)
+    {
+        m_server.m_sent += bytes.size();
+        m_socket.write(bytes);
+    }
+
+    // A flood keeps a little queued for the client, never more.
+    void topUp()
+    {
+        if (m_endless.isEmpty() || m_drip.isActive())
+            return;
+        constexpr qint64 queued = 256 * 1024;
+        while (m_socket.state() == QAbstractSocket::ConnectedState
+               && m_socket.bytesToWrite() + m_socket.encryptedBytesToWrite() < queued)
+            write(m_endless);
+    }
+
+    void dripOne()
+    {
+        if (m_socket.state() != QAbstractSocket::ConnectedState) {
+            m_drip.stop();
+            return;
+        }
+        write(m_endless.sliced(m_dripped++ % m_endless.size(), 1));
     }
 
     ScriptedServer &m_server;
@@ -75,6 +114,9 @@ private:
     QByteArray m_buffer;
     QByteArray m_tag;
     qsizetype m_step = 0;
+    QByteArray m_endless; // what a flood or a drip sends
+    QTimer m_drip;
+    qsizetype m_dripped = 0;
 };
 
 ScriptedServer::ScriptedServer(QList<Step> script, const TlsFiles &tls, bool implicitTls)

@@ -1,6 +1,7 @@
 #include "order_intake/ai/transcript.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -203,5 +204,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TranscriptTest)
+TESSARO_TEST_GUILESS_MAIN(TranscriptTest)
 #include "test_transcript.moc"

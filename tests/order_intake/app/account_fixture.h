@@ -4,7 +4,7 @@
 // account client talks to a stand-in of the maker's server.
 
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
 

@@ -5,7 +5,7 @@
 
 #include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/sheet_of.h"
 

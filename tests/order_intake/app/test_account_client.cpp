@@ -6,6 +6,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/network.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -553,5 +554,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AccountClientTest)
+TESSARO_TEST_GUILESS_MAIN(AccountClientTest)
 #include "test_account_client.moc"

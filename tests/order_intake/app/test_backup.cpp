@@ -1,7 +1,9 @@
 #include "order_intake/app/backup.h"
 #include "order_intake/app/storage.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/openssl_at_exit.h"
+#include "tests/support/test_main.h"
 
 #include <QDate>
 #include <QDir>
@@ -131,6 +133,10 @@ QStringList keysInOrder(const QByteArray &json)
 class BackupTest : public QObject
 {
     Q_OBJECT
+
+public:
+    // Backups encrypt on the thread pool.
+    static void initMain() { test_support::keepOpenSslUntilExit(); }
 
 private:
     QString path(const QString &name) const { return m_dir->path() + u'/' + name; }
@@ -450,5 +456,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(BackupTest)
+TESSARO_TEST_GUILESS_MAIN(BackupTest)
 #include "test_backup.moc"

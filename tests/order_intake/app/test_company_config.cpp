@@ -3,6 +3,7 @@
 #include "tests/order_intake/app/account_fixture.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
 #include <QBuffer>
@@ -528,5 +529,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CompanyConfigTest)
+TESSARO_TEST_GUILESS_MAIN(CompanyConfigTest)
 #include "test_company_config.moc"

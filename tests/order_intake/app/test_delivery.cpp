@@ -1,4 +1,5 @@
 #include "order_intake/app/delivery.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -129,5 +130,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DeliveryTest)
+TESSARO_TEST_GUILESS_MAIN(DeliveryTest)
 #include "test_delivery.moc"

@@ -1,7 +1,8 @@
 #include "order_intake/app/desktop_import.h"
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
 #include <QBuffer>
@@ -216,5 +217,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DesktopImportTest)
+TESSARO_TEST_GUILESS_MAIN(DesktopImportTest)
 #include "test_desktop_import.moc"

@@ -6,6 +6,7 @@
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -381,5 +382,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(HandoffTest)
+TESSARO_TEST_GUILESS_MAIN(HandoffTest)
 #include "test_handoff.moc"

@@ -1,4 +1,5 @@
 #include "order_intake/app/i18n.h"
+#include "tests/support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -133,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(I18nTest)
+TESSARO_TEST_GUILESS_MAIN(I18nTest)
 #include "test_i18n.moc"

@@ -1,6 +1,7 @@
 #include "order_intake/app/images.h"
 #include "platform/errors/format_error.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -317,5 +318,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ImagesTest)
+TESSARO_TEST_GUILESS_MAIN(ImagesTest)
 #include "test_images.moc"

@@ -1,6 +1,7 @@
 #include "platform/storage/keychain_secret_store.h"
 #include "order_intake/app/storage.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,5 +73,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(KeychainSecretStoreTest)
+TESSARO_TEST_GUILESS_MAIN(KeychainSecretStoreTest)
 #include "test_keychain_secret_store.moc"

@@ -3,6 +3,7 @@
 #include "order_intake/app/state.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
 #include <QJsonArray>
@@ -296,5 +297,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LearningTest)
+TESSARO_TEST_GUILESS_MAIN(LearningTest)
 #include "test_learning.moc"

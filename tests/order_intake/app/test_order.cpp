@@ -2,6 +2,7 @@
 #include "order_intake/app/state.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QStandardPaths>
@@ -320,5 +321,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OrderTest)
+TESSARO_TEST_GUILESS_MAIN(OrderTest)
 #include "test_order.moc"

@@ -4,9 +4,10 @@
 // an order, learns a correction, and matches the next order by it.
 #include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/dovecot_server.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_pki.h"
 #include "tests/support/xlsx_builder.h"
 
@@ -195,5 +196,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OrderIntakeFlowTest)
+TESSARO_TEST_GUILESS_MAIN(OrderIntakeFlowTest)
 #include "test_order_intake_flow.moc"

@@ -1,7 +1,8 @@
 #include "order_intake/app/order_stats.h"
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -524,5 +525,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OrderStatsTest)
+TESSARO_TEST_GUILESS_MAIN(OrderStatsTest)
 #include "test_order_stats.moc"

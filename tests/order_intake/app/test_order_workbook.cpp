@@ -2,6 +2,7 @@
 #include "platform/errors/app_error.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "tests/order_intake/app/workbook_readers.h"
+#include "tests/support/test_main.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -535,5 +536,5 @@ void TestOrderWorkbook::tooManyRowsFail()
     QVERIFY(!platform::buildTableXlsx(QStringLiteral("Πίνακας"), {QStringLiteral("A")}, rows.mid(1)).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestOrderWorkbook)
+TESSARO_TEST_GUILESS_MAIN(TestOrderWorkbook)
 #include "test_order_workbook.moc"

@@ -2,11 +2,12 @@
 #include "order_intake/app/picking.h"
 #include "order_intake/app/state.h"
 #include "platform/xlsx/xlsx_reader.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/order_intake/app/workbook_readers.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -294,5 +295,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PickingListTest)
+TESSARO_TEST_GUILESS_MAIN(PickingListTest)
 #include "test_picking_list.moc"

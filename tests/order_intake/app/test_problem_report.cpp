@@ -4,6 +4,7 @@
 #include "order_intake/app/state.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -196,5 +197,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ProblemReportTest)
+TESSARO_TEST_GUILESS_MAIN(ProblemReportTest)
 #include "test_problem_report.moc"

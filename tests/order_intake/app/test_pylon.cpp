@@ -1,9 +1,10 @@
 #include "order_intake/app/pylon.h"
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/network.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -409,5 +410,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PylonTest)
+TESSARO_TEST_GUILESS_MAIN(PylonTest)
 #include "test_pylon.moc"

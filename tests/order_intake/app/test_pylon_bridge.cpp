@@ -2,6 +2,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/network.h"
+#include "tests/support/test_main.h"
 
 #include <QDate>
 #include <QJsonDocument>
@@ -199,5 +200,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PylonBridgeTest)
+TESSARO_TEST_GUILESS_MAIN(PylonBridgeTest)
 #include "test_pylon_bridge.moc"

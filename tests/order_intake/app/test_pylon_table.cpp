@@ -2,6 +2,7 @@
 #include "order_intake/app/pylon_table.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -180,5 +181,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PylonTableTest)
+TESSARO_TEST_GUILESS_MAIN(PylonTableTest)
 #include "test_pylon_table.moc"

@@ -1,7 +1,8 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/main.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QPointer>
 #include <QStandardPaths>
@@ -96,5 +97,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(RootViewTest)
+TESSARO_TEST_MAIN(RootViewTest)
 #include "test_root_view.moc"

@@ -3,9 +3,10 @@
 #include "order_intake/app/shared_item.h"
 #include "order_intake/app/state.h"
 #include "order_intake/mail/attachments.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -620,5 +621,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ScansTest)
+TESSARO_TEST_GUILESS_MAIN(ScansTest)
 #include "test_scans.moc"

@@ -3,9 +3,10 @@
 #include "order_intake/app/state.h"
 #include "order_intake/desktop/backend_io.h"
 #include "platform/xlsx/xlsx_reader.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -560,5 +561,5 @@ private Q_SLOTS:
 
 };
 
-QTEST_GUILESS_MAIN(SendTest)
+TESSARO_TEST_GUILESS_MAIN(SendTest)
 #include "test_send.moc"

@@ -1,4 +1,5 @@
 #include "order_intake/app/settings.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -150,5 +151,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SettingsTest)
+TESSARO_TEST_GUILESS_MAIN(SettingsTest)
 #include "test_settings.moc"

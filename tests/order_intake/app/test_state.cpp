@@ -3,8 +3,9 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/local_server_starter.h"
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
 #include <QDir>
@@ -566,5 +567,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StateTest)
+TESSARO_TEST_GUILESS_MAIN(StateTest)
 #include "test_state.moc"

@@ -1,9 +1,11 @@
 // Backups as the state makes, hands over and restores them.
 #include "order_intake/app/backup.h"
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/openssl_at_exit.h"
+#include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
 #include <QDateTime>
@@ -64,6 +66,10 @@ struct Account
 class StateBackupTest : public QObject
 {
     Q_OBJECT
+
+public:
+    // Backups encrypt on the thread pool.
+    static void initMain() { test_support::keepOpenSslUntilExit(); }
 
 private:
     // An account with settings, a mail password and an items workbook.
@@ -181,5 +187,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StateBackupTest)
+TESSARO_TEST_GUILESS_MAIN(StateBackupTest)
 #include "test_state_backup.moc"

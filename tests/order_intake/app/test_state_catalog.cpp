@@ -1,7 +1,8 @@
 #include "order_intake/app/state.h"
 #include "platform/errors/format_error.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
 #include <QBuffer>
@@ -346,5 +347,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StateCatalogTest)
+TESSARO_TEST_GUILESS_MAIN(StateCatalogTest)
 #include "test_state_catalog.moc"

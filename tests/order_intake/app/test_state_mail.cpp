@@ -4,13 +4,14 @@
 // tests against a real Dovecot and a stand-in relay, and the Microsoft
 // sign-in against a stand-in identity platform and Graph.
 #include "order_intake/app/state.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/mail/test_browser.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/network.h"
 #include "tests/support/tcp_relay.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_pki.h"
 
 #include <QCoro/QCoroFuture>
@@ -699,5 +700,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StateMailTest)
+TESSARO_TEST_GUILESS_MAIN(StateMailTest)
 #include "test_state_mail.moc"

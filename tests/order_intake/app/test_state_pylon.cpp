@@ -4,6 +4,7 @@
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -178,5 +179,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StatePylonTest)
+TESSARO_TEST_GUILESS_MAIN(StatePylonTest)
 #include "test_state_pylon.moc"

@@ -3,6 +3,7 @@
 #include "order_intake/app/state.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
+#include "tests/support/test_main.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -169,5 +170,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StateSignalsTest)
+TESSARO_TEST_GUILESS_MAIN(StateSignalsTest)
 #include "test_state_signals.moc"

@@ -1,7 +1,8 @@
 #include "order_intake/app/storage.h"
 #include "tests/order_intake/app/file_size_limit.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -345,5 +346,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StorageTest)
+TESSARO_TEST_GUILESS_MAIN(StorageTest)
 #include "test_storage.moc"

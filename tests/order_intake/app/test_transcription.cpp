@@ -7,10 +7,11 @@
 #include "order_intake/mail/attachments.h"
 #include "platform/ai/local_ai.h"
 #include "platform/storage/io_files.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/test_main.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -521,5 +522,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TranscriptionTest)
+TESSARO_TEST_MAIN(TranscriptionTest)
 #include "test_transcription.moc"

@@ -1,10 +1,11 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"
 #include "order_intake/app/update.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/test_main.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -675,5 +676,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UpdateTest)
+TESSARO_TEST_GUILESS_MAIN(UpdateTest)
 #include "test_update.moc"

@@ -1,4 +1,5 @@
 #include "order_intake/app/voice.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -226,5 +227,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(VoiceTest)
+TESSARO_TEST_GUILESS_MAIN(VoiceTest)
 #include "test_voice.moc"

@@ -6,6 +6,7 @@
 #include "platform/storage/io_files.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/powershell_standin.h"
+#include "tests/support/test_main.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -556,5 +557,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackendIo)
+TESSARO_TEST_GUILESS_MAIN(TestBackendIo)
 #include "test_backend_io.moc"

@@ -1,6 +1,7 @@
 #include "order_intake/desktop/older_desktop_data.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/powershell_standin.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,5 +179,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OlderDesktopDataTest)
+TESSARO_TEST_GUILESS_MAIN(OlderDesktopDataTest)
 #include "test_older_desktop_data.moc"

@@ -5,6 +5,7 @@
 #include "order_intake/engine/store.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -60,6 +61,8 @@ private Q_SLOTS:
                                                 << QStringList{u"2 κιβ σιρόπι, βανίλια"_s, u"3 λικέρ"_s};
         QTest::newRow("not a numbered list") << QStringList{u"σιρόπι, βανίλια 2 κιβ."_s}
                                              << QStringList{u"σιρόπι, βανίλια 2 κιβ."_s};
+        QTest::newRow("one numbered part, not the first") << QStringList{u"σιρόπι φράουλα, 2 κιβ. βανίλια"_s}
+                                                           << QStringList{u"σιρόπι φράουλα, 2 κιβ. βανίλια"_s};
         QTest::newRow("blank lines stay") << QStringList{u"a"_s, u"  "_s, u"b"_s}
                                           << QStringList{u"a"_s, QString(), u"b"_s};
     }
@@ -170,5 +173,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AnalysisTest)
+TESSARO_TEST_GUILESS_MAIN(AnalysisTest)
 #include "test_analysis.moc"

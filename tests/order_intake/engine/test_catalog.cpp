@@ -2,6 +2,7 @@
 #include "platform/errors/format_error.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -279,5 +280,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CatalogTest)
+TESSARO_TEST_GUILESS_MAIN(CatalogTest)
 #include "test_catalog.moc"

@@ -1,4 +1,5 @@
 #include "order_intake/engine/classify.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -179,5 +180,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ClassifyTest)
+TESSARO_TEST_GUILESS_MAIN(ClassifyTest)
 #include "test_classify.moc"

@@ -3,6 +3,7 @@
 #include "order_intake/engine/store.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -94,6 +95,28 @@ private Q_SLOTS:
         QCOMPARE(guess.sure, sure);
     }
 
+    // A webmail domain names a person's mailbox, never a customer, even one
+    // that is called like it.
+    void publicMailDomainsNameNoCustomer_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::newRow("outlook.com") << u"info@outlook.com"_s;
+        QTest::newRow("upper case") << u"Info@Outlook.COM"_s;
+        QTest::newRow("outlook.com.gr") << u"info@outlook.com.gr"_s;
+        QTest::newRow("live.com") << u"info@live.com"_s;
+        QTest::newRow("hotmail.gr") << u"info@hotmail.gr"_s;
+        QTest::newRow("otenet.gr") << u"info@otenet.gr"_s;
+    }
+
+    void publicMailDomainsNameNoCustomer()
+    {
+        QFETCH(QString, email);
+        const Customers customers = Customers::fromSheet(
+            sheetOf({u"Κωδικός"_s, u"Επωνυμία"_s},
+                    {{u"1"_s, u"Outlook"_s}, {u"2"_s, u"Live"_s}, {u"3"_s, u"Hotmail"_s}, {u"4"_s, u"Otenet"_s}}));
+        QCOMPARE(findCustomer({email, QString(), QString()}, QString(), &customers, Store()), CustomerGuess{});
+    }
+
     void senderAsNewCustomer()
     {
         const Customers customers = customerList();
@@ -145,5 +168,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CustomerFindingTest)
+TESSARO_TEST_GUILESS_MAIN(CustomerFindingTest)
 #include "test_customer_finding.moc"

@@ -1,4 +1,5 @@
 #include "order_intake/engine/fuzz.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -625,5 +626,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(FuzzTest)
+TESSARO_TEST_GUILESS_MAIN(FuzzTest)
 #include "test_fuzz.moc"

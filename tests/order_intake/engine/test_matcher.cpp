@@ -4,6 +4,7 @@
 #include "order_intake/engine/text.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -85,6 +86,8 @@ private Q_SLOTS:
         QTest::newRow("no quantity") << u"σιρόπι βανίλια"_s;
         QTest::newRow("phone number") << u"σιρόπι βανίλια 2 κιβ 2101234567"_s;
         QTest::newRow("nothing like it") << u"2 κιβ ντομάτες"_s;
+        // Two shared words and five more: the coverage caps the score at 71.
+        QTest::newRow("description score 71") << u"2 κιβ σιρόπι φράουλα κόκκινο μεγάλο γυάλινο φρέσκο ελληνικό"_s;
     }
 
     void rejectedLines()
@@ -133,6 +136,8 @@ private Q_SLOTS:
                                                 << u"ΚΙΒ"_s;
         QTest::newRow("digits sharing a word with the item") << u"2 κιβ. σιρόπι 400"_s << QString() << u"400"_s
                                                              << u"2"_s << u"ΚΙΒ"_s;
+        QTest::newRow("three letters are no word of the item") << u"2 κιβ νερ 12345"_s << QString() << QString()
+                                                               << QString() << QString();
         QTest::newRow("order number is no code") << u"S100 2 κιβ"_s << u"s 100"_s << QString() << QString()
                                                  << QString();
     }
@@ -181,6 +186,10 @@ private Q_SLOTS:
         QTest::newRow("promotional item loses") << u"2 κιβ monin strawberry"_s << u"M300"_s << 72 << 100;
         QTest::newRow("unmatched words lower the score") << u"2 κιβ σιρόπι φράουλα μεγάλο ποιοτικό"_s
                                                          << u"S100"_s << 72 << 80;
+        // Three shared words and seven more: the coverage caps the score at 72.
+        QTest::newRow("description score 72")
+            << u"2 κιβ monin σιρόπι φράουλα κόκκινο μεγάλο γυάλινο φρέσκο ελληνικό χειμερινό κλασικό"_s << u"M300"_s
+            << 72 << 72;
         QTest::newRow("words in parentheses do not") << u"2 κιβ σιρόπι φράουλα (μεγάλο ποιοτικό)"_s << u"S100"_s
                                                      << 81 << 100;
     }
@@ -304,5 +313,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MatcherTest)
+TESSARO_TEST_GUILESS_MAIN(MatcherTest)
 #include "test_matcher.moc"

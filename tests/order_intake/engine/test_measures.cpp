@@ -1,5 +1,6 @@
 #include "order_intake/engine/measures.h"
 #include "order_intake/engine/text.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -106,5 +107,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MeasuresTest)
+TESSARO_TEST_GUILESS_MAIN(MeasuresTest)
 #include "test_measures.moc"

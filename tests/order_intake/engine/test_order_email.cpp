@@ -7,6 +7,7 @@
 #include "order_intake/engine/text.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/sheet_of.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -84,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OrderEmailTest)
+TESSARO_TEST_GUILESS_MAIN(OrderEmailTest)
 #include "test_order_email.moc"

@@ -1,4 +1,5 @@
 #include "order_intake/engine/quantities.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -163,5 +164,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(QuantitiesTest)
+TESSARO_TEST_GUILESS_MAIN(QuantitiesTest)
 #include "test_quantities.moc"

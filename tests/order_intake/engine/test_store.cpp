@@ -1,4 +1,5 @@
 #include "order_intake/engine/store.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -148,5 +149,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StoreTest)
+TESSARO_TEST_GUILESS_MAIN(StoreTest)
 #include "test_store.moc"

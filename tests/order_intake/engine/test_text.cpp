@@ -1,4 +1,5 @@
 #include "order_intake/engine/text.h"
+#include "tests/support/test_main.h"
 
 #include "platform/regex/ecma_regex.h"
 
@@ -124,6 +125,8 @@ private Q_SLOTS:
         QTest::newRow("synonym value is stemmed") << u"stars"_s << u"ETOILE"_s;
         QTest::newRow("plural ies") << u"Strawberries"_s << u"STRAWBERRY"_s;
         QTest::newRow("plural s") << u"bottles"_s << u"BOTTLE"_s;
+        QTest::newRow("five-letter plural s") << u"beers"_s << u"BEER"_s;
+        QTest::newRow("five-letter plural ies") << u"fries"_s << u"FRY"_s;
         QTest::newRow("ss stays") << u"glass"_s << u"GLASS"_s;
         QTest::newRow("short words stay") << u"gins"_s << u"GINS"_s;
         QTest::newRow("greek not stemmed") << u"ΦΡΑΟΥΛΕΣ κρέμες"_s << u"STRAWBERRY ΚΡΕΜΕΣ"_s;
@@ -313,5 +316,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TextTest)
+TESSARO_TEST_GUILESS_MAIN(TextTest)
 #include "test_text.moc"

@@ -1,7 +1,9 @@
 #include "order_intake/mail/attachments.h"
+#include "order_intake/mail/content.h"
 #include "platform/errors/app_error.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/hostile_pdf.h"
+#include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
 #include <QTest>
@@ -91,10 +93,12 @@ private Q_SLOTS:
                                      << QStringList{u"order.pdf: σφάλμα ανάγνωσης (το PDF δεν ανοίγει)"_s};
         QTest::newRow("locked PDF") << QList<Attachment>{{u"locked.pdf"_s, handMadePdf({{pdfText(9, 9, "x")}}, true)}}
                                     << QStringList{u"locked.pdf: σφάλμα ανάγνωσης (το PDF δεν ανοίγει)"_s};
+#ifndef __SANITIZE_ADDRESS__ // a sanitizer build sets no memory limit (see pdf_text.cpp)
         // 1 MB that PDFium would unpack into 2 GiB.
         QTest::newRow("PDF past the reader's memory")
             << QList<Attachment>{{u"bomb.pdf"_s, inflatingPdf(2LL << 30)}}
             << QStringList{u"bomb.pdf: σφάλμα ανάγνωσης (το PDF είναι πολύ μεγάλο ή πολύπλοκο για ανάγνωση)"_s};
+#endif
         QTest::newRow("scanned PDF without the hook")
             << QList<Attachment>{{u"scan.pdf"_s, scannedPdf()}} << QStringList{u"scan.pdf"_s + handwritingNote};
         QTest::newRow("too large")
@@ -146,8 +150,10 @@ private Q_SLOTS:
                               "B2,Τυρί,5,,6,τυρί 5\nC3,Ψωμί,,\n,Άδειο,1,,,x\n")
                    .toUtf8()
             << QStringList{u"A1 2 κιβ"_s, u"B2 5 τεμ"_s, u"C3 | Ψωμί"_s, u" | Άδειο | 1 |  |  | x"_s};
+        // Built only one character past the line limit: finish() cuts it with its note.
         QTest::newRow("a million columns")
-            << "a,"_ba.repeated(1'000'000) << QStringList{QStringList(1'000'000, u"a"_s).join(u" | "_s)};
+            << "a,"_ba.repeated(1'000'000)
+            << QStringList{QStringList(1'000'000, u"a"_s).join(u" | "_s).first(maxLineLength + 1)};
     }
 
     void csv()
@@ -175,6 +181,30 @@ private Q_SLOTS:
         workbook.addSheet(u"Δεύτερο"_s, {{u"C3"_s, u"Ψωμί"_s, u""_s, 4}, {u"σημείωση"_s}});
         const QStringList expected = {u"Πελάτης | Μάρκος"_s, u"A1 12 τεμ"_s, u"B2 2 κιβ"_s, u"C3 4 κιβ"_s, u"σημείωση"_s};
         QCOMPARE(collect({{u"order.xlsm"_s, workbook.build()}}).lines, expected);
+    }
+
+    // One long shared text in every cell of every row (a few KB packed): each
+    // line is built only to its limit and the table stops at its budget, so the
+    // text read stays small; the lines' limit then adds its note.
+    void oneLongTextInEveryCell()
+    {
+        XlsxBuilder workbook;
+        const int index = workbook.sharedString(QString(1'000'000, u'x'));
+        QByteArray row;
+        for (int c = 0; c < 16384; ++c)
+            row += "<c r=\"" + columnLetters(c).toLatin1() + "1\" t=\"s\"><v>" + QByteArray::number(index) + "</v></c>";
+        QByteArray rows;
+        for (int r = 1; r <= 250; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\">" + QByteArray(row).replace("1\" t=", QByteArray::number(r) + "\" t=") + "</row>";
+        const QStringList lines = tableLines(workbook.addSheetXml(u"Φύλλο"_s, rows).build(), u".xlsx");
+        QCOMPARE(lines.size(), 200);
+        QVERIFY(std::all_of(lines.begin(), lines.end(), [](const QString &line) { return line.size() == maxLineLength + 1; }));
+
+        QStringList finished = lines;
+        QStringList notes;
+        finish(finished, notes);
+        QCOMPARE(finished.first().size(), maxLineLength);
+        QVERIFY(notes.contains(u"Γραμμές με πάνω από 4000 χαρακτήρες διαβάστηκαν ως τους πρώτους 4000."_s));
     }
 
     void pdfAttachment()
@@ -250,5 +280,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AttachmentsTest)
+TESSARO_TEST_MAIN(AttachmentsTest)
 #include "test_attachments.moc"

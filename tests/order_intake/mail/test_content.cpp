@@ -1,5 +1,6 @@
 #include "order_intake/mail/content.h"
 #include "order_intake/mail/html_entities.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -181,5 +182,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ContentTest)
+TESSARO_TEST_GUILESS_MAIN(ContentTest)
 #include "test_content.moc"

@@ -11,6 +11,7 @@
 #include "tests/support/scripted_server.h"
 #include "tests/support/smtp_server.h"
 #include "tests/support/tcp_relay.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_pki.h"
 
 #include <QJsonArray>
@@ -354,5 +355,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImapSource)
+TESSARO_TEST_GUILESS_MAIN(TestImapSource)
 #include "test_imap_source.moc"

@@ -9,6 +9,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/network.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -495,5 +496,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MicrosoftSourceTest)
+TESSARO_TEST_GUILESS_MAIN(MicrosoftSourceTest)
 #include "test_microsoft_source.moc"

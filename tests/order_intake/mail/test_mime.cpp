@@ -3,6 +3,7 @@
 #include "platform/mail/encoded_words.h"
 #include "platform/mail/transfer_encoding.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QFile>
 #include <QTest>
@@ -473,5 +474,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MimeTest)
+TESSARO_TEST_GUILESS_MAIN(MimeTest)
 #include "test_mime.moc"

@@ -1,5 +1,6 @@
 #include "order_intake/mail/model.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -258,5 +259,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ModelTest)
+TESSARO_TEST_GUILESS_MAIN(ModelTest)
 #include "test_model.moc"

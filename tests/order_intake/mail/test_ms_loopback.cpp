@@ -6,6 +6,7 @@
 #include "tests/support/coro_wait.h"
 #include "platform/errors/app_error.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/test_main.h"
 
 #include <QCryptographicHash>
 #include <QJsonObject>
@@ -221,5 +222,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MsLoopbackTest)
+TESSARO_TEST_GUILESS_MAIN(MsLoopbackTest)
 #include "test_ms_loopback.moc"

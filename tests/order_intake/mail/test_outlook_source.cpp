@@ -5,6 +5,7 @@
 #include "order_intake/mail/outlook_windows.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/powershell_standin.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -243,5 +244,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOutlookSource)
+TESSARO_TEST_GUILESS_MAIN(TestOutlookSource)
 #include "test_outlook_source.moc"

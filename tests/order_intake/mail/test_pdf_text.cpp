@@ -3,6 +3,7 @@
 #include "order_intake/mail/pdf_text.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/hostile_pdf.h"
+#include "tests/support/test_main.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -193,7 +194,9 @@ private Q_SLOTS:
         // 1 MB of content that inflates to 1 GiB, unpacked whole by PDFium.
         const QByteArray inflating = inflatingPdf(1LL << 30);
         QVERIFY(inflating.size() < 1100 * 1000);
+#ifndef __SANITIZE_ADDRESS__ // a sanitizer build sets no memory limit (see pdf_text.cpp)
         QTest::newRow("past the memory limit") << inflating << PdfSandbox{.millis = 60000} << tooLarge;
+#endif
         QTest::newRow("past the time limit") << inflating << PdfSandbox{.memoryBytes = 4LL << 30, .millis = 200}
                                              << u"η ανάγνωση του PDF αργεί υπερβολικά"_s;
         QTest::newRow("past the output limit") << pages(5, pdfText(50, 700, QByteArray(80, 'x')))
@@ -241,5 +244,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PdfTextTest)
+TESSARO_TEST_MAIN(PdfTextTest)
 #include "test_pdf_text.moc"

@@ -6,6 +6,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/network.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -251,5 +252,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RelaySourceTest)
+TESSARO_TEST_GUILESS_MAIN(RelaySourceTest)
 #include "test_relay_source.moc"

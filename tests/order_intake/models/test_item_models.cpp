@@ -9,6 +9,7 @@
 #include "platform/storage/io_files.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
+#include "tests/support/test_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -231,9 +232,9 @@ private Q_SLOTS:
         // A sent order is recorded and shown.
         syncAwait(m_state->send(reviewedOrder(), true));
         QTRY_COMPARE(byCustomer.rowCount(), 3);
-        QCOMPARE(byDay.rowCount(), 3);
+        QTRY_COMPARE(byDay.rowCount(), 3);
     }
 };
 
-QTEST_GUILESS_MAIN(ItemModelsTest)
+TESSARO_TEST_GUILESS_MAIN(ItemModelsTest)
 #include "test_item_models.moc"

@@ -9,9 +9,10 @@
 #include "platform/ui/durations.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/message_bar.h"
-#include "tests/order_intake/app/memory_secret_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -275,5 +276,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ElementsTest)
+TESSARO_TEST_MAIN(ElementsTest)
 #include "test_elements.moc"

@@ -1,6 +1,7 @@
 #include "order_intake/ui/icon_names.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/icons.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -18,5 +19,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OrderIconsTest)
+TESSARO_TEST_MAIN(OrderIconsTest)
 #include "test_icons.moc"

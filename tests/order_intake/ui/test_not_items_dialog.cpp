@@ -7,6 +7,7 @@
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QLabel>
 #include <QListView>
@@ -182,5 +183,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NotItemsDialogTest)
+TESSARO_TEST_MAIN(NotItemsDialogTest)
 #include "test_not_items_dialog.moc"

@@ -20,6 +20,7 @@
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/ui/order_page_fixture.h"
 #include "tests/order_intake/ui/screen_fixture.h"
+#include "tests/support/test_main.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -555,5 +556,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OrderPageTest)
+TESSARO_TEST_MAIN(OrderPageTest)
 #include "test_order_page.moc"

@@ -9,6 +9,7 @@
 #include "order_intake/ui/order_page/order_page_controller.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/ui/order_page_fixture.h"
+#include "tests/support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -721,5 +722,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OrderPageControllerTest)
+TESSARO_TEST_MAIN(OrderPageControllerTest)
 #include "test_order_page_controller.moc"

@@ -8,6 +8,7 @@
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/catalog_fixture.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -359,5 +360,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PickersTest)
+TESSARO_TEST_MAIN(PickersTest)
 #include "test_pickers.moc"

@@ -1,4 +1,5 @@
 #include "order_intake/ui/theme.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -61,5 +62,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ThemeTest)
+TESSARO_TEST_GUILESS_MAIN(ThemeTest)
 #include "test_theme.moc"

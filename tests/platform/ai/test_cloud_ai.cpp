@@ -3,6 +3,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/network.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -398,5 +399,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CloudAiTest)
+TESSARO_TEST_GUILESS_MAIN(CloudAiTest)
 #include "test_cloud_ai.moc"

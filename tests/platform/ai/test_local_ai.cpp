@@ -3,6 +3,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/network.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -469,5 +470,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LocalAiTest)
+TESSARO_TEST_GUILESS_MAIN(LocalAiTest)
 #include "test_local_ai.moc"

@@ -1,4 +1,5 @@
 #include "platform/auth/pkce.h"
+#include "tests/support/test_main.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -61,5 +62,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PkceTest)
+TESSARO_TEST_GUILESS_MAIN(PkceTest)
 #include "test_pkce.moc"

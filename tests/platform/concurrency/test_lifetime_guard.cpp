@@ -5,6 +5,7 @@
 #include "platform/concurrency/off_thread.h"
 #include "platform/errors/app_error.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>
@@ -157,5 +158,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LifetimeGuardTest)
+TESSARO_TEST_GUILESS_MAIN(LifetimeGuardTest)
 #include "test_lifetime_guard.moc"

@@ -1,4 +1,5 @@
 #include "platform/concurrency/parallel_for.h"
+#include "tests/support/test_main.h"
 
 #include <QList>
 #include <QTest>
@@ -59,5 +60,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ParallelForTest)
+TESSARO_TEST_GUILESS_MAIN(ParallelForTest)
 #include "test_parallel_for.moc"

@@ -1,4 +1,5 @@
 #include "platform/mail/charset.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -74,5 +75,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CharsetTest)
+TESSARO_TEST_GUILESS_MAIN(CharsetTest)
 #include "test_charset.moc"

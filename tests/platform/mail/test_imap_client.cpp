@@ -9,6 +9,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/tcp_relay.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_pki.h"
 
 #include <QTemporaryDir>
@@ -343,5 +344,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImapClient)
+TESSARO_TEST_GUILESS_MAIN(TestImapClient)
 #include "test_imap_client.moc"

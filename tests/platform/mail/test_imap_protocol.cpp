@@ -1,16 +1,19 @@
 // The IMAP client against a scripted stand-in server, for what a real server
 // will not do on demand: exact NO and BAD answers, a selection lost, the
 // search form each capability calls for, silence, refused or tampered
-// STARTTLS, literals in both directions, answers that break the grammar.
+// STARTTLS, literals in both directions, answers that break the grammar,
+// answers without end, answers dripped.
 #include "platform/mail/imap_client.h"
 #include "platform/mail/mail_error.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_pki.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using namespace platform;
@@ -20,6 +23,8 @@ using test_support::syncAwait;
 
 using Script = QList<ScriptedServer::Step>;
 Q_DECLARE_METATYPE(Script)
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -267,7 +272,8 @@ private Q_SLOTS:
                                   "* LIST (\\Noselect) \"/\" \"&A5EDwQPHA7UDrwO,-\"\r\n{tag} OK\r\n"),
              ScriptedServer::expect(R"(^\S+ UID FETCH 7 BODY\.PEEK\[\]$)"),
              ScriptedServer::send("* 1 FETCH (UID 7 BODY[] {" + QByteArray::number(body.size()) + "}\r\n" + body
-                                  + ")\r\n* 1 FETCH (FLAGS (\\Recent))\r\n* 2 EXISTS\r\n{tag} OK Fetch completed\r\n")},
+                                  + ")\r\n* 1 FETCH (FLAGS (\\Recent))\r\n* 2 EXISTS\r\n"
+                                    "* 2 FETCH (UID 9 FLAGS (\\Seen))\r\n{tag} OK Fetch completed\r\n")},
             m_tls, false);
         ImapClient client;
         syncAwait(client.connectToServer(at(server, MailSecurity::StartTls)));
@@ -283,6 +289,101 @@ private Q_SLOTS:
         QCOMPARE(messages[0].body, body);
         QCOMPARE(messages[0].flags, QList<QByteArray>{"\\Recent"});
         QVERIFY(server.mismatches().isEmpty());
+    }
+
+    // A server answering one command without end: the command ends once its
+    // untagged data passes the limit, and little more than that is read.
+    void answersWithoutEndEndTheCommand_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<bool>("each"); // a FETCH handing each response over
+        QTest::addColumn<QByteArray>("flood");
+        QTest::newRow("short junk") << QByteArray("LIST") << false << QByteArray("* 3 RECENT\r\n");
+        QTest::newRow("long junk") << QByteArray("UID FETCH") << true
+                                   << "* OK [ALERT] " + QByteArray(3000, 'x') + "\r\n";
+        QTest::newRow("mailboxes") << QByteArray("LIST") << false << QByteArray("* LIST () \"/\" INBOX\r\n");
+        QTest::newRow("search results") << QByteArray("UID SEARCH") << false << QByteArray("* SEARCH 4 9 16\r\n");
+        const QByteArray again = "* 1 FETCH (UID 7 FLAGS (\\Seen))\r\n";
+        QTest::newRow("the message asked for, again") << QByteArray("UID FETCH") << true << again;
+        QTest::newRow("the message asked for, again, kept") << QByteArray("UID FETCH") << false << again;
+        QTest::newRow("other messages") << QByteArray("UID FETCH") << false
+                                        << QByteArray("* 2 FETCH (UID 8 FLAGS ())\r\n");
+    }
+
+    void answersWithoutEndEndTheCommand()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(bool, each);
+        QFETCH(QByteArray, flood);
+        ScriptedServer server({ScriptedServer::send(greeting), ScriptedServer::expect("LOGIN"),
+                               ScriptedServer::send("{tag} OK\r\n"), ScriptedServer::expect("^\\S+ " + verb + ' '),
+                               ScriptedServer::flood(flood)},
+                              m_tls, true);
+        ImapClient client;
+        logIn(client, server);
+        const QList<qint64> uids{7};
+        int handed = 0;
+        try {
+            if (verb == "LIST")
+                syncAwait(client.list(QString(), u"*"_s));
+            else if (verb == "UID SEARCH")
+                syncAwait(client.uidSearch("ALL"));
+            else if (each)
+                syncAwait(client.uidFetch(uids, "(UID FLAGS)", [&](const ImapMessage &) { ++handed; }));
+            else
+                syncAwait(client.uidFetch(uids, "(UID FLAGS)"));
+            QFAIL("an answer without end ended");
+        } catch (const ImapSyntaxError &error) {
+            QCOMPARE(error.message(), u"Ο διακομιστής email έστειλε υπερβολικά πολλά δεδομένα στην εντολή "_s
+                                          + QString::fromLatin1(verb) + u"."_s);
+        }
+        QVERIFY(!client.isLoggedIn());
+        QVERIFY(server.mismatches().isEmpty());
+        QCOMPARE_LT(server.sent(), 2 * ImapClient::maxCommandData);
+        if (each && flood.contains("UID 7"))
+            QVERIFY(handed > 1000); // every response about the message asked for is handed over
+    }
+
+    // A server that drips its answer ends the exchange once it falls behind
+    // the pace; a slow but steady one is waited for.
+    void slowAnswers_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QString>("failure");
+        const QString slow = u"Ο διακομιστής email localhost απαντά πολύ αργά."_s;
+        const auto loggedIn = [](const ScriptedServer::Step &answer) {
+            return Script{ScriptedServer::send(greeting), ScriptedServer::expect("LOGIN"),
+                          ScriptedServer::send("{tag} OK\r\n"), ScriptedServer::expect("UID FETCH"), answer};
+        };
+        QTest::newRow("greeting dripped") << Script{ScriptedServer::drip(greeting, 50ms)} << slow;
+        QTest::newRow("answer dripped") << loggedIn(ScriptedServer::drip("* 1 FETCH (UID 7 FLAGS ())\r\n", 50ms))
+                                        << slow;
+        QTest::newRow("slow but steady")
+            << loggedIn(ScriptedServer::drip("* 1 FETCH (UID 7 ENVELOPE (NIL \"" + QByteArray(400, 's')
+                                                 + "\" NIL NIL NIL NIL NIL NIL NIL NIL))\r\n{tag} OK done\r\n",
+                                             2ms))
+            << QString();
+    }
+
+    void slowAnswers()
+    {
+        QFETCH(Script, script);
+        QFETCH(QString, failure);
+        ScriptedServer server(script, m_tls, true);
+        // 20 bytes a second fall behind, 500 keep up.
+        ImapClient client(5s, MailPace{300ms, 64});
+        qint64 sentBefore = 0; // what came before the drip
+        try {
+            logIn(client, server);
+            sentBefore = server.sent();
+            const QList<ImapMessage> messages = syncAwait(client.uidFetch({7}, "(UID ENVELOPE)"));
+            QVERIFY(failure.isEmpty());
+            QCOMPARE(messages.value(0).envelope.value_or(ImapEnvelope{}).subject, QString(400, u's'));
+        } catch (const MailConnectionError &error) {
+            QCOMPARE(error.message(), failure);
+            QVERIFY(!client.isLoggedIn());
+            QCOMPARE_LT(server.sent() - sentBefore, 40); // two seconds of dripping
+        }
     }
 
     void brokenAnswersCloseTheConnection_data()
@@ -321,5 +422,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImapProtocol)
+TESSARO_TEST_GUILESS_MAIN(TestImapProtocol)
 #include "test_imap_protocol.moc"

@@ -3,6 +3,7 @@
 #include "platform/mail/imap_data.h"
 #include "platform/mail/imap_response.h"
 #include "platform/mail/mail_error.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -115,6 +116,33 @@ private Q_SLOTS:
         QCOMPARE(mailbox->encodedName, "A\"B)C\r"); // six bytes: the literal counts, not the line
     }
 
+    void quotedStringsAreUnescaped_data()
+    {
+        QTest::addColumn<QByteArray>("quoted");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("escaped quotes") << QByteArray("\"say \\\"hi\\\" (now)\"") << QByteArray("say \"hi\" (now)");
+        QTest::newRow("escaped backslashes") << QByteArray("\"C:\\\\orders\\\\2024\"")
+                                             << QByteArray("C:\\orders\\2024");
+        QTest::newRow("backslash before the closing quote") << QByteArray("\"end\\\\\"") << QByteArray("end\\");
+        QTest::newRow("empty") << QByteArray("\"\"") << QByteArray();
+    }
+
+    void quotedStringsAreUnescaped()
+    {
+        QFETCH(QByteArray, quoted);
+        QFETCH(QByteArray, text);
+        const ImapResponse response = parseImapResponse("* 1 FETCH (X " + quoted + " Y)\r\n");
+        const QList<ImapValue> items = response.values.value(0).items;
+        QCOMPARE(items.size(), 3);
+        QVERIFY(items[1].isString());
+        QCOMPARE(items[1].text, text);
+        QVERIFY(items[2].isAtom("Y"));
+
+        const auto mailbox = parseListResponse(parseImapResponse("* LIST () \"/\" " + quoted + "\r\n"));
+        QVERIFY(mailbox);
+        QCOMPARE(mailbox->encodedName, text);
+    }
+
     void malformedResponsesAreRejected_data()
     {
         QTest::addColumn<QByteArray>("wire");
@@ -126,6 +154,7 @@ private Q_SLOTS:
         QTest::newRow("unclosed list") << QByteArray("* 1 FETCH (UID 3\r\n");
         QTest::newRow("literal longer than data") << QByteArray("* 1 FETCH (BODY[] {20}\r\nshort)\r\n");
         QTest::newRow("unterminated quote") << QByteArray("* 1 FETCH (ENVELOPE (\"abc))\r\n");
+        QTest::newRow("escaped closing quote") << QByteArray("* 1 FETCH (X \"abc\\\")\r\n");
         QTest::newRow("fetch without list") << QByteArray("* 1 FETCH UID 3\r\n");
         QTest::newRow("trailing bytes") << QByteArray("A1 OK done\r\nA2 OK\r\n");
         QTest::newRow("deep nesting") << QByteArray("* 1 FETCH " + QByteArray(200, '(') + QByteArray(200, ')') + "\r\n");
@@ -135,6 +164,38 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, wire);
         QVERIFY_THROWS_EXCEPTION(ImapSyntaxError, parseImapResponse(wire));
+    }
+
+    // Each value costs far more parsed than on the wire: a response holds a
+    // million at most, at the top or nested, then it is refused as too large.
+    void valuesAreCounted_data()
+    {
+        QTest::addColumn<QByteArray>("opening");
+        QTest::addColumn<QByteArray>("closing");
+        QTest::addColumn<qint64>("framing"); // the values around the words
+        QTest::newRow("search results") << QByteArray("* SEARCH") << QByteArray() << qint64(0);
+        QTest::newRow("flags") << QByteArray("* 1 FETCH (FLAGS (") << QByteArray("))") << qint64(3);
+    }
+
+    void valuesAreCounted()
+    {
+        QFETCH(QByteArray, opening);
+        QFETCH(QByteArray, closing);
+        QFETCH(qint64, framing);
+        const auto words = [&](qint64 count) {
+            QByteArray wire = opening;
+            wire.reserve(wire.size() + 2 * count + 8);
+            for (qint64 i = 0; i < count; ++i)
+                wire += " 7";
+            return wire + closing + "\r\n";
+        };
+        QCOMPARE(parseImapResponse(words(maxImapValues - framing)).values.size(), framing == 0 ? maxImapValues : 1);
+        try {
+            parseImapResponse(words(maxImapValues - framing + 1));
+            QFAIL("a response of too many values was read");
+        } catch (const ImapSyntaxError &error) {
+            QCOMPARE(error.message(), u"Ο διακομιστής email έστειλε υπερβολικά μεγάλη απάντηση."_s);
+        }
     }
 
     void envelopeIsDecoded()
@@ -265,5 +326,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImapResponse)
+TESSARO_TEST_GUILESS_MAIN(TestImapResponse)
 #include "test_imap_response.moc"

@@ -3,6 +3,7 @@
 #include "platform/mail/encoded_words.h"
 #include "platform/mail/imap_utf7.h"
 #include "platform/mail/mail_date.h"
+#include "tests/support/test_main.h"
 
 #include <QTest>
 
@@ -149,5 +150,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMailCodecs)
+TESSARO_TEST_GUILESS_MAIN(TestMailCodecs)
 #include "test_mail_codecs.moc"

@@ -4,6 +4,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/test_pki.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QSslCertificate>
@@ -99,5 +100,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMailSocket)
+TESSARO_TEST_GUILESS_MAIN(TestMailSocket)
 #include "test_mail_socket.moc"

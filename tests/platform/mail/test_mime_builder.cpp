@@ -4,6 +4,7 @@
 #include "platform/mail/mail_error.h"
 #include "platform/mail/mime_builder.h"
 #include "tests/support/mail_decode.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -107,6 +108,10 @@ private Q_SLOTS:
         QTest::newRow("header injection") << u"giorgos@example.gr\r\nBcc: eve@example.org"_s;
         QTest::newRow("display name") << u"Γιώργος <giorgos@example.gr>"_s;
         QTest::newRow("space inside") << u"gior gos@example.gr"_s;
+        QTest::newRow("lone closing bracket") << u"giorgos@example.gr>"_s;
+        QTest::newRow("lone opening bracket") << u"<giorgos@example.gr"_s;
+        QTest::newRow("quote") << u"\"giorgos\"@example.gr"_s;
+        QTest::newRow("non-ASCII") << u"γιώργος@example.gr"_s;
         QTest::newRow("empty") << u"  "_s;
     }
 
@@ -119,5 +124,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMimeMessage)
+TESSARO_TEST_GUILESS_MAIN(TestMimeMessage)
 #include "test_mime_builder.moc"

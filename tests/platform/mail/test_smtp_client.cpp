@@ -9,6 +9,7 @@
 #include "tests/support/mail_decode.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/smtp_server.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_pki.h"
 
 #include <QJsonArray>
@@ -198,16 +199,44 @@ private Q_SLOTS:
             QVERIFY2(!event.startsWith(u"AUTH"_s) && !event.startsWith(u"MAIL"_s), qPrintable(event));
     }
 
+    void addressesThatAreNotAddressesSendNothing_data()
+    {
+        QTest::addColumn<QString>("recipient");
+        QTest::newRow("second command") << u"giorgos@example.gr>\r\nRCPT TO:<eve@example.org"_s;
+        QTest::newRow("lone closing bracket") << u"giorgos@example.gr>"_s;
+    }
+
     void addressesThatAreNotAddressesSendNothing()
     {
+        QFETCH(QString, recipient);
         const auto server = startServer({});
         SmtpDelivery bad = delivery(u"localhost"_s, server->port(), MailSecurity::StartTls, orderMessage());
-        bad.recipients = {u"giorgos@example.gr>\r\nRCPT TO:<eve@example.org"_s};
+        bad.recipients = {recipient};
         QVERIFY_THROWS_EXCEPTION(MailAddressError, syncAwait(deliverMail(bad)));
         const QStringList events = server->events();
-        QVERIFY(!events.join(u'\n').contains(u"eve@"_s));
+        QVERIFY(!events.join(u'\n').contains(u"RCPT"_s));
         QVERIFY(!events.contains(u"DATA"_s));
         QCOMPARE(events.last(), u"QUIT"_s);
+    }
+
+    // Driven step by step, the client still refuses to authenticate before
+    // the connection is encrypted, even when the server offers AUTH.
+    void noCredentialsOverAClearConnection()
+    {
+        ScriptedServer server({ScriptedServer::send("220 stand-in ESMTP\r\n"), ScriptedServer::expect("^EHLO "),
+                               ScriptedServer::send("250-stand-in\r\n250 AUTH PLAIN\r\n")},
+                              m_tls, false);
+        SmtpClient client(std::chrono::milliseconds(300));
+        syncAwait(client.connectToServer({u"localhost"_s, server.port(), MailSecurity::StartTls}));
+        syncAwait(client.hello(clientName));
+        try {
+            syncAwait(client.authenticate(fromAddress, u"secret"_s));
+            QFAIL("credentials went out in the clear");
+        } catch (const MailConnectionError &error) {
+            QCOMPARE(error.message(), u"Η σύνδεση με τον διακομιστή SMTP localhost δεν είναι κρυπτογραφημένη· "
+                                      u"ο κωδικός δεν στάλθηκε."_s);
+        }
+        QCOMPARE(server.received(), QList<QByteArray>{"EHLO " + clientName.toLatin1()});
     }
 
     void silentOrVanishingServersFail_data()
@@ -259,5 +288,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSmtpClient)
+TESSARO_TEST_GUILESS_MAIN(TestSmtpClient)
 #include "test_smtp_client.moc"

@@ -1,4 +1,5 @@
 #include "platform/mail/transfer_encoding.h"
+#include "tests/support/test_main.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -89,5 +90,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TransferEncodingTest)
+TESSARO_TEST_GUILESS_MAIN(TransferEncodingTest)
 #include "test_transfer_encoding.moc"

@@ -2,6 +2,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/network.h"
+#include "tests/support/test_main.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -299,5 +300,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(HttpClientTest)
+TESSARO_TEST_GUILESS_MAIN(HttpClientTest)
 #include "test_http_client.moc"

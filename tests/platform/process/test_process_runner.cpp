@@ -4,6 +4,7 @@
 #include "platform/process/process_runner.h"
 #include "platform/process/script_folder.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,5 +86,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProcessRunner)
+TESSARO_TEST_GUILESS_MAIN(TestProcessRunner)
 #include "test_process_runner.moc"

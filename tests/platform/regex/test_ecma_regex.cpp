@@ -1,12 +1,12 @@
 // ECMAScript patterns on PCRE2 must find what an ECMAScript engine finds.
 // Node.js, where present, is the reference engine for the whole table.
 #include "platform/regex/ecma_regex.h"
+#include "tests/support/node_script.h"
+#include "tests/support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 using platform::EcmaFlag;
@@ -98,26 +98,17 @@ private Q_SLOTS:
     // The expected offsets above are checked against a real ECMAScript engine.
     void tableAgreesWithNode()
     {
-        const QString node = QStandardPaths::findExecutable(u"node"_s);
-        if (node.isEmpty())
-            QSKIP("node is not installed");
         QJsonArray input;
         for (const Case &c : cases())
             input.append(QJsonObject{{u"p"_s, c.pattern}, {u"f"_s, c.flags}, {u"s"_s, c.input}});
-        const QString script = uR"js(
-            let data = ''; process.stdin.on('data', d => data += d).on('end', () => {
-              const out = JSON.parse(data).map(c => [...c.s.matchAll(new RegExp(c.p, c.f + 'g'))]
-                  .map(m => [m.index, m.index + m[0].length]));
-              process.stdout.write(JSON.stringify(out));
-            });)js"_s;
-        QProcess process;
-        process.start(node, {u"-e"_s, script});
-        QVERIFY(process.waitForStarted());
-        process.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
-        process.closeWriteChannel();
-        QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 0);
-        const QJsonArray results = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+        const test_support::NodeRun run = test_support::evaluateInNode(
+            u"input.map(c => [...c.s.matchAll(new RegExp(c.p, c.f + 'g'))]"
+            u"  .map(m => [m.index, m.index + m[0].length]))"_s,
+            QJsonDocument(input));
+        if (!run.installed)
+            QSKIP("node is not installed");
+        QVERIFY(run.succeeded);
+        const QJsonArray results = run.output.array();
         const QList<Case> all = cases();
         QCOMPARE(results.size(), all.size());
         for (int i = 0; i < all.size(); ++i) {
@@ -140,5 +131,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(EcmaRegexTest)
+TESSARO_TEST_GUILESS_MAIN(EcmaRegexTest)
 #include "test_ecma_regex.moc"

@@ -1,5 +1,6 @@
 #include "platform/storage/io_files.h"
 #include "tests/order_intake/app/file_size_limit.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -266,5 +267,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(IoFilesTest)
+TESSARO_TEST_GUILESS_MAIN(IoFilesTest)
 #include "test_io_files.moc"

@@ -1,5 +1,6 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/icons.h"
+#include "tests/support/test_main.h"
 
 #include <QImage>
 #include <QPainter>
@@ -66,5 +67,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(IconsTest)
+TESSARO_TEST_MAIN(IconsTest)
 #include "test_icons.moc"

@@ -8,6 +8,7 @@
 #include "platform/ui/responsive_host.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
+#include "tests/support/test_main.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -226,5 +227,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(KitTest)
+TESSARO_TEST_MAIN(KitTest)
 #include "test_kit.moc"

@@ -1,4 +1,5 @@
 #include "platform/ui/scheme.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -78,5 +79,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SchemeTest)
+TESSARO_TEST_GUILESS_MAIN(SchemeTest)
 #include "test_scheme.moc"

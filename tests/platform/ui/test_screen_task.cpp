@@ -3,6 +3,7 @@
 #include "platform/errors/app_error.h"
 #include "platform/ui/screen_task.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/test_main.h"
 
 #include <QCoro/QCoroTimer>
 #include <QRegularExpression>
@@ -148,5 +149,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ScreenTaskTest)
+TESSARO_TEST_MAIN(ScreenTaskTest)
 #include "test_screen_task.moc"

@@ -2,6 +2,7 @@
 // the same grids, or the same failure.
 #include "platform/errors/format_error.h"
 #include "platform/xlsx/xlsx_reader.h"
+#include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
 #include <QRandomGenerator>
@@ -219,5 +220,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(XlsxPiecesTest)
+TESSARO_TEST_GUILESS_MAIN(XlsxPiecesTest)
 #include "test_xlsx_pieces.moc"

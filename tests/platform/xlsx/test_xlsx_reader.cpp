@@ -1,5 +1,6 @@
 #include "platform/errors/format_error.h"
 #include "platform/xlsx/xlsx_reader.h"
+#include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
 #include <QTest>
@@ -577,5 +578,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(XlsxTest)
+TESSARO_TEST_GUILESS_MAIN(XlsxTest)
 #include "test_xlsx_reader.moc"

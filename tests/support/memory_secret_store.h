@@ -34,7 +34,7 @@ public:
         co_return;
     }
 
-private:
+protected:
     void check() const
     {
         if (failing)

@@ -1,0 +1,304 @@
+#include "prospecting/core/i18n.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+using namespace Qt::StringLiterals;
+
+namespace prospecting {
+namespace {
+
+struct Row
+{
+    std::u16string_view greek;
+    std::u16string_view english;
+};
+
+constexpr bool byGreek(const Row &a, const Row &b)
+{
+    return a.greek < b.greek;
+}
+
+template<std::size_t N>
+constexpr std::array<Row, N> sortedByGreek(std::array<Row, N> rows)
+{
+    std::sort(rows.begin(), rows.end(), byGreek);
+    return rows;
+}
+
+// The user-interface texts, one row per Greek text exactly as the code writes it.
+constexpr auto interfaceTexts = sortedByGreek(std::to_array<Row>({
+    {u"{0}, νέα επιχείρηση", u"{0}, new business"},
+    {u"Ραντάρ ({0})", u"Radars ({0})"},
+    {u"Η λίστα «Μην καλείτε» είναι άδεια.", u"The “Do not call” list is empty."},
+    {u"Φόρτωση…", u"Loading…"},
+    {u"Νέες: {0} · Ενημερώθηκαν: {1} · Υπήρχαν ήδη (χωρίς αλλαγή): {2} · Παραλείφθηκαν: {3}", u"New: {0} · Updated: {1} · Already there (unchanged): {2} · Skipped: {3}"},
+    {u"{0}% · {1} / {2} προσεγγίστηκαν · {3} πελάτες · {4} απορρίψεις{5}", u"{0}% · {1} / {2} reached · {3} clients · {4} rejected{5}"},
+    {u"Δεν υπάρχει συνδεδεμένος χρήστης", u"No user is signed in"},
+    {u"Δεν βρέθηκε στο Google. Απομένουν σήμερα: {0}", u"Not found on Google. Remaining today: {0}"},
+    {u"Indigo", u"Indigo"},
+    // Labels of the records.
+    {u"Ανοιχτό", u"Open"},
+    {u"Πελάτης", u"Client"},
+    {u"Απόρριψη", u"Rejected"},
+    {u"Λειτουργεί", u"Working"},
+    {u"Νεκρή ιστοσελίδα", u"Dead website"},
+    {u"Μόνο πλατφόρμα", u"Platform only"},
+    {u"Χωρίς ιστοσελίδα", u"No website"},
+    // Connection messages and the question before an external site.
+    {u"Δεν ήταν δυνατή η επικοινωνία με τον διακομιστή. Έλεγξε τη σύνδεση και τη διεύθυνση διακομιστή. Μπορεί να μην είναι διαθέσιμος προσωρινά.", u"Could not reach the server. Check your connection and server address. The server may be temporarily unavailable."},
+    {u"Ο διακομιστής άργησε να απαντήσει. Έλεγξε τη σύνδεση και δοκίμασε ξανά.", u"The server took too long to respond. Check your connection and try again."},
+    {u"Η σύνδεση λογαριασμού δεν ολοκληρώθηκε ή έληξε. Έλεγξε τα στοιχεία σου και συνδέσου ξανά.", u"Sign-in did not complete or your session expired. Check your details and sign in again."},
+    {u"Δεν έχεις δικαίωμα για αυτή την ενέργεια. Επικοινώνησε με τον υπεύθυνο της ομάδας.", u"You do not have permission for this action. Contact your team owner."},
+    {u"Ο διακομιστής δεν μπορεί να ολοκληρώσει το αίτημα τώρα. Δοκίμασε ξανά αργότερα.", u"The server cannot complete the request now. Try again later."},
+    {u"Η ενέργεια δεν ολοκληρώθηκε. Δοκίμασε ξανά ή επικοινώνησε με τον υπεύθυνο.", u"The action did not complete. Try again or contact your administrator."},
+    {u"Άνοιγμα εξωτερικού site;", u"Open external website?"},
+    {u"Το site το έχει δηλώσει η επιχείρηση και δεν ελέγχεται από το Prospira. Θα ανοίξει στον browser σου, όπου σε προστατεύει το antivirus.", u"This website was listed by the business and is not checked by Prospira. It will open in your browser, where your antivirus protects you."},
+    {u"Άκυρο", u"Cancel"},
+    {u"Άνοιγμα", u"Open"},
+}));
+
+// The category sections first, then the categories of each section, by the
+// Greek names the backend stores.
+constexpr auto categoryNames = sortedByGreek(std::to_array<Row>({
+    {u"Διαμονή", u"Accommodation"},
+    {u"Εκπαίδευση", u"Education"},
+    {u"Επαγγελματικές υπηρεσίες", u"Professional services"},
+    {u"Εστίαση", u"Food & drink"},
+    {u"Λιανική", u"Retail"},
+    {u"Ομορφιά & ευεξία", u"Beauty & wellness"},
+    {u"Οχήματα & μεταφορές", u"Vehicles & transport"},
+    {u"Σύλλογοι & οργανισμοί", u"Associations & organizations"},
+    {u"Υγεία", u"Health"},
+    {u"Ψυχαγωγία & αθλητισμός", u"Leisure & sports"},
+    {u"Ενοικιαζόμενα δωμάτια / Διαμερίσματα", u"Rooms / Apartments to let"},
+    {u"Κάμπινγκ", u"Camping"},
+    {u"Ξενοδοχείο", u"Hotel"},
+    {u"Ιδιωτικό σχολείο", u"Private school"},
+    {u"Κέντρο ξένων γλωσσών", u"Language school"},
+    {u"Λοιπές σχολές", u"Other schools"},
+    {u"Παιδικός σταθμός", u"Nursery / Kindergarten"},
+    {u"Σχολή οδηγών", u"Driving school"},
+    {u"Φροντιστήριο", u"Tutoring center"},
+    {u"Ωδείο / Καλλιτεχνική σχολή", u"Conservatory / Art school"},
+    {u"Αγροτικές επιχειρήσεις", u"Agricultural businesses"},
+    {u"Ασφαλιστικό γραφείο", u"Insurance agency"},
+    {u"Βιομηχανία / Χονδρική / Εταιρείες", u"Industry / Wholesale / Companies"},
+    {u"Γραφείο τελετών", u"Funeral home"},
+    {u"Διαφήμιση / Marketing / Εκτυπώσεις", u"Advertising / Marketing / Printing"},
+    {u"Δικηγορικό γραφείο", u"Law firm"},
+    {u"Εσωτερική διακόσμηση", u"Interior design"},
+    {u"Ιστοσελίδες / IT", u"Websites / IT"},
+    {u"Καθαρισμοί / Απολυμάνσεις / Καθαριστήριο", u"Cleaning / Pest control / Dry cleaning"},
+    {u"Κατασκευαστική εταιρεία", u"Construction company"},
+    {u"Λογιστικό γραφείο", u"Accounting firm"},
+    {u"Λοιπές επαγγελματικές υπηρεσίες", u"Other professional services"},
+    {u"Μεσιτικό γραφείο", u"Real estate agency"},
+    {u"Μηχανικός / Αρχιτέκτονας", u"Engineer / Architect"},
+    {u"Τεχνικός (ηλεκτρολόγος, υδραυλικός κ.ά.)", u"Technician (electrician, plumber etc.)"},
+    {u"Φωτογράφος / Εκδηλώσεις", u"Photographer / Events"},
+    {u"Χρηματοοικονομικές υπηρεσίες / Τράπεζα", u"Financial services / Bank"},
+    {u"Catering / Delivery", u"Catering / Delivery"},
+    {u"Fast food / Burger", u"Fast food / Burger"},
+    {u"Εστιατόριο", u"Restaurant"},
+    {u"Ζαχαροπλαστείο / Παγωτά", u"Pastry shop / Ice cream"},
+    {u"Καφετέρια", u"Café"},
+    {u"Κλαμπ / Νυχτερινό κέντρο", u"Club / Nightclub"},
+    {u"Μπαρ", u"Bar"},
+    {u"Οινοποιείο / Ζυθοποιείο", u"Winery / Brewery"},
+    {u"Πιτσαρία", u"Pizzeria"},
+    {u"Ταβέρνα / Ελληνική κουζίνα", u"Taverna / Greek cuisine"},
+    {u"Φούρνος", u"Bakery"},
+    {u"Ψαροταβέρνα", u"Fish taverna"},
+    {u"Ψητοπωλείο / Σουβλατζίδικο", u"Grill / Souvlaki"},
+    {u"Delicatessen / Τρόφιμα", u"Delicatessen / Groceries"},
+    {u"Pet shop", u"Pet shop"},
+    {u"Αθλητικά είδη", u"Sporting goods"},
+    {u"Ανθοπωλείο / Φυτώριο", u"Florist / Garden center"},
+    {u"Βιβλιοπωλείο / Χαρτικά", u"Bookstore / Stationery"},
+    {u"Δώρα / Σουβενίρ / Παιχνίδια", u"Gifts / Souvenirs / Toys"},
+    {u"Έπιπλα / Είδη σπιτιού", u"Furniture / Homeware"},
+    {u"Ηλεκτρονικά / Κινητά", u"Electronics / Mobile phones"},
+    {u"Ιχθυοπωλείο", u"Fishmonger"},
+    {u"Κάβα / Ποτά", u"Liquor store"},
+    {u"Καλλυντικά", u"Cosmetics"},
+    {u"Καπνοπωλείο / Περίπτερο", u"Tobacconist / Kiosk"},
+    {u"Κοσμηματοπωλείο", u"Jewelry store"},
+    {u"Κρεοπωλείο", u"Butcher"},
+    {u"Λοιπά καταστήματα", u"Other shops"},
+    {u"Οπτικά", u"Optician"},
+    {u"Οπωροπωλείο / Λαϊκή", u"Greengrocer / Market"},
+    {u"Ρούχα", u"Clothing"},
+    {u"Σιδηρικά / Οικοδομικά υλικά", u"Hardware / Building materials"},
+    {u"Σούπερ μάρκετ / Μίνι μάρκετ", u"Supermarket / Mini market"},
+    {u"Υποδήματα / Αξεσουάρ", u"Shoes / Accessories"},
+    {u"Χόμπι / Υφάσματα / Μουσικά όργανα", u"Hobbies / Fabrics / Musical instruments"},
+    {u"Pilates / Yoga", u"Pilates / Yoga"},
+    {u"Spa / Μασάζ", u"Spa / Massage"},
+    {u"Tattoo / Piercing", u"Tattoo / Piercing"},
+    {u"Γυμναστήριο", u"Gym"},
+    {u"Διατροφολόγος", u"Nutritionist"},
+    {u"Ινστιτούτο αισθητικής", u"Beauty salon"},
+    {u"Κομμωτήριο", u"Hair salon"},
+    {u"Κουρείο", u"Barber"},
+    {u"Νύχια", u"Nails"},
+    {u"Πολεμικές τέχνες", u"Martial arts"},
+    {u"Σχολή χορού", u"Dance school"},
+    {u"Ανταλλακτικά", u"Spare parts"},
+    {u"Αντιπροσωπεία αυτοκινήτων", u"Car dealership"},
+    {u"Ελαστικά / Βουλκανιζατέρ", u"Tires / Tire repair"},
+    {u"Ενοικιάσεις οχημάτων", u"Vehicle rental"},
+    {u"Μεταφορές / Courier / Ταξί", u"Transport / Courier / Taxi"},
+    {u"Μοτοσυκλέτες", u"Motorcycles"},
+    {u"Πλυντήριο αυτοκινήτων", u"Car wash"},
+    {u"Πρατήριο καυσίμων", u"Gas station"},
+    {u"Σκάφη", u"Boats"},
+    {u"Συνεργείο αυτοκινήτων", u"Car repair shop"},
+    {u"Ταξιδιωτικό γραφείο", u"Travel agency"},
+    {u"Σύλλογος / ΜΚΟ", u"Association / NGO"},
+    {u"Γηροκομείο", u"Nursing home"},
+    {u"Διαγνωστικό κέντρο / Εργαστήριο", u"Diagnostic center / Lab"},
+    {u"Εναλλακτικές θεραπείες", u"Alternative therapies"},
+    {u"Ιατρείο", u"Doctor's office"},
+    {u"Ιατρικά είδη", u"Medical supplies"},
+    {u"Κλινική", u"Clinic"},
+    {u"Κτηνίατρος / Pet grooming", u"Veterinarian / Pet grooming"},
+    {u"Λογοθεραπεία", u"Speech therapy"},
+    {u"Οδοντιατρείο", u"Dentist"},
+    {u"Οφθαλμίατρος", u"Ophthalmologist"},
+    {u"Φαρμακείο", u"Pharmacy"},
+    {u"Φυσικοθεραπευτήριο", u"Physiotherapy"},
+    {u"Ψυχολόγος", u"Psychologist"},
+    {u"Escape room / Παιχνίδια / Στοίχημα", u"Escape room / Games / Betting"},
+    {u"Αθλητικός σύλλογος / Ακαδημία", u"Sports club / Academy"},
+    {u"Γκαλερί", u"Gallery"},
+    {u"Σινεμά / Θέατρο", u"Cinema / Theater"},
+}));
+
+// The numbers of the placeholders ("{0}" to "{9}") of a text, in order.
+constexpr std::u16string_view::size_type nextPlaceholder(std::u16string_view text, std::u16string_view::size_type from)
+{
+    for (auto i = from; i + 2 < text.size(); ++i) {
+        if (text[i] == u'{' && text[i + 1] >= u'0' && text[i + 1] <= u'9' && text[i + 2] == u'}')
+            return i;
+    }
+    return std::u16string_view::npos;
+}
+
+constexpr bool samePlaceholders(const Row &row)
+{
+    auto a = nextPlaceholder(row.greek, 0);
+    auto b = nextPlaceholder(row.english, 0);
+    while (a != std::u16string_view::npos && b != std::u16string_view::npos) {
+        if (row.greek[a + 1] != row.english[b + 1])
+            return false;
+        a = nextPlaceholder(row.greek, a + 3);
+        b = nextPlaceholder(row.english, b + 3);
+    }
+    return a == b;
+}
+
+template<std::size_t N>
+constexpr bool wellFormed(const std::array<Row, N> &rows)
+{
+    const auto sameKey = [](const Row &a, const Row &b) { return a.greek == b.greek; };
+    return std::adjacent_find(rows.begin(), rows.end(), sameKey) == rows.end()
+        && std::all_of(rows.begin(), rows.end(), samePlaceholders);
+}
+
+constexpr bool disjoint()
+{
+    return std::none_of(categoryNames.begin(), categoryNames.end(), [](const Row &category) {
+        return std::binary_search(interfaceTexts.begin(), interfaceTexts.end(), category, byGreek);
+    });
+}
+
+static_assert(interfaceTexts.size() == 26);
+static_assert(categoryNames.size() == 112);
+static_assert(wellFormed(interfaceTexts) && wellFormed(categoryNames),
+              "every Greek text has one row, and its English text the same placeholders in the same order");
+static_assert(disjoint(), "no category name is a user-interface text");
+
+template<std::size_t N>
+const Row *find(const std::array<Row, N> &rows, std::u16string_view greek)
+{
+    const auto found = std::lower_bound(rows.begin(), rows.end(), greek,
+                                        [](const Row &row, std::u16string_view key) { return row.greek < key; });
+    return found != rows.end() && found->greek == greek ? &*found : nullptr;
+}
+
+AppLang currentLang = AppLang::el;
+
+} // namespace
+
+QString appLangCode(AppLang lang)
+{
+    return lang == AppLang::en ? u"en"_s : u"el"_s;
+}
+
+QString appLangLabel(AppLang lang)
+{
+    return lang == AppLang::en ? u"English"_s : u"Ελληνικά"_s;
+}
+
+AppLang parseAppLang(const QString &code)
+{
+    return code == u"en" ? AppLang::en : AppLang::el;
+}
+
+AppLang I18n::lang()
+{
+    return currentLang;
+}
+
+void I18n::setLang(AppLang lang)
+{
+    currentLang = lang;
+}
+
+bool I18n::isEnglish()
+{
+    return currentLang == AppLang::en;
+}
+
+QString I18n::intlLocale()
+{
+    return appLangCode(currentLang);
+}
+
+QString tr(const QString &text)
+{
+    if (!I18n::isEnglish())
+        return text;
+    const std::u16string_view greek(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
+    const Row *row = find(interfaceTexts, greek);
+    if (!row)
+        row = find(categoryNames, greek);
+    if (!row)
+        return text;
+    // The table's own characters: nothing is copied.
+    return QString::fromRawData(reinterpret_cast<const QChar *>(row->english.data()), qsizetype(row->english.size()));
+}
+
+QString trf(const QString &text, const QStringList &args)
+{
+    const QString translated = tr(text);
+    // One pass over the translated text: what an argument brings in is never read again.
+    QString result;
+    result.reserve(translated.size());
+    for (qsizetype i = 0; i < translated.size(); ++i) {
+        const char16_t digit = i + 2 < translated.size() ? translated[i + 1].unicode() : u' ';
+        const qsizetype number = digit - u'0';
+        if (translated[i] == u'{' && digit >= u'0' && digit <= u'9' && translated[i + 2] == u'}'
+            && number < args.size()) {
+            result += args[number];
+            i += 2;
+        } else {
+            result += translated[i];
+        }
+    }
+    return result;
+}
+
+} // namespace prospecting

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace test_support {
+
+// RFC 4648 base32 without padding, the form authenticator apps take keys in.
+QString base32(const QByteArray &bytes);
+QByteArray fromBase32(const QString &text);
+
+// The time-based one-time code of RFC 6238 (HMAC-SHA1, steps of 30 s from the
+// epoch) for the key at the moment given in seconds since the epoch.
+QString totpCode(const QByteArray &key, qint64 unixSeconds, int digits = 6);
+
+} // namespace test_support
