@@ -19,11 +19,6 @@ namespace order_intake {
 
 namespace {
 
-// The words stored in a row's how, Greek in every language: the statistics
-// count a row as corrected by them.
-const QString chosenByHand = u"χειροκίνητα"_s;
-const QString corrected = u"διόρθωση"_s;
-
 // A row of the item, chosen by the clerk for the source line (none for a row added by hand).
 Row chosenRow(const Item &item, const QString &src, const QString &qty, const QString &unit)
 {

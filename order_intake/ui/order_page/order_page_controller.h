@@ -21,6 +21,11 @@ namespace order_intake {
 class AppState;
 struct Order;
 
+// The words a row's how takes from the clerk, Greek in every language: the
+// statistics of sent orders count a row as corrected by them.
+inline const QString chosenByHand = QStringLiteral("χειροκίνητα");
+inline const QString corrected = QStringLiteral("διόρθωση");
+
 // How the row editor closed with a result: the row as edited, to keep and
 // learn, or to remove.
 struct RowEdit

@@ -160,7 +160,7 @@ void RowEditor::finish(RowEdit::Result result)
         row.code = m_itemCode;
         row.name = m_itemName;
         row.score = 100;
-        row.how = u"διόρθωση"_s;
+        row.how = corrected;
     }
     m_result = RowEdit{result, std::move(row)};
     Q_EMIT finished();
