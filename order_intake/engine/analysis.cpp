@@ -270,16 +270,46 @@ QList<Row> analyze(const QStringList &input, const QString &customer, const Cata
     return rows;
 }
 
+namespace {
+
+// A message line as the source texts of rows are compared with it.
+QString sourceForm(QStringView line) { return fixDots(line.trimmed().toString()); }
+
+// A trimmed source text of at least this many characters also comes from a
+// line that contains it.
+constexpr qsizetype shortestPart = 3;
+
+} // namespace
+
 QList<Row> rowsOfLine(QStringView line, const QList<Row> &rows)
 {
-    const QString fixed = fixDots(line.trimmed().toString());
+    const QString fixed = sourceForm(line);
     QList<Row> found;
     for (const Row &row : rows) {
         const QString src = row.src.trimmed();
-        if (!src.isEmpty() && (src == fixed || (src.size() >= 3 && fixed.contains(src))))
+        if (!src.isEmpty() && (src == fixed || (src.size() >= shortestPart && fixed.contains(src))))
             found.append(row);
     }
     return found;
+}
+
+LineSources::LineSources(const QList<Row> &rows)
+{
+    for (const Row &row : rows) {
+        const QString src = row.src.trimmed();
+        if (src.isEmpty() || m_sources.contains(src))
+            continue;
+        m_sources.insert(src);
+        if (src.size() >= shortestPart)
+            m_parts.append(src);
+    }
+}
+
+bool LineSources::gaveRows(QStringView line) const
+{
+    const QString fixed = sourceForm(line);
+    return m_sources.contains(fixed)
+        || std::any_of(m_parts.cbegin(), m_parts.cend(), [&fixed](const QString &src) { return fixed.contains(src); });
 }
 
 } // namespace order_intake

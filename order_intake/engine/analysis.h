@@ -3,6 +3,7 @@
 #include "order_intake/engine/row.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QStringView>
 
@@ -28,5 +29,19 @@ QStringList prepareLines(const QStringList &lines);
 
 // The rows that came from a message line.
 QList<Row> rowsOfLine(QStringView line, const QList<Row> &rows);
+
+// The source texts of rows, prepared to tell for many lines whether some row
+// came from a line (rowsOfLine finds one) at the cost of a look-up for a line
+// that gave a row.
+class LineSources
+{
+public:
+    explicit LineSources(const QList<Row> &rows);
+    bool gaveRows(QStringView line) const;
+
+private:
+    QSet<QString> m_sources;  // trimmed, not empty
+    QStringList m_parts;      // those found inside a longer line: 3 characters or more
+};
 
 } // namespace order_intake

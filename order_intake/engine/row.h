@@ -3,9 +3,29 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 namespace order_intake {
+
+// Which row a row is, whatever its values: a copy keeps the key, a row made
+// anew (a new match, a row added) gets a key of its own. Screens hold a row by
+// its key. It takes no part in comparing rows, which compares their values.
+class RowKey
+{
+public:
+    RowKey()
+        : m_value(s_next.fetch_add(1, std::memory_order_relaxed))
+    {
+    }
+
+    bool sameRow(const RowKey &other) const { return m_value == other.m_value; }
+    friend bool operator==(const RowKey &, const RowKey &) { return true; }
+
+private:
+    static inline std::atomic<quint64> s_next{1};
+    quint64 m_value;
+};
 
 // One order line as the clerk reviews it.
 struct Row
@@ -21,6 +41,7 @@ struct Row
     std::optional<double> piecesPerBox;
     std::optional<double> pieces;
     std::optional<double> boxes;
+    RowKey key;
 
     bool operator==(const Row &) const = default;
 

@@ -105,13 +105,40 @@ bool OrderRowsModel::setData(const QModelIndex &index, const QVariant &value, in
         return false;
     }
     m_state.fillTotals(row);
-    Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columns - 1));
-    m_editing = true;
-    m_state.touch(AppState::Area::openOrder);
-    m_editing = false;
+    rowsChanged(index.row(), index.row());
     if (learn && m_run)
         m_run(m_state.learn(*m_order, row));
     return true;
+}
+
+void OrderRowsModel::appendRow(Row row)
+{
+    const int at = rowCount();
+    beginInsertRows({}, at, at);
+    m_order->rows.append(std::move(row));
+    endInsertRows();
+    tellState();
+}
+
+void OrderRowsModel::removeRowAt(int row)
+{
+    beginRemoveRows({}, row, row);
+    m_order->rows.removeAt(row);
+    endRemoveRows();
+    tellState();
+}
+
+void OrderRowsModel::rowsChanged(int first, int last)
+{
+    Q_EMIT dataChanged(index(first, 0), index(last, columns - 1));
+    tellState();
+}
+
+void OrderRowsModel::tellState()
+{
+    m_editing = true;
+    m_state.touch(AppState::Area::openOrder);
+    m_editing = false;
 }
 
 void OrderRowsModel::takeOrder()

@@ -10,6 +10,7 @@ namespace order_intake {
 
 class AppState;
 struct Order;
+struct Row;
 
 // The rows of the state's open order (AppState::openOrder) as a table. An
 // edit changes the row as the review page does and goes on through the
@@ -38,8 +39,17 @@ public:
     // ","), the unit column "ΚΙΒ" or "ΤΕΜ". Needs a loaded catalogue.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    // A screen's own changes to the open order's rows: each is told to the
+    // views as it is, then to the state, without a reset of this model.
+    void appendRow(Row row);
+    void removeRowAt(int row);
+    // After the rows from first to last changed in place.
+    void rowsChanged(int first, int last);
+
 private:
     void takeOrder();
+    // Tells the state that the open order changed, without resetting this model.
+    void tellState();
 
     AppState &m_state;
     TaskRunner m_run;

@@ -10,6 +10,11 @@ class QWidget;
 
 namespace platform::ui {
 
+class Overlay;
+
+// A modal bottom sheet holding the content under its drag handle, not yet open.
+Overlay *bottomSheet(QWidget *context, QWidget *content);
+
 // One row of a choice sheet; a row that is not selectable is a note.
 struct SheetEntry
 {

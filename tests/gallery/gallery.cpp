@@ -11,6 +11,8 @@
 #include "order_intake/ui/language_picker.h"
 #include "order_intake/ui/modern.h"
 #include "order_intake/ui/not_items_dialog.h"
+#include "order_intake/ui/order_page/desk_item_picker.h"
+#include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/pickers.h"
 #include "order_intake/ui/assistant/ai_log_page.h"
 #include "order_intake/ui/assistant/assistant_page.h"
@@ -22,11 +24,14 @@
 #include "platform/ui/durations.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
-#include "tests/support/memory_secret_store.h"
+#include "platform/ui/completion.h"
+#include "tests/order_intake/ui/order_page_fixture.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/catalog_fixture.h"
+#include "tests/support/memory_secret_store.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -81,6 +86,20 @@ MailHeader header(const QString &id, const QString &name, const QString &from, c
 {
     return {id, from, name, subject, QDateTime::currentDateTime().addSecs(-900), false};
 }
+
+// A mail source that reads "slow" for ever and fails every other message.
+class GallerySource final : public MailSource
+{
+public:
+    QCoro::Task<QList<MailHeader>> list(int) override { co_return {}; }
+    QCoro::Task<MailRead> read(QString id) override
+    {
+        if (id == u"slow")
+            co_await platform::ui::Completion<bool>(); // never delivered
+        throw platform::AppError(u"Δεν ήταν δυνατή η σύνδεση με τον διακομιστή email (imap.alfa.gr)."_s);
+    }
+    QString label() const override { return u"gallery"_s; }
+};
 
 // The shared elements on one page: status labels, figures, avatars with their
 // labels, chips and the language row.
@@ -194,6 +213,7 @@ public:
                                {}});
         QCoro::waitFor(m_state->storage.init());
         m_state->catalog = test_support::fixtureCatalog(3000);
+        m_state->source = std::make_shared<GallerySource>();
         m_state->busy = false;
         QCoro::waitFor(m_state->logAi(u"gemini"_s, u"ανάγνωση φωτογραφίας"_s, u"[φωτογραφία 184 KB]"_s));
         const QDateTime now = QDateTime::currentDateTime();
@@ -278,8 +298,123 @@ private:
         shoot(*root, name, look, size);
     }
 
+    // The order page as the size shows it (embedded on the desktop and the
+    // tablet, a page of its own on the phone), with the act done on it; shot
+    // once the condition holds.
+    void orderPage(const Look &look, const Size &size, const QString &name, MailHeader mail,
+                   std::shared_ptr<Order> order, const std::function<void(OrderPage &)> &act,
+                   const std::function<bool(Tallibo &)> &ready)
+    {
+        const std::unique_ptr<Tallibo> root = view(look, size);
+        OrderPage::Hooks hooks;
+        const bool phone = size.name == u"phone";
+        if (!phone)
+            hooks.onClose = [] {};
+        const bool given = order != nullptr;
+        if (given)
+            mail = order->header;
+        auto *page = new OrderPage(*m_state, std::move(mail), std::move(order), hooks, size.name == u"tablet");
+        if (phone) {
+            root->pages()->open(page);
+        } else {
+            auto *layout = new QVBoxLayout(root->homeSlot());
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(page);
+        }
+        // A given order shows its red lines once the marks are read.
+        settleUntil([&] { return !given || !page->controller().missLines().isEmpty(); });
+        act(*page);
+        settleUntil([&] { return ready(*root); });
+        shoot(*root, name, look, size);
+    }
+
+    static bool overlayShown(Tallibo &root)
+    {
+        const auto overlays = root.findChildren<platform::ui::Overlay *>();
+        return std::any_of(overlays.begin(), overlays.end(),
+                           [](const platform::ui::Overlay *overlay) { return overlay->isVisible(); });
+    }
+
+    void orderScreens(const Look &look, const Size &size)
+    {
+        const std::optional<Catalog> catalog = m_state->catalog;
+        m_state->catalog = order_page_fixture::catalog();
+        setNotItems({});
+        const auto order = [this](const QString &id = u"m:7"_s) { return order_page_fixture::order(*m_state, id); };
+        const auto none = [](OrderPage &) {};
+        const auto always = [](Tallibo &) { return true; };
+        const MailHeader sender = header(u"slow"_s, u"Κάβα Νίκος Παπαδόπουλος"_s, u"nikos@kava.gr"_s, u"Παραγγελία"_s);
+        orderPage(look, size, u"order-reading"_s, sender, nullptr, none, always);
+        orderPage(look, size, u"order-read-error"_s, header(u"INBOX:3"_s, {}, u"nikos@kava.gr"_s, {}), nullptr, none,
+                  [](Tallibo &root) { return root.findChild<OrderPage *>()->controller().readError().has_value(); });
+        orderPage(look, size, u"order-inactive-badge"_s, {}, order(),
+                  [](OrderPage &page) {
+                      auto *line = new QHBoxLayout;
+                      line->setContentsMargins(24, 24, 24, 24);
+                      line->addWidget(new QLabel(page.controller().order()->rows.at(2).name));
+                      line->addWidget(page.inactiveBadge(2), 1);
+                      static_cast<QBoxLayout *>(page.body()->layout())->addLayout(line);
+                      static_cast<QBoxLayout *>(page.body()->layout())->addStretch(1);
+                  },
+                  always);
+        orderPage(look, size, u"order-line-dialog"_s, {}, order(),
+                  [](OrderPage &page) {
+                      page.run(page.controller().missTap(
+                          u"Ποτήρια χάρτινα 250ml για ζεστό καφέ με καπάκι, συσκευασία των 50 τεμαχίων, 5 κιβώτια "
+                          u"— να είναι τα ίδια με την προηγούμενη φορά, όχι τα λευκά αλλά τα κραφτ, ευχαριστώ πολύ"_s));
+                  },
+                  &Gallery::overlayShown);
+        orderPage(look, size, u"order-row-editor"_s, {}, order(),
+                  [](OrderPage &page) { page.run(page.controller().edit(1)); }, &Gallery::overlayShown);
+        orderPage(look, size, u"order-products"_s, {}, order(u"scan:suite_5.repeat"_s),
+                  [](OrderPage &page) { page.run(page.controller().addWrittenProducts()); }, &Gallery::overlayShown);
+        orderPage(look, size, u"order-delete-scan"_s, {}, order(u"scan:2026-03-02_0932.msg"_s),
+                  [](OrderPage &page) { page.run(page.controller().deleteScan()); }, &Gallery::overlayShown);
+        orderPage(look, size, u"order-not-an-item"_s, {}, order(),
+                  [](OrderPage &page) {
+                      platform::ui::Durations::setScale(1);
+                      page.controller().missTap(u"Καλαμάκια 3 κιβ"_s);
+                  },
+                  [](Tallibo &root) {
+                      if (auto *dialog = root.findChild<platform::ui::Dialog *>(u"lineDialog"_s)) {
+                          if (auto *entry = dialog->findChild<QAbstractButton *>(u"notItem"_s); entry && entry->isVisible())
+                              entry->click();
+                      }
+                      return platform::ui::MessageBar::current(&root) != nullptr;
+                  });
+        platform::ui::Durations::setScale(0);
+        setNotItems({});
+        if (size.name == u"desktop") {
+            orderPage(look, size, u"order-item-dialog"_s, {}, order(),
+                      [](OrderPage &page) { page.run(page.controller().changeItem(1)); }, &Gallery::overlayShown);
+            orderPage(look, size, u"order-item-dialog-inactive"_s, {}, order(),
+                      [](OrderPage &page) { page.run(page.controller().changeItem(2)); },
+                      [](Tallibo &root) {
+                          auto *picker = root.findChild<DeskItemPicker *>();
+                          if (!picker || !picker->isVisible())
+                              return false;
+                          picker->inactiveBox()->setChecked(true);
+                          return true;
+                      });
+            orderPage(look, size, u"order-quantity"_s, {}, order(),
+                      [](OrderPage &page) {
+                          page.controller().pick(0);
+                          page.run(page.controller().changeQty(u"ΤΕΜ"_s));
+                      },
+                      &Gallery::overlayShown);
+            orderPage(look, size, u"order-per-box"_s, {}, order(),
+                      [](OrderPage &page) {
+                          page.controller().pick(3);
+                          page.run(page.controller().setPerBox());
+                      },
+                      &Gallery::overlayShown);
+        }
+        m_state->catalog = catalog;
+    }
+
     void screens(const Look &look, const Size &size)
     {
+        orderScreens(look, size);
         {
             const std::unique_ptr<Tallibo> root = view(look, size);
             auto *host = new platform::ui::Page;

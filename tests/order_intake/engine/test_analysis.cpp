@@ -152,6 +152,25 @@ private Q_SLOTS:
         QCOMPARE(order_intake::rowsOfLine(u"ab"_s, rows), QList<Row>{shortRow});
         QCOMPARE(order_intake::rowsOfLine(u"abc"_s, rows), QList<Row>());
     }
+
+    // Prepared once, the sources answer for every line as rowsOfLine does.
+    void lineSourcesAgreeWithRowsOfLine()
+    {
+        QList<Row> rows;
+        for (const QString &src : {u"ab"_s, u" 2 Σιρόπι "_s, u"Νερό 500ml 3 κιβ."_s, QString(), u"ab"_s}) {
+            Row row;
+            row.src = src;
+            rows.append(row);
+        }
+        const LineSources sources(rows);
+        for (const QString &line : {u"2.Σιρόπι φράουλα"_s, u"ab"_s, u" ab "_s, u"abc"_s, u"Νερό 500ml 3 κιβ."_s,
+                                    u"Νερό 500ml 3 κιβ. και καλαμάκια"_s, u"Νερό"_s, QString(), u"  "_s}) {
+            QVERIFY2(sources.gaveRows(line) == !order_intake::rowsOfLine(line, rows).isEmpty(), qPrintable(line));
+        }
+        QVERIFY(sources.gaveRows(u"ab"_s));
+        QVERIFY(!sources.gaveRows(u"abc"_s));
+        QVERIFY(!LineSources({}).gaveRows(QString()));
+    }
 };
 
 TESSARO_TEST_GUILESS_MAIN(AnalysisTest)

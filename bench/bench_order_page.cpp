@@ -1,0 +1,142 @@
+// The order page over a 500-line order and a 30,000-item catalogue: the page
+// taking an open order into its model (until its red mail lines are known),
+// and one confirmed row, after which the page lists the red lines again.
+#include "order_intake/app/order.h"
+#include "order_intake/app/state.h"
+#include "order_intake/ui/order_page/order_page_controller.h"
+#include "tests/support/memory_secret_store.h"
+#include "tests/support/catalog_fixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace order_intake;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int lines = 500;
+
+// The page's questions are never asked here.
+class SilentUi : public OrderPageUi
+{
+public:
+    QCoro::Task<std::optional<QString>> ask(QString, QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<> info(QString, QString) override { co_return; }
+    QCoro::Task<ItemPtr> chooseItem(QString) override { co_return ItemPtr(); }
+    QCoro::Task<std::optional<RowEdit>> editRow(Row) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<LineChoice>> chooseForLine(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> writeProducts() override { co_return std::nullopt; }
+    QCoro::Task<bool> confirmDeleteScan() override { co_return false; }
+    void offerUndo(QString, std::function<void()>) override {}
+    // Started and left to run, as the page leaves the learning it starts.
+    void run(QCoro::Task<>) override {}
+    void showStatus(QString) override {}
+    void closePage() override {}
+};
+
+struct Fixture
+{
+    QTemporaryDir folder;
+    std::unique_ptr<AppState> state;
+    std::shared_ptr<Order> order;
+    SilentUi ui;
+
+    Fixture()
+    {
+        AppState::Services services;
+        services.secrets = std::make_shared<MemorySecretStore>();
+        services.folders = StorageFolders{folder.path() + u"/prefs"_s, folder.path() + u"/support"_s};
+        state = std::make_unique<AppState>(AccountProvider(), QString(), std::move(services));
+        QCoro::waitFor(state->storage.init());
+        state->catalog = test_support::fixtureCatalog(30000);
+        // 50 marked lines, as a clerk collects them.
+        for (int i = 0; i < 50; ++i)
+            QCoro::waitFor(state->setNotItem(u"Οδός Εγνατίας %1, Θεσσαλονίκη"_s.arg(i), true));
+        order = std::make_shared<Order>();
+        order->header.id = u"m:500"_s;
+        order->customer = Customer{u"1024"_s, u"Μάρκετ Αλφα"_s};
+        // Every tenth line gave no row and looks like an item: a red line.
+        for (int i = 0; i < lines; ++i) {
+            const ItemPtr &item = state->catalog->items().at(i * 37 % 30000);
+            const QString line = item->name + u' ' + QString::number(i % 9 + 1) + u" κιβ"_s;
+            order->mail.lines.append(line);
+            if (i % 10 == 9)
+                continue;
+            Row row;
+            row.src = line;
+            row.code = item->code;
+            row.name = item->name;
+            row.qty = QString::number(i % 9 + 1);
+            row.unit = u"ΚΙΒ"_s;
+            row.score = i % 4 == 0 ? 70 : 95;
+            row.how = u"λέξεις"_s;
+            state->fillTotals(row);
+            order->rows.append(row);
+        }
+    }
+
+    // A page over the order, once its red lines are known.
+    std::unique_ptr<OrderPageController> open()
+    {
+        auto page = std::make_unique<OrderPageController>(*state, ui, order->header, order, true);
+        while (page->missLines().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return page;
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture made;
+    return made;
+}
+
+void openOrder(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::unique_ptr<OrderPageController> page = fixture().open();
+        benchmark::DoNotOptimize(page->rows().rowCount());
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(fixture().order->rows.size());
+    state.counters["red"] = double(fixture().open()->missLines().size());
+}
+
+void confirmRow(benchmark::State &state)
+{
+    std::unique_ptr<OrderPageController> page = fixture().open();
+    int row = 0;
+    for (auto _ : state) {
+        page->pick(row);
+        page->confirm();
+        row = (row + 1) % int(fixture().order->rows.size());
+        // The learning writes its document meanwhile, outside the timing.
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(openOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(confirmRow)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    fixture(); // built once, outside the timings
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
