@@ -60,6 +60,11 @@ Tallibo::Tallibo(AppState &state, QWidget *parent)
     rebuild();
 }
 
+Tallibo::~Tallibo()
+{
+    QObject::disconnect(&m_state, nullptr, this, nullptr);
+}
+
 void Tallibo::rebuild()
 {
     const Settings &settings = m_state.settings;

@@ -27,6 +27,8 @@ class Tallibo : public QWidget
 
 public:
     explicit Tallibo(AppState &state, QWidget *parent = nullptr);
+    // The state may be a child of the view and report while it is deleted.
+    ~Tallibo() override;
 
     AppState &state() const { return m_state; }
     ThemeMode themeMode() const { return m_themeMode; }

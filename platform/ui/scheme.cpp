@@ -369,7 +369,7 @@ enum class Role {
 // One role at standard contrast: its palette, its tone in the light and the
 // dark, the role it must stand out from and by what ratio, and (for an accent
 // role) its container, which is the nearer of the two to the background.
-struct RoleSpec
+struct RoleRecipe
 {
     Palette palette;
     double light, dark;
@@ -379,7 +379,7 @@ struct RoleSpec
     std::optional<std::pair<Role, Role>> containerPair = std::nullopt; // (nearer, farther), delta 10
 };
 
-RoleSpec spec(Role role)
+RoleRecipe recipeOf(Role role)
 {
     using enum Role;
     constexpr auto P = Palette::primary, S = Palette::secondary, T = Palette::tertiary, N = Palette::neutral,
@@ -440,7 +440,7 @@ public:
 
     QColor color(Role role) const
     {
-        const auto [hue, chroma] = m_palettes[size_t(spec(role).palette)];
+        const auto [hue, chroma] = m_palettes[size_t(recipeOf(role).palette)];
         return QColor(hctColor(hue, chroma, tone(role)));
     }
 
@@ -449,7 +449,7 @@ private:
     {
         if (role == Role::highestSurface)
             return tone(m_dark ? Role::surfaceBright : Role::surfaceDim);
-        const RoleSpec s = spec(role);
+        const RoleRecipe s = recipeOf(role);
         const double initial = m_dark ? s.dark : s.light;
         if (!s.background)
             return initial;
@@ -469,7 +469,7 @@ private:
         const auto [nearer, farther] = pair;
         const double expansion = m_dark ? 1 : -1;
         const auto initialTone = [&](Role r) {
-            const RoleSpec s = spec(r);
+            const RoleRecipe s = recipeOf(r);
             const double t = m_dark ? s.dark : s.light;
             return ratioOfTones(bgTone, t) >= s.ratio ? t : foregroundTone(bgTone, s.ratio);
         };

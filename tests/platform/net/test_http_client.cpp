@@ -172,11 +172,12 @@ private Q_SLOTS:
 
     void silenceStartsAgainWithProgress()
     {
-        // Twice the silence in all, never the silence between two pieces.
-        m_server->on("GET", "/slow", trickle(6, 100));
+        // Nearly twice the silence in all, never the silence between two pieces
+        // (the margins hold on a loaded machine under the sanitizers).
+        m_server->on("GET", "/slow", trickle(12, 150));
         HttpRequest request = get(u"/slow"_s);
-        request.silence = 300ms;
-        QCOMPARE(syncAwait(httpExchange(request)).body, QByteArray("012345"));
+        request.silence = 1000ms;
+        QCOMPARE(syncAwait(httpExchange(request)).body, QByteArray("01234567891011"));
     }
 
     void redirectsStayWithinTheOrigin()

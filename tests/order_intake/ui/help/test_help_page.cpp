@@ -163,10 +163,12 @@ private Q_SLOTS:
         auto *page = new HelpPage(talliboHelp(), false, u"Tallibo"_s, {},
                                   [](const QString &action) { return action.isEmpty() ? QString() : u"Άνοιγμα"_s; });
         const QPointer<HelpPage> alive(page);
-        auto run = [&]() -> QCoro::Task<> {
+        // A named lambda: the coroutine reads its captures after this statement.
+        const auto show = [&]() -> QCoro::Task<> {
             co_await HelpPage::show(host.stack->widget(0), page, [&](const QString &action) { opened = action; });
             closed = true;
-        }();
+        };
+        auto run = show();
         QCoreApplication::processEvents();
         auto *overlay = host.window->findChild<platform::ui::Overlay *>();
         QCOMPARE(overlay != nullptr, dialog);
@@ -191,10 +193,12 @@ private Q_SLOTS:
         QString opened;
         bool closed = false;
         auto *page = new HelpPage(talliboHelp(), false, u"Tallibo"_s, {}, {});
-        auto run = [&]() -> QCoro::Task<> {
+        // A named lambda: the coroutine reads its captures after this statement.
+        const auto show = [&]() -> QCoro::Task<> {
             co_await HelpPage::show(host.stack->widget(0), page, [&](const QString &action) { opened = action; });
             closed = true;
-        }();
+        };
+        auto run = show();
         QCoreApplication::processEvents();
         QTest::mouseClick(page->findChild<QToolButton *>(u"close"_s), Qt::LeftButton);
         QTRY_VERIFY(closed);
