@@ -140,17 +140,26 @@ void appendCell(QByteArray &xml, QByteArrayView row, int column, const CellValue
     }
 }
 
-QByteArray contentTypesXml()
+QByteArray sheetPath(qsizetype index)
 {
+    return "worksheets/sheet" + QByteArray::number(index + 1) + ".xml";
+}
+
+QByteArray contentTypesXml(qsizetype sheetCount)
+{
+    QByteArray sheets;
+    for (qsizetype i = 0; i < sheetCount; ++i) {
+        sheets += "<Override PartName=\"/xl/" + sheetPath(i)
+            + "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    }
     return xmlDeclaration
         + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
           "<Override PartName=\"/xl/workbook.xml\" "
           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-          "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-          "<Override PartName=\"/xl/styles.xml\" "
+        + sheets
+        + "<Override PartName=\"/xl/styles.xml\" "
           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
           "</Types>";
 }
@@ -167,24 +176,39 @@ QByteArray relationshipsXml(const QByteArray &relationships)
         + relationships + "</Relationships>";
 }
 
-QByteArray workbookXml(const QString &sheetName)
+// Sheet i is relationship rId(i + 1); the styles come after the sheets.
+QByteArray workbookXml(const QStringList &sheetNames)
 {
+    QByteArray sheets;
+    for (qsizetype i = 0; i < sheetNames.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        sheets += "<sheet name=\"" + escaped(sheetNames[i]) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    }
     return xmlDeclaration + "<workbook xmlns=\"" + mainNamespace + "\" xmlns:r=\"" + relationshipTypes
-        + "\"><sheets><sheet name=\"" + escaped(sheetName) + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+        + "\"><sheets>" + sheets + "</sheets></workbook>";
+}
+
+QByteArray workbookRelationshipsXml(qsizetype sheetCount)
+{
+    QByteArray relationships;
+    for (qsizetype i = 0; i < sheetCount; ++i)
+        relationships += relationship("rId" + QByteArray::number(i + 1), "worksheet"_ba, sheetPath(i));
+    return relationshipsXml(relationships
+                            + relationship("rId" + QByteArray::number(sheetCount + 1), "styles"_ba, "styles.xml"_ba));
 }
 
 QByteArray stylesXml()
 {
-    const auto font = [](bool bold, int size) -> QByteArray {
-        return "<font>"_ba + (bold ? "<b/>" : "") + "<sz val=\"" + QByteArray::number(size)
-            + "\"/><name val=\"Calibri\"/></font>";
+    const auto font = [](bool bold, int size, const QByteArray &argb = {}) -> QByteArray {
+        return "<font>"_ba + (bold ? "<b/>" : "") + "<sz val=\"" + QByteArray::number(size) + "\"/>"
+            + (argb.isEmpty() ? QByteArray() : "<color rgb=\"" + argb + "\"/>") + "<name val=\"Calibri\"/></font>";
     };
     const auto solidFill = [](const QByteArray &argb) -> QByteArray {
         return "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" + argb
             + "\"/><bgColor indexed=\"64\"/></patternFill></fill>";
     };
     // Cell formats in CellStyle order: font, fill.
-    const int formats[6][2] = {{0, 0}, {1, 0}, {1, 2}, {0, 3}, {1, 3}, {2, 0}};
+    const int formats[7][2] = {{0, 0}, {1, 0}, {1, 2}, {0, 3}, {1, 3}, {2, 0}, {3, 4}};
     QByteArray xfs;
     for (const auto &format : formats) {
         xfs += "<xf numFmtId=\"0\" fontId=\"" + QByteArray::number(format[0]) + "\" fillId=\""
@@ -195,13 +219,13 @@ QByteArray stylesXml()
             xfs += " applyFill=\"1\"";
         xfs += "/>";
     }
-    return xmlDeclaration + "<styleSheet xmlns=\"" + mainNamespace + "\"><fonts count=\"3\">" + font(false, 11)
-        + font(true, 11) + font(true, 14) + "</fonts><fills count=\"4\">"
+    return xmlDeclaration + "<styleSheet xmlns=\"" + mainNamespace + "\"><fonts count=\"4\">" + font(false, 11)
+        + font(true, 11) + font(true, 14) + font(true, 11, "FFFFFFFF"_ba) + "</fonts><fills count=\"5\">"
         + "<fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
-        + solidFill("FFD9E1F2"_ba) + solidFill("FFFFF2A8"_ba) + "</fills>"
+        + solidFill("FFD9E1F2"_ba) + solidFill("FFFFF2A8"_ba) + solidFill("FF1B1E2E"_ba) + "</fills>"
         + "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
         + "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-        + "<cellXfs count=\"6\">" + xfs + "</cellXfs>"
+        + "<cellXfs count=\"7\">" + xfs + "</cellXfs>"
         + "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
         + "</styleSheet>";
 }
@@ -385,8 +409,8 @@ QByteArray readBack(zip_source_t *source)
     return bytes;
 }
 
-// The workbook package of one sheet: six deflated parts in a fixed order.
-QByteArray package(const QString &sheetName, PackedPart sheet)
+// The workbook package: five deflated parts and the sheets, in a fixed order.
+QByteArray package(const QStringList &sheetNames, std::vector<PackedPart> sheets)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -403,23 +427,23 @@ QByteArray package(const QString &sheetName, PackedPart sheet)
         zip_source_free(buffer.get()); // the reference zip_open_from_source did not take
         failPacking();
     }
-    const auto add = [&](const char *name, PackedPart part) {
+    const auto add = [&](const QByteArray &name, PackedPart part) {
         zip_source_t *source = PackedSource::create(archive.get(), std::move(part));
         if (!source)
             failPacking();
-        if (zip_file_add(archive.get(), name, source, ZIP_FL_ENC_UTF_8) < 0) {
+        if (zip_file_add(archive.get(), name.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(source);
             failPacking();
         }
     };
-    add("[Content_Types].xml", packed(contentTypesXml()));
-    add("_rels/.rels", packed(relationshipsXml(relationship("rId1"_ba, "officeDocument"_ba, "xl/workbook.xml"_ba))));
-    add("xl/workbook.xml", packed(workbookXml(sheetName)));
-    add("xl/_rels/workbook.xml.rels",
-        packed(relationshipsXml(relationship("rId1"_ba, "worksheet"_ba, "worksheets/sheet1.xml"_ba)
-                                + relationship("rId2"_ba, "styles"_ba, "styles.xml"_ba))));
-    add("xl/styles.xml", packed(stylesXml()));
-    add("xl/worksheets/sheet1.xml", std::move(sheet));
+    const qsizetype count = qsizetype(sheets.size());
+    add("[Content_Types].xml"_ba, packed(contentTypesXml(count)));
+    add("_rels/.rels"_ba, packed(relationshipsXml(relationship("rId1"_ba, "officeDocument"_ba, "xl/workbook.xml"_ba))));
+    add("xl/workbook.xml"_ba, packed(workbookXml(sheetNames)));
+    add("xl/_rels/workbook.xml.rels"_ba, packed(workbookRelationshipsXml(count)));
+    add("xl/styles.xml"_ba, packed(stylesXml()));
+    for (qsizetype i = 0; i < count; ++i)
+        add("xl/" + sheetPath(i), std::move(sheets[size_t(i)]));
     if (zip_close(archive.get()) < 0)
         failPacking();
     archive.release(); // closed and freed
@@ -481,7 +505,7 @@ void XlsxSheet::mergeCells(QLatin1StringView range)
     ++m_mergeCount;
 }
 
-QByteArray XlsxSheet::workbook(const QString &sheetName) &&
+xlsx_detail::PackedPart XlsxSheet::finish()
 {
     m_pending += "</sheetData>";
     if (m_mergeCount > 0)
@@ -490,7 +514,26 @@ QByteArray XlsxSheet::workbook(const QString &sheetName) &&
     m_part->append(m_pending);
     m_pending = QByteArray();
     const std::unique_ptr<xlsx_detail::Deflater> part = std::move(m_part);
-    return package(sheetName, part->finish());
+    return part->finish();
+}
+
+QByteArray XlsxSheet::workbook(const QString &sheetName) &&
+{
+    std::vector<NamedSheet> sheets;
+    sheets.push_back({sheetName, std::move(*this)});
+    return packWorkbook(std::move(sheets));
+}
+
+QByteArray packWorkbook(std::vector<NamedSheet> sheets)
+{
+    Q_ASSERT(!sheets.empty());
+    QStringList names;
+    std::vector<PackedPart> parts;
+    for (NamedSheet &sheet : sheets) {
+        names.append(sheet.name);
+        parts.push_back(sheet.sheet.finish());
+    }
+    return package(names, std::move(parts));
 }
 
 QByteArray buildTableXlsx(const QString &sheetName, const QStringList &headers, const QList<QList<CellValue>> &rows,

@@ -8,16 +8,18 @@
 
 #include <memory>
 #include <variant>
+#include <vector>
 
-// The one .xlsx writer: one-sheet workbooks written as Office Open XML text
-// and packed with deflate into a ZIP container, with a fixed stylesheet of six
-// cell formats. Writing throws platform::AppError only when the workbook
+// The one .xlsx writer: workbooks written as Office Open XML text and packed
+// with deflate into a ZIP container, with a fixed stylesheet of seven cell
+// formats. Writing throws platform::AppError only when the workbook
 // cannot be packed or exceeds the format's limits (1,048,576 rows, 16,384
 // columns).
 namespace platform {
 
 namespace xlsx_detail {
 class Deflater;
+struct PackedPart;
 } // namespace xlsx_detail
 
 // The fixed cell formats of the stylesheet, by their index.
@@ -28,6 +30,7 @@ enum class CellStyle : int {
     Check = 3,      // Calibri 11 on light yellow (FFFFF2A8): a line to check
     CheckBold = 4,  // Calibri 11 bold on light yellow: the ordered quantity of a line to check
     Title = 5,      // Calibri 14 bold: the subject row of the general layout
+    DarkHeader = 6, // Calibri 11 bold white on dark slate (FF1B1E2E): column headers
 };
 
 // One cell value of a table: nothing, a text (an inline string cell) or a
@@ -39,6 +42,8 @@ struct StyledCell
     CellValue value;
     CellStyle style = CellStyle::Plain;
 };
+
+struct NamedSheet;
 
 // One worksheet, written row by row in ascending order, and its workbook. Rows
 // are deflated as they come: the sheet holds its packed rows and a bounded
@@ -61,6 +66,10 @@ public:
     QByteArray workbook(const QString &sheetName) &&;
 
 private:
+    friend QByteArray packWorkbook(std::vector<NamedSheet> sheets);
+
+    // The sheet's text deflated; it ends the sheet.
+    xlsx_detail::PackedPart finish();
     // Deflates the unpacked text once there is enough of it.
     void deflatePending();
 
@@ -69,6 +78,16 @@ private:
     QByteArray m_merges;
     int m_mergeCount = 0;
 };
+
+struct NamedSheet
+{
+    QString name; // unique within the workbook
+    XlsxSheet sheet;
+};
+
+// The workbook of these sheets (at least one) in this order; the first one is
+// shown when the workbook opens. It ends the sheets.
+QByteArray packWorkbook(std::vector<NamedSheet> sheets);
 
 // A plain table: the headers in row 1 (style Header), data row k in row k + 2
 // (style Plain), no title. Column i gets widths[i]; without widths each column

@@ -57,6 +57,38 @@ constexpr auto interfaceTexts = sortedByGreek(std::to_array<Row>({
     {u"Το site το έχει δηλώσει η επιχείρηση και δεν ελέγχεται από το Prospira. Θα ανοίξει στον browser σου, όπου σε προστατεύει το antivirus.", u"This website was listed by the business and is not checked by Prospira. It will open in your browser, where your antivirus protects you."},
     {u"Άκυρο", u"Cancel"},
     {u"Άνοιγμα", u"Open"},
+    // The business export.
+    {u"Επιχειρήσεις", u"Businesses"},
+    {u"Φίλτρα", u"Filters"},
+    {u"Εξαγωγή Prospira", u"Prospira export"},
+    {u"Γραμμές", u"Rows"},
+    {u"Ναι", u"Yes"},
+    {u"Επωνυμία", u"Name"},
+    {u"Τομέας", u"Sector"},
+    {u"Κατηγορία", u"Category"},
+    {u"Περιοχή", u"Area"},
+    {u"Περιφέρεια", u"Region"},
+    {u"Διεύθυνση", u"Address"},
+    {u"Τηλέφωνο", u"Phone"},
+    {u"Σωστό τηλέφωνο", u"Corrected phone"},
+    {u"Ιστοσελίδα", u"Website"},
+    {u"Παρουσία στο ίντερνετ", u"Web presence"},
+    {u"Αλυσίδα", u"Chain"},
+    {u"Κατάσταση", u"Status"},
+    {u"Επανάκληση", u"Callback"},
+    {u"Ραντεβού", u"Appointment"},
+    {u"Σημείωση ραντεβού", u"Appointment note"},
+    {u"Υπεύθυνος", u"Contact"},
+    {u"Ρόλος υπευθύνου", u"Contact role"},
+    {u"Τηλέφωνο υπευθύνου", u"Contact phone"},
+    {u"Ευκαιρία", u"Opportunity"},
+    {u"Αξία €", u"Value €"},
+    {u"Ετικέτες", u"Tags"},
+    {u"Σημειώσεις", u"Notes"},
+    {u"Τελευταία κλήση από", u"Last called by"},
+    {u"Τελευταία κλήση", u"Last call"},
+    {u"Γεωγρ. πλάτος", u"Latitude"},
+    {u"Γεωγρ. μήκος", u"Longitude"},
 }));
 
 // The category sections first, then the categories of each section, by the
@@ -214,7 +246,7 @@ constexpr bool disjoint()
     });
 }
 
-static_assert(interfaceTexts.size() == 26);
+static_assert(interfaceTexts.size() == 57);
 static_assert(categoryNames.size() == 112);
 static_assert(wellFormed(interfaceTexts) && wellFormed(categoryNames),
               "every Greek text has one row, and its English text the same placeholders in the same order");

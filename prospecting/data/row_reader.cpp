@@ -2,6 +2,8 @@
 
 #include "platform/json/ordered_json.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -84,7 +86,7 @@ QString textForm(const QJsonValue &value)
         const double number = value.toDouble();
         if (number == std::trunc(number) && std::abs(number) < 1e15)
             return QString::number(static_cast<qint64>(number));
-        return QString::number(number, 'g', 17);
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
     case QJsonValue::Bool:
         return value.toBool() ? u"true"_s : u"false"_s;

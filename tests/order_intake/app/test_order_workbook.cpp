@@ -1,7 +1,7 @@
 #include "order_intake/app/order_workbook.h"
 #include "platform/errors/app_error.h"
 #include "platform/xlsx/xlsx_reader.h"
-#include "tests/order_intake/app/workbook_readers.h"
+#include "tests/support/workbook_readers.h"
 #include "tests/support/test_main.h"
 
 #include <QDateTime>
@@ -311,7 +311,7 @@ void TestOrderWorkbook::packageParts()
                                  QStringLiteral("xl/workbook.xml"), QStringLiteral("xl/_rels/workbook.xml.rels"),
                                  QStringLiteral("xl/styles.xml"), QStringLiteral("xl/worksheets/sheet1.xml")}));
     const QByteArray styles = entries[4].bytes;
-    QVERIFY(styles.contains("<cellXfs count=\"6\">"));
+    QVERIFY(styles.contains("<cellXfs count=\"7\">"));
     QVERIFY(styles.contains("<fgColor rgb=\"FFFFF2A8\"/>"));
     QVERIFY(styles.contains("<xf numFmtId=\"0\" fontId=\"1\" fillId=\"3\" borderId=\"0\" xfId=\"0\" applyFont=\"1\" "
                             "applyFill=\"1\"/>"));

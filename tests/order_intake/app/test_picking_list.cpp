@@ -5,7 +5,7 @@
 #include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
-#include "tests/order_intake/app/workbook_readers.h"
+#include "tests/support/workbook_readers.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/test_main.h"
 
