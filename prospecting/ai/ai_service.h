@@ -2,7 +2,9 @@
 
 #include "prospecting/ai/ai_client.h"
 #include "prospecting/ai/ai_config.h"
+#include "prospecting/browse/filters.h"
 #include "prospecting/core/dictation_rules.h"
+#include "prospecting/data/records.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -30,6 +32,16 @@ public:
     // Whether any endpoint is enabled.
     bool canSearch() const;
     bool canDraft() const;
+
+    // The filters of a request in plain words, from the current ones cleared
+    // (their view and selection kept). Failures of the client or of the
+    // answer reach the caller.
+    QCoro::Task<Filters> searchFilters(QString request, QList<Area> areas, QList<BusinessCategory> categories,
+                                       Filters current);
+    // The areas a spoken area name means, in the order of `areas`: those named
+    // exactly (also as "Δήμος …") with their direct sub-areas, else those
+    // whose name contains it. Accents, case and final sigma do not count.
+    static QStringList matchAreas(const QString &spoken, const QList<Area> &areas);
 
     // A draft with placeholders in place of names, dates and times. Failures
     // of the client or of the answer reach the caller.

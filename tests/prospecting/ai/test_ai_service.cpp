@@ -115,6 +115,111 @@ private Q_SLOTS:
                                                                               {}, u"p"_s, true, u"t"_s)));
     }
 
+    static QList<prospecting::Area> areaTree()
+    {
+        const auto area = [](const char *id, const QString &name, const char *parent = nullptr) {
+            prospecting::Area a;
+            a.id = QString::fromLatin1(id);
+            a.name = name;
+            if (parent)
+                a.parentId = QString::fromLatin1(parent);
+            return a;
+        };
+        return {area("ath", u"Δήμος Αθηναίων"_s), area("pag", u"Παγκράτι"_s, "ath"),
+                area("kol", u"Κολωνάκι"_s, "ath"),  area("zog", u"Δήμος Ζωγράφου"_s),
+                area("gou", u"Γουδή"_s, "zog"),    area("pir", u"Δήμος Πειραιά"_s),
+                area("kal", u"Καλλίπολη"_s, "pir")};
+    }
+
+    void matchAreas_data()
+    {
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("municipality without its word, with its sub-areas")
+            << u"  ζωγραφου "_s << QStringList{u"zog"_s, u"gou"_s};
+        QTest::newRow("an exact name") << u"ΠΑΓΚΡΆΤΙ"_s << QStringList{u"pag"_s};
+        QTest::newRow("a part of names, no sub-areas") << u"αθην"_s << QStringList{u"ath"_s};
+        QTest::newRow("part of several") << u"ΚΑΛ"_s << QStringList{u"kal"_s};
+        QTest::newRow("nothing") << u"Λάρισα"_s << QStringList{};
+        QTest::newRow("blank") << u"  "_s << QStringList{};
+    }
+    void matchAreas()
+    {
+        QFETCH(QString, spoken);
+        QFETCH(QStringList, ids);
+        QCOMPARE(AiService::matchAreas(spoken, areaTree()), ids);
+    }
+
+    void searchFilters()
+    {
+        configure(true, false);
+        const QJsonObject answer{
+            {u"categories"_s, QJsonArray{u"καφετερια"_s, u"ΟΥΖΕΡΙ"_s, u"Εστίαση › Ταβέρνα"_s, u"καφετερια"_s}},
+            {u"areas"_s, QJsonArray{u"Ζωγράφου"_s, u"Παγκράτι"_s}},
+            {u"statuses"_s, QJsonArray{u"open"_s, u"lost"_s}},
+            {u"callbacks"_s, QJsonArray{u"overdue"_s}},
+            {u"web"_s, QJsonArray{u"ok"_s, u"platform_only"_s, 3}},
+            {u"only_new"_s, u"true"_s},
+            {u"include_chains"_s, true},
+        };
+        m_cloud->on("POST", "/chat/completions",
+                    openAiAnswer(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))));
+        const auto category = [](const char *id, const QString &section, const QString &name) {
+            return prospecting::BusinessCategory{QString::fromLatin1(id), name, section};
+        };
+        const QList<prospecting::BusinessCategory> categories{category("c1", u"Εστίαση"_s, u"Καφετέρια"_s),
+                                                              category("c2", u"Εστίαση"_s, u"Ουζερί"_s),
+                                                              category("c3", u"Εστίαση"_s, u"Ταβέρνα"_s)};
+        prospecting::Filters current;
+        current.tagIds = {u"t"_s};
+        current.stages = {u"won"_s};
+        current.mine = true;
+        current.view = prospecting::ViewMode::list;
+        current.selectedId = u"b1"_s;
+        AiService service(*m_config);
+        QVERIFY(service.canSearch());
+        const prospecting::Filters filters = test_support::syncAwait(
+            service.searchFilters(u"καφετέριες στου Ζωγράφου"_s, areaTree(), categories, current));
+
+        QCOMPARE(filters.categoryIds, (QStringList{u"c1"_s, u"c2"_s}));
+        QCOMPARE(filters.areaIds, (QStringList{u"zog"_s, u"gou"_s, u"pag"_s}));
+        QCOMPARE(filters.statuses, QList<prospecting::LeadStatus>{prospecting::LeadStatus::open});
+        QCOMPARE(filters.callbacks, QList<prospecting::CallbackFilter>{prospecting::CallbackFilter::overdue});
+        QCOMPARE(filters.web, (QList<prospecting::WebStatus>{prospecting::WebStatus::ok,
+                                                             prospecting::WebStatus::platformOnly}));
+        QVERIFY(!filters.onlyNew);
+        QVERIFY(filters.includeChains);
+        QVERIFY(filters.tagIds.isEmpty() && filters.stages.isEmpty() && !filters.mine);
+        QCOMPARE(filters.view, prospecting::ViewMode::list);
+        QCOMPARE(filters.selectedId, std::optional<QString>(u"b1"_s));
+
+        const auto request = m_cloud->requests().constFirst();
+        const QString system = messageOf(request, 0);
+        QVERIFY(system.startsWith(u"Μετατρέπεις αιτήματα πωλητή σε φίλτρα για χάρτη επιχειρήσεων στην Ελλάδα. "
+                                  u"Απάντησε ΜΟΝΟ με JSON του σχήματος.\n- categories: "_s));
+        QVERIFY2(system.endsWith(u"Ό,τι δεν αναφέρεται: κενή λίστα ή false.\n\nΚατηγορίες:\nΕστίαση › Καφετέρια\n"
+                                 u"Εστίαση › Ουζερί\nΕστίαση › Ταβέρνα"_s),
+                 qPrintable(system));
+        QCOMPARE(messageOf(request, 1), u"καφετέριες στου Ζωγράφου"_s);
+    }
+
+    void searchFiltersRefusesAListThatIsNot_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("an object") << uR"({"categories": {"a": 1}})"_s;
+        QTest::newRow("a text") << uR"({"web": "none"})"_s;
+        QTest::newRow("no JSON") << u"Δεν κατάλαβα."_s;
+    }
+    void searchFiltersRefusesAListThatIsNot()
+    {
+        QFETCH(QString, answer);
+        configure(false, true);
+        m_local->on("POST", "/chat/completions", openAiAnswer(answer));
+        AiService service(*m_config);
+        QVERIFY_THROWS_EXCEPTION(prospecting::AiException,
+                                 test_support::syncAwait(service.searchFilters(u"x"_s, {}, {}, {})));
+    }
+
     void fillPlaceholders()
     {
         const QString text = u"{υπεύθυνος}, {ώρα} {ώρα} {ημερομηνία} {εταιρεία_μου} {το_όνομά_μου}"_s;
