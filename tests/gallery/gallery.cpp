@@ -17,6 +17,9 @@
 #include "order_intake/ui/assistant/ai_log_page.h"
 #include "order_intake/ui/assistant/assistant_page.h"
 #include "order_intake/ui/help/help_page.h"
+#include "order_intake/ui/settings/desktop_settings.h"
+#include "order_intake/ui/settings/pylon_bridge_setup.h"
+#include "order_intake/ui/settings/settings_form.h"
 #include "tests/order_intake/ai/assistant_fixture.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/model_stand_in.h"
@@ -469,6 +472,59 @@ private:
         }
         helpScreens(look, size);
         assistantScreens(look, size);
+        if (size.size.width() >= 900)
+            settingsScreens(look, size);
+    }
+
+    // The desktop settings: the mail section of an IMAP mailbox after its
+    // test, the AI section with cloud AI, the Pylon section with its plain
+    // http warning, and the bridge panel after its activation.
+    void settingsScreens(const Look &look, const Size &size)
+    {
+        const Settings saved = m_state->settings;
+        m_state->settings.mailKind = u"imap"_s;
+        m_state->settings.imapUser = u"orders@example.gr"_s;
+        m_state->settings.relayUrl = u"https://orders-relay.example.workers.dev"_s;
+        m_state->settings.aiLocalOnly = true;
+        m_state->settings.pylon = {{u"pylon_url"_s, u"http://192.168.1.20:7024"_s}, {u"pylon_user"_s, u"api"_s}};
+        test_support::HttpStandIn server;
+        server.on("POST", "/licensing/v1/pylon/setup",
+                  test_support::HttpStandIn::Reply::json(QJsonDocument(QJsonObject{
+                      {u"ok"_s, true}, {u"host"_s, u"bridge.corvana.example"_s}, {u"port"_s, 3306},
+                      {u"database"_s, u"c_1024"_s}, {u"user"_s, u"tallibo_1024"_s}, {u"password"_s, u"Xq7-v2Lm-94Ka"_s},
+                      {u"ip"_s, u"85.74.120.18"_s}})));
+        const CorvanaAccountClient account = m_state->accountClient;
+        AccountService service = account.service();
+        service.server = server.url();
+        m_state->accountClient = CorvanaAccountClient(service);
+        QCoro::waitFor(m_state->storage.setSecret(u"pylon_bridge_key"_s, u"gallery-key"_s));
+        const QList<std::pair<QString, QString>> states = {
+            {u"settings"_s, QString()}, {u"settings-ai"_s, u"ai"_s}, {u"settings-pylon"_s, u"pylon"_s},
+            {u"settings-bridge"_s, u"pylon"_s}};
+        for (const auto &[name, section] : states) {
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            showDesktopSettings(root->homeSlot(), *m_state, section.isEmpty() ? std::nullopt : std::optional(section));
+            settleUntil([&] { return root->findChild<DesktopSettings *>() != nullptr; });
+            auto *dialog = root->findChild<DesktopSettings *>();
+            const bool bridgeMode = name == u"settings-bridge"_s;
+            dialog->form().edit([bridgeMode](SettingsDraft &d) {
+                d.imap.folders = {{u"INBOX"_s, u"INBOX"_s}, {u"Orders"_s, u"Orders"_s}};
+                d.imap.folder = u"Orders"_s;
+                d.imap.status = u"✔ "_s + order_intake::trf(u"Η σύνδεση πέτυχε: {0} φάκελοι."_s, {u"2"_s});
+                d.localAi = false;
+                d.bridgeMode = bridgeMode;
+            });
+            if (bridgeMode) {
+                auto *bridge = dialog->findChild<PylonBridgeSetup *>();
+                QCoro::waitFor(bridge->form().run(std::nullopt, false));
+            }
+            settle();
+            if (!section.isEmpty())
+                dialog->goTo(section);
+            shoot(*root, name, look, size);
+        }
+        m_state->accountClient = account;
+        m_state->settings = saved;
     }
 
     // The help with its greeting, then with an answer that offers its action and related topics.

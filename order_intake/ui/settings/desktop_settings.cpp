@@ -38,9 +38,12 @@ public:
 DesktopSettings::DesktopSettings(QWidget *context, AppState &state)
     : platform::ui::Overlay(context, Placement::centre, false)
     , m_form(new SettingsForm(state, this))
+    , m_title(new QLabel)
+    , m_close(new platform::ui::IconButton(u"close"_s, QString()))
     , m_progress(new QProgressBar)
     , m_scroll(new QScrollArea)
-    , m_save(new QPushButton(order_intake::tr(u"Αποθήκευση"_s)))
+    , m_cancel(new QPushButton)
+    , m_save(new QPushButton)
 {
     setObjectName(u"desktopSettings"_s);
     setPreferredWidth(panelWidth);
@@ -51,13 +54,11 @@ DesktopSettings::DesktopSettings(QWidget *context, AppState &state)
 
     auto *titleBar = new QHBoxLayout;
     titleBar->setContentsMargins(24, 12, 12, 8);
-    auto *title = new QLabel(order_intake::tr(u"Ρυθμίσεις"_s));
-    title->setProperty("role", u"title"_s);
-    titleBar->addWidget(title, 1);
-    auto *close = new platform::ui::IconButton(u"close"_s, order_intake::tr(u"Κλείσιμο"_s));
-    close->setObjectName(u"settings-close"_s);
-    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
-    titleBar->addWidget(close);
+    m_title->setProperty("role", u"title"_s);
+    titleBar->addWidget(m_title, 1);
+    m_close->setObjectName(u"settings-close"_s);
+    connect(m_close, &QAbstractButton::clicked, this, &QDialog::reject);
+    titleBar->addWidget(m_close);
     layout->addLayout(titleBar);
 
     m_progress->setRange(0, 0);
@@ -65,17 +66,7 @@ DesktopSettings::DesktopSettings(QWidget *context, AppState &state)
     m_progress->setTextVisible(false);
     layout->addWidget(m_progress);
 
-    auto *list = new QWidget;
-    auto *sections = new QVBoxLayout(list);
-    sections->setContentsMargins(24, 8, 24, 24);
-    sections->setSpacing(8);
-    sections->addWidget(new LanguagePicker(state));
-    for (QWidget *section : std::initializer_list<QWidget *>{new MailSection(*m_form), new RelaySection(*m_form),
-                                                             new AiSection(*m_form), new PylonSection(*m_form)})
-        sections->addWidget(section);
-    sections->addStretch(1);
     m_scroll->setObjectName(u"settings-list"_s);
-    m_scroll->setWidget(list);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_scroll, 1);
@@ -83,12 +74,11 @@ DesktopSettings::DesktopSettings(QWidget *context, AppState &state)
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(24, 10, 24, 14);
     footer->addStretch(1);
-    auto *cancel = new QPushButton(order_intake::tr(u"Άκυρο"_s));
-    cancel->setObjectName(u"settings-cancel"_s);
-    cancel->setProperty("kind", u"text"_s);
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    footer->addWidget(cancel);
+    m_cancel->setObjectName(u"settings-cancel"_s);
+    m_cancel->setProperty("kind", u"text"_s);
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    footer->addWidget(m_cancel);
     m_save->setObjectName(u"settings-save"_s);
     m_save->setProperty("kind", u"filled"_s);
     m_save->setAutoDefault(false);
@@ -96,6 +86,9 @@ DesktopSettings::DesktopSettings(QWidget *context, AppState &state)
     footer->addWidget(m_save);
     layout->addLayout(footer);
     setContent(content);
+    translate();
+    // A new language builds the sections again over the same working copy.
+    connect(&OrderI18n::instance(), &OrderI18n::changed, this, &DesktopSettings::translate);
 
     connect(m_form, &SettingsForm::changed, this, &DesktopSettings::sync);
     connect(m_form, &SettingsForm::message, this,
@@ -103,6 +96,37 @@ DesktopSettings::DesktopSettings(QWidget *context, AppState &state)
     // What the state shows besides the working copy (the account, the lock line).
     connect(&state, &AppState::changed, m_form, &SettingsForm::changed);
     sync();
+}
+
+void DesktopSettings::translate()
+{
+    m_title->setText(order_intake::tr(u"Ρυθμίσεις"_s));
+    m_close->setToolTip(order_intake::tr(u"Κλείσιμο"_s));
+    m_close->setAccessibleName(m_close->toolTip());
+    m_cancel->setText(order_intake::tr(u"Άκυρο"_s));
+    m_save->setText(order_intake::tr(u"Αποθήκευση"_s));
+    const int position = m_scroll->verticalScrollBar()->value();
+    auto *list = new QWidget;
+    auto *sections = new QVBoxLayout(list);
+    sections->setContentsMargins(24, 8, 24, 24);
+    sections->setSpacing(8);
+    sections->addWidget(new LanguagePicker(m_form->state()));
+    for (QWidget *section : std::initializer_list<QWidget *>{new MailSection(*m_form), new RelaySection(*m_form),
+                                                             new AiSection(*m_form), new PylonSection(*m_form)})
+        sections->addWidget(section);
+    sections->addStretch(1);
+    // The old list may be the sender of the change: it goes once the change is done.
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_scroll->setWidget(list);
+    m_scroll->verticalScrollBar()->setValue(position);
+}
+
+void DesktopSettings::showEvent(QShowEvent *event)
+{
+    platform::ui::Overlay::showEvent(event);
+    // Focus starts in the list, not on the close button.
+    m_scroll->setFocus();
 }
 
 QWidget *DesktopSettings::section(const QString &id) const

@@ -7,9 +7,14 @@
 
 #include <optional>
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+
+namespace platform::ui {
+class IconButton;
+}
 
 namespace order_intake {
 
@@ -34,12 +39,20 @@ public:
     // Saves the working copy and closes; stays open when it cannot be saved.
     QCoro::Task<> save();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void sync();
+    // Sets the texts and builds the list of sections in the current language.
+    void translate();
 
     SettingsForm *m_form;
+    QLabel *m_title;
+    platform::ui::IconButton *m_close;
     QProgressBar *m_progress;
     QScrollArea *m_scroll;
+    QPushButton *m_cancel;
     QPushButton *m_save;
 };
 

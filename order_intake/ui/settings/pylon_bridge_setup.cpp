@@ -153,6 +153,7 @@ void PylonBridgeSetup::sync()
         lineLayout->setContentsMargins(0, 0, 0, 0);
         auto *name = new QLabel(label);
         name->setFixedWidth(130);
+        name->setWordWrap(true);
         lineLayout->addWidget(name);
         auto *shown = new QLabel(value);
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -172,9 +173,7 @@ void PylonBridgeSetup::sync()
         if (password) {
             auto *warning = new QLabel(t(u"Αντιγράψτε τον τώρα: δεν θα ξαναφανεί."_s));
             warning->setObjectName(u"bridge-password-warning"_s);
-            QPalette palette = warning->palette();
-            palette.setColor(QPalette::WindowText, theme.scheme.error);
-            warning->setPalette(palette);
+            warning->setStyleSheet(u"color: %1"_s.arg(theme.scheme.error.name()));
             lineLayout->addWidget(warning);
         }
         lineLayout->addStretch(1);

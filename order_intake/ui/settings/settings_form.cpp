@@ -45,12 +45,12 @@ ImapDraft imapDraft(const QString &provider, const QString &host, int port, cons
 // The texts of the checks with their values (kept out of the coroutines).
 QString foldersLine(qsizetype count)
 {
-    return okLine(order_intake::trf(u"Η σύνδεση πέτυχε: {0} φάκελοι."_s, {QString::number(count)}));
+    return order_intake::trf(u"Η σύνδεση πέτυχε: {0} φάκελοι."_s, {QString::number(count)});
 }
 
 QString signedInLine(const QString &account)
 {
-    return okLine(order_intake::trf(u"Συνδεδεμένος: {0}"_s, {account}));
+    return order_intake::trf(u"Συνδεδεμένος: {0}"_s, {account});
 }
 
 QString missingModels(const QStringList &missing)
@@ -63,13 +63,13 @@ QString missingModels(const QStringList &missing)
 
 QString localReadyLine(const QString &vision)
 {
-    return okLine(order_intake::trf(u"Το τοπικό AI είναι έτοιμο: {0} για φωτογραφίες, {1} για τον βοηθό."_s,
-                                    {vision, platform::ai::assistantModel()}));
+    return order_intake::trf(u"Το τοπικό AI είναι έτοιμο: {0} για φωτογραφίες, {1} για τον βοηθό."_s,
+                             {vision, platform::ai::assistantModel()});
 }
 
 QString keyGoodLine(const QString &model)
 {
-    return okLine(order_intake::trf(u"Σωστό κλειδί. Μοντέλο: {0}."_s, {model}));
+    return order_intake::trf(u"Σωστό κλειδί. Μοντέλο: {0}."_s, {model});
 }
 
 bool hasId(const MailFolders &folders, const QString &id)
@@ -314,48 +314,62 @@ QCoro::Task<> SettingsForm::run(std::function<QCoro::Task<>()> action)
         std::rethrow_exception(failure);
 }
 
+QCoro::Task<> SettingsForm::check(std::function<void(const QString &)> show, QString inProgress,
+                                  std::function<QCoro::Task<QString>()> body)
+{
+    const QPointer<SettingsForm> self(this);
+    const auto checking = [self, show, inProgress, body]() -> QCoro::Task<> {
+        show(inProgress);
+        QString line;
+        try {
+            const QString done = co_await body();
+            line = okLine(done);
+        } catch (...) {
+            line = failedLine(std::current_exception());
+        }
+        if (self)
+            show(line);
+    };
+    co_await run(checking);
+}
+
 QCoro::Task<> SettingsForm::testImap(bool second)
 {
     const QPointer<SettingsForm> self(this);
-    const auto test = [this, self, second]() -> QCoro::Task<> {
-        ImapDraft &draft = account(second);
-        draft.status = textOf(u"Σύνδεση…"_s);
+    const auto show = [this, second](const QString &line) {
+        account(second).status = line;
         Q_EMIT changed();
-        try {
-            if (draft.password.isEmpty())
-                throw platform::AppError(textOf(u"Γράψτε τον κωδικό για τον έλεγχο."_s));
-            const std::optional<int> port = imapPort(draft.port);
-            if (!port)
-                throw platform::AppError(portProblem(draft));
-            const MailFolders folders =
-                co_await m_state.testImap(draft.host.trimmed(), *port, draft.user.trimmed(), draft.password);
-            if (!self)
-                co_return;
+    };
+    const auto test = [this, self, second]() -> QCoro::Task<QString> {
+        const ImapDraft draft = account(second);
+        if (draft.password.isEmpty())
+            throw platform::AppError(textOf(u"Γράψτε τον κωδικό για τον έλεγχο."_s));
+        const std::optional<int> port = imapPort(draft.port);
+        if (!port)
+            throw platform::AppError(portProblem(draft));
+        const MailFolders folders =
+            co_await m_state.testImap(draft.host.trimmed(), *port, draft.user.trimmed(), draft.password);
+        if (self) {
             ImapDraft &tested = account(second);
             tested.folders = folders;
             if (!hasId(folders, tested.folder))
                 tested.folder = folders.isEmpty() ? u"INBOX"_s : folders.first().first;
-            tested.status = foldersLine(folders.size());
-        } catch (...) {
-            if (self)
-                account(second).status = failedLine(std::current_exception());
         }
+        co_return foldersLine(folders.size());
     };
-    co_await run(test);
+    co_await check(show, textOf(u"Σύνδεση…"_s), test);
 }
 
 QCoro::Task<> SettingsForm::signInMicrosoft()
 {
     const QPointer<SettingsForm> self(this);
-    const auto signIn = [this, self]() -> QCoro::Task<> {
-        setLine(Line::microsoft, textOf(u"Ανοίγει η σελίδα της Microsoft στον browser…"_s));
-        try {
-            const QString clientId = m_draft.msClientId.trimmed();
-            if (!clientId.isEmpty())
-                m_state.settings.msClientId = clientId;
-            const MailFolders folders = co_await m_state.signInMicrosoft();
-            if (!self)
-                co_return;
+    AppState &state = m_state;
+    const auto signIn = [this, self, &state]() -> QCoro::Task<QString> {
+        const QString clientId = m_draft.msClientId.trimmed();
+        if (!clientId.isEmpty())
+            state.settings.msClientId = clientId;
+        const MailFolders folders = co_await state.signInMicrosoft();
+        if (self) {
             m_draft.msFolders = folders;
             m_draft.msFoldersLoaded = true;
             if (!hasId(folders, m_draft.msFolderId) && !folders.isEmpty()) {
@@ -365,13 +379,10 @@ QCoro::Task<> SettingsForm::signInMicrosoft()
                 });
                 m_draft.msFolderId = (inbox != folders.cend() ? *inbox : folders.first()).first;
             }
-            setLine(Line::microsoft, signedInLine(m_state.settings.msAccount));
-        } catch (...) {
-            if (self)
-                setLine(Line::microsoft, failedLine(std::current_exception()));
         }
+        co_return signedInLine(state.settings.msAccount);
     };
-    co_await run(signIn);
+    co_await check(lineShower(Line::microsoft), textOf(u"Ανοίγει η σελίδα της Microsoft στον browser…"_s), signIn);
 }
 
 QCoro::Task<> SettingsForm::pickOutlookFolder()
@@ -392,25 +403,26 @@ QCoro::Task<> SettingsForm::pickOutlookFolder()
 
 QCoro::Task<> SettingsForm::refreshMail()
 {
-    const auto refresh = [this]() -> QCoro::Task<> { co_await m_state.refresh(); };
+    AppState &state = m_state;
+    const auto refresh = [&state]() -> QCoro::Task<> { co_await state.refresh(); };
     co_await run(refresh);
+}
+
+std::function<void(const QString &)> SettingsForm::lineShower(Line which)
+{
+    return [this, which](const QString &text) { setLine(which, text); };
 }
 
 QCoro::Task<> SettingsForm::checkRelay()
 {
-    const QPointer<SettingsForm> self(this);
-    const auto check = [this, self]() -> QCoro::Task<> {
-        setLine(Line::relay, textOf(u"Έλεγχος…"_s));
-        try {
-            co_await m_state.testRelay(m_draft.relayUrl.trimmed(), m_draft.relayKey.trimmed());
-            if (self)
-                setLine(Line::relay, okLine(textOf(u"Η υπηρεσία απαντά. Πατήστε «Αποθήκευση»."_s)));
-        } catch (...) {
-            if (self)
-                setLine(Line::relay, failedLine(std::current_exception()));
-        }
+    AppState &state = m_state;
+    const QString address = m_draft.relayUrl.trimmed();
+    const QString key = m_draft.relayKey.trimmed();
+    const auto test = [&state, address, key]() -> QCoro::Task<QString> {
+        co_await state.testRelay(address, key);
+        co_return textOf(u"Η υπηρεσία απαντά. Πατήστε «Αποθήκευση»."_s);
     };
-    co_await run(check);
+    co_await check(lineShower(Line::relay), textOf(u"Έλεγχος…"_s), test);
 }
 
 void SettingsForm::setLocalAi(bool local)
@@ -443,88 +455,67 @@ QCoro::Task<> SettingsForm::loadKeyStored()
 QCoro::Task<> SettingsForm::checkAi()
 {
     const QPointer<SettingsForm> self(this);
-    const auto check = [this, self]() -> QCoro::Task<> {
-        setLine(Line::ai, textOf(u"Έλεγχος…"_s));
-        try {
-            if (m_draft.localAi) {
-                const platform::ai::LocalAi local = localAi(m_state.aiAddresses.local);
-                const QStringList missing = co_await local.ollamaMissing();
-                if (!self)
-                    co_return;
-                if (!missing.isEmpty())
-                    throw platform::AppError(missingModels(missing));
-                m_state.settings.aiModels.insert(u"local"_s, platform::ai::assistantModel());
-                const QString vision = co_await m_state.localVisionModel();
-                if (!self)
-                    co_return;
-                setLine(Line::ai, localReadyLine(vision));
-            } else {
-                const QString provider = m_draft.cloudProvider;
-                const QString typed = m_draft.aiKey.trimmed();
-                QString key = typed;
-                if (key.isEmpty())
-                    key = co_await m_state.aiKey(provider);
-                const platform::ai::CloudAi cloud(m_state.aiAddresses.cloud);
-                const QStringList models = co_await cloud.listModels(provider, key);
-                if (!self)
-                    co_return;
-                if (models.isEmpty())
-                    throw platform::AppError(textOf(u"Το κλειδί δεν έχει πρόσβαση σε κατάλληλο μοντέλο."_s));
-                m_state.settings.aiModels.insert(provider, models.first());
-                if (!typed.isEmpty())
-                    co_await m_state.setAiKey(provider, typed);
-                if (!self)
-                    co_return;
-                m_draft.aiKey.clear();
-                setLine(Line::ai, keyGoodLine(models.first()));
-            }
-            edit([](SettingsDraft &draft) { draft.aiKeyStored = true; });
-        } catch (...) {
+    AppState &state = m_state;
+    const bool localChosen = m_draft.localAi;
+    const QString provider = m_draft.cloudProvider;
+    const QString typed = m_draft.aiKey.trimmed();
+    const auto test = [this, self, &state, localChosen, provider, typed]() -> QCoro::Task<QString> {
+        QString done;
+        if (localChosen) {
+            const platform::ai::LocalAi local = localAi(state.aiAddresses.local);
+            const QStringList missing = co_await local.ollamaMissing();
+            if (!missing.isEmpty())
+                throw platform::AppError(missingModels(missing));
+            state.settings.aiModels.insert(u"local"_s, platform::ai::assistantModel());
+            const QString vision = co_await state.localVisionModel();
+            done = localReadyLine(vision);
+        } else {
+            QString key = typed;
+            if (key.isEmpty())
+                key = co_await state.aiKey(provider);
+            const platform::ai::CloudAi cloud(state.aiAddresses.cloud);
+            const QStringList models = co_await cloud.listModels(provider, key);
+            if (models.isEmpty())
+                throw platform::AppError(textOf(u"Το κλειδί δεν έχει πρόσβαση σε κατάλληλο μοντέλο."_s));
+            state.settings.aiModels.insert(provider, models.first());
+            if (!typed.isEmpty())
+                co_await state.setAiKey(provider, typed);
             if (self)
-                setLine(Line::ai, failedLine(std::current_exception()));
+                m_draft.aiKey.clear();
+            done = keyGoodLine(models.first());
         }
+        if (self)
+            m_draft.aiKeyStored = true;
+        co_return done;
     };
-    co_await run(check);
+    co_await check(lineShower(Line::ai), textOf(u"Έλεγχος…"_s), test);
 }
 
 QCoro::Task<> SettingsForm::checkPylon()
 {
-    const QPointer<SettingsForm> self(this);
-    const auto check = [this, self]() -> QCoro::Task<> {
-        setLine(Line::pylon, textOf(u"Σύνδεση…"_s));
-        try {
-            co_await m_state.testPylon(pylonOf(m_draft), m_draft.pylonPassword);
-            if (self)
-                setLine(Line::pylon, okLine(textOf(u"Η σύνδεση με το Pylon πέτυχε."_s)));
-        } catch (...) {
-            if (self)
-                setLine(Line::pylon, failedLine(std::current_exception()));
-        }
+    AppState &state = m_state;
+    const PylonSettings pylon = pylonOf(m_draft);
+    const QString password = m_draft.pylonPassword;
+    const auto test = [&state, pylon, password]() -> QCoro::Task<QString> {
+        co_await state.testPylon(pylon, password);
+        co_return textOf(u"Η σύνδεση με το Pylon πέτυχε."_s);
     };
-    co_await run(check);
+    co_await check(lineShower(Line::pylon), textOf(u"Σύνδεση…"_s), test);
 }
 
 QCoro::Task<> SettingsForm::downloadPylon()
 {
-    const QPointer<SettingsForm> self(this);
     AppState &state = m_state;
-    const auto download = [this, self, &state]() -> QCoro::Task<> {
-        setLine(Line::pylon, textOf(u"Λήψη από το Pylon…"_s));
-        try {
-            state.settings.pylon = pylonOf(m_draft);
-            const QString password = m_draft.pylonPassword;
-            if (!password.isEmpty())
-                co_await state.setPylonPassword(password);
-            co_await state.saveSettings(false);
-            const QString summary = co_await state.importFromPylon();
-            if (self)
-                setLine(Line::pylon, okLine(summary));
-        } catch (...) {
-            if (self)
-                setLine(Line::pylon, failedLine(std::current_exception()));
-        }
+    const PylonSettings pylon = pylonOf(m_draft);
+    const QString password = m_draft.pylonPassword;
+    const auto download = [&state, pylon, password]() -> QCoro::Task<QString> {
+        state.settings.pylon = pylon;
+        if (!password.isEmpty())
+            co_await state.setPylonPassword(password);
+        co_await state.saveSettings(false);
+        co_return co_await state.importFromPylon();
     };
-    co_await run(download);
+    co_await check(lineShower(Line::pylon), textOf(u"Λήψη από το Pylon…"_s), download);
 }
 
 QCoro::Task<> SettingsForm::writeSecrets(AppState &state, SettingsDraft draft)

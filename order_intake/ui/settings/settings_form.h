@@ -177,6 +177,12 @@ Q_SIGNALS:
 private:
     // Runs the action as the busy action.
     QCoro::Task<> run(std::function<QCoro::Task<>()> action);
+    // Runs a check as the busy action: show gets the text in progress, then
+    // okLine of the body's answer, or failedLine of its failure.
+    QCoro::Task<> check(std::function<void(const QString &)> show, QString inProgress,
+                        std::function<QCoro::Task<QString>()> body);
+    // What shows a check's result in that line.
+    std::function<void(const QString &)> lineShower(Line which);
     void setLine(Line which, const QString &text);
     ImapDraft &account(bool second) { return second ? m_draft.imap2 : m_draft.imap; }
     // The secrets that were typed; the second password goes with its mailbox

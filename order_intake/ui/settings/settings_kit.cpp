@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,27 +27,28 @@ constexpr int controlIndent = labelWidth + columnGap;
 QWidget *row(const QString &label, QWidget *control, QWidget *trailing, const QString &hintText)
 {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->setSpacing(columnGap);
+    auto *grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 2, 0, 2);
+    grid->setHorizontalSpacing(columnGap);
+    grid->setVerticalSpacing(4);
+    grid->setColumnMinimumWidth(0, labelWidth);
+    grid->setColumnStretch(1, 1);
+    // The label stands level with the control's line.
     auto *title = new QLabel(label);
     title->setFixedWidth(labelWidth);
     title->setWordWrap(true);
     title->setBuddy(control);
-    layout->addWidget(title, 0, Qt::AlignTop | Qt::AlignLeft);
-    title->setContentsMargins(0, 6, 0, 0);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(4);
+    grid->addWidget(title, 0, 0, Qt::AlignVCenter | Qt::AlignLeft);
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
-    line->addWidget(control, control->maximumWidth() < QWIDGETSIZE_MAX ? 0 : 1);
+    const bool fixed = control->maximumWidth() < QWIDGETSIZE_MAX;
+    line->addWidget(control, fixed ? 0 : 1);
     if (trailing)
         line->addWidget(trailing);
-    line->addStretch(control->maximumWidth() < QWIDGETSIZE_MAX ? 1 : 0);
-    column->addLayout(line);
+    line->addStretch(fixed ? 1 : 0);
+    grid->addLayout(line, 0, 1);
     if (!hintText.isEmpty())
-        column->addWidget(hint(hintText, false));
-    layout->addLayout(column, 1);
+        grid->addWidget(hint(hintText, false), 1, 1);
     if (!label.isEmpty())
         control->setAccessibleName(label);
     return row;
@@ -69,6 +71,7 @@ QWidget *indented(QWidget *child)
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(controlIndent, 0, 0, 0);
     layout->addWidget(child);
+    layout->addStretch(1);
     return box;
 }
 

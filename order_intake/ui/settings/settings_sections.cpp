@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -38,6 +39,16 @@ QWidget *block(QVBoxLayout *&layout)
     layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    return box;
+}
+
+// A line of elements side by side.
+QWidget *strip(QHBoxLayout *&layout, int spacing = 8)
+{
+    auto *box = new QWidget;
+    layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
     return box;
 }
 
@@ -147,28 +158,13 @@ MailSection::MailSection(SettingsForm &form, QWidget *parent)
     microsoft->addWidget(row(t(u"Λογαριασμός"_s), account, signIn,
                              t(u"Ανοίγει η σελίδα σύνδεσης της Microsoft στον browser: η εφαρμογή δεν βλέπει τον κωδικό σας."_s)));
     microsoft->addWidget(status([this] { return this->form().line(SettingsForm::Line::microsoft); }));
-    auto *msFolderName = new QLabel;
-    QComboBox *msFolders = dropDown(360);
-    msFolders->setObjectName(u"ms-folders"_s);
-    auto *msFolder = new QWidget;
-    auto *msFolderLayout = new QHBoxLayout(msFolder);
-    msFolderLayout->setContentsMargins(0, 0, 0, 0);
-    msFolderLayout->addWidget(msFolderName);
-    msFolderLayout->addWidget(msFolders);
-    msFolderLayout->addStretch(1);
-    microsoft->addWidget(row(t(u"Φάκελος"_s), msFolder));
-    connect(msFolders, &QComboBox::activated, this, [this, msFolders](int index) {
-        const QString id = msFolders->itemData(index).toString();
-        this->form().edit([&id](SettingsDraft &d) { d.msFolderId = id; });
-    });
-    onSync([this, account, msFolderName, msFolders] {
+    microsoft->addWidget(folderRow(
+        u"ms-folders"_s, [](SettingsDraft &d) -> QString & { return d.msFolderId; },
+        [](const SettingsDraft &d) { return d.msFoldersLoaded ? std::optional(d.msFolders) : std::nullopt; },
+        [this] { return this->form().state().settings.msFolderName; }));
+    onSync([this, account] {
         const QString address = this->form().state().settings.msAccount;
         account->setText(address.isEmpty() ? t(u"Δεν έχει γίνει σύνδεση"_s) : address);
-        const SettingsDraft &d = this->form().draft();
-        msFolderName->setText(this->form().state().settings.msFolderName);
-        msFolderName->setVisible(!d.msFoldersLoaded);
-        msFolders->setVisible(d.msFoldersLoaded);
-        showItems(msFolders, d.msFolders, d.msFolderId);
     });
 
     // The second mailbox.
@@ -194,9 +190,8 @@ MailSection::MailSection(SettingsForm &form, QWidget *parent)
     });
     add(row(t(u"Ημέρες"_s), days, nullptr, t(u"Τα email των τελευταίων ημερών στη λίστα."_s)));
 
-    auto *refreshLine = new QWidget;
-    auto *refreshLayout = new QHBoxLayout(refreshLine);
-    refreshLayout->setContentsMargins(0, 0, 0, 0);
+    QHBoxLayout *refreshLayout = nullptr;
+    QWidget *refreshLine = strip(refreshLayout);
     QPushButton *refresh = action(button(t(u"Ανανέωση email τώρα"_s), {}, u"refresh"_s),
                                   [this] { return this->form().refreshMail(); });
     refresh->setObjectName(u"mail-refresh"_s);
@@ -208,6 +203,33 @@ MailSection::MailSection(SettingsForm &form, QWidget *parent)
                       [](SettingsDraft &d) -> bool & { return d.markRead; })));
     add(hint(t(u"Κίτρινα στη λίστα. Outlook: γίνονται διαβασμένα με κίτρινη σημαία. IMAP (Gmail κ.λπ.): γίνονται διαβασμένα. Κλειστό: η εφαρμογή δεν αλλάζει τίποτα στο email."_s)));
     sync();
+}
+
+QWidget *MailSection::folderRow(const QString &name, std::function<QString &(SettingsDraft &)> chosen,
+                               std::function<std::optional<MailFolders>(const SettingsDraft &)> listed,
+                               std::function<QString()> unlisted)
+{
+    auto *text = new QLabel;
+    QComboBox *folders = dropDown(360);
+    folders->setObjectName(name);
+    QHBoxLayout *layout = nullptr;
+    QWidget *folder = strip(layout);
+    layout->addWidget(text);
+    layout->addWidget(folders);
+    layout->addStretch(1);
+    connect(folders, &QComboBox::activated, this, [this, folders, chosen](int index) {
+        const QString id = folders->itemData(index).toString();
+        this->form().edit([&](SettingsDraft &d) { chosen(d) = id; });
+    });
+    onSync([this, text, folders, chosen, listed, unlisted] {
+        SettingsDraft d = this->form().draft();
+        const std::optional<MailFolders> shown = listed(d);
+        text->setText(unlisted());
+        text->setVisible(!shown);
+        folders->setVisible(shown.has_value());
+        showItems(folders, shown.value_or(MailFolders()), chosen(d));
+    });
+    return row(t(u"Φάκελος"_s), folder);
 }
 
 QWidget *MailSection::imapFields(bool second)
@@ -256,22 +278,18 @@ QWidget *MailSection::imapFields(bool second)
         return account(d).status;
     }));
 
-    auto *folderName = new QLabel;
-    QComboBox *folders = dropDown(360);
-    folders->setObjectName(prefix + u"folders"_s);
-    auto *folder = new QWidget;
-    auto *folderLayout = new QHBoxLayout(folder);
-    folderLayout->setContentsMargins(0, 0, 0, 0);
-    folderLayout->addWidget(folderName);
-    folderLayout->addWidget(folders);
-    folderLayout->addStretch(1);
-    connect(folders, &QComboBox::activated, this, [this, folders, account](int index) {
-        const QString id = folders->itemData(index).toString();
-        this->form().edit([&](SettingsDraft &d) { account(d).folder = id; });
-    });
-    layout->addWidget(row(t(u"Φάκελος"_s), folder));
+    layout->addWidget(folderRow(
+        prefix + u"folders"_s, [account](SettingsDraft &d) -> QString & { return account(d).folder; },
+        [second](const SettingsDraft &d) {
+            const MailFolders &folders = second ? d.imap2.folders : d.imap.folders;
+            return folders.isEmpty() ? std::nullopt : std::optional(folders);
+        },
+        [this, account] {
+            SettingsDraft d = this->form().draft();
+            return account(d).folder;
+        }));
 
-    onSync([this, account, provider, presetHint, folderName, folders] {
+    onSync([this, account, provider, presetHint] {
         SettingsDraft d = this->form().draft();
         const ImapDraft &shown = account(d);
         {
@@ -281,10 +299,6 @@ QWidget *MailSection::imapFields(bool second)
         const std::optional<ImapPreset> preset = imapPreset(shown.provider);
         presetHint->setText(preset ? t(preset->hint) : QString());
         presetHint->setVisible(preset.has_value());
-        folderName->setText(shown.folder);
-        folderName->setVisible(shown.folders.isEmpty());
-        folders->setVisible(!shown.folders.isEmpty());
-        showItems(folders, shown.folders, shown.folder);
     });
     return fields;
 }
@@ -389,10 +403,8 @@ PylonSection::PylonSection(SettingsForm &form, QWidget *parent)
     const auto bridge = [this] { return this->form().draft().bridgeMode; };
 
     // The way to Pylon: two segments.
-    auto *modes = new QWidget;
-    auto *modesLayout = new QHBoxLayout(modes);
-    modesLayout->setContentsMargins(0, 0, 0, 0);
-    modesLayout->setSpacing(0);
+    QHBoxLayout *modesLayout = nullptr;
+    QWidget *modes = strip(modesLayout, 0);
     auto *modeGroup = new QButtonGroup(this);
     const QStringList modeTexts = {u"Connectivity API"_s, t(u"Σενάρια βάσης (μέσω Corvana)"_s)};
     for (int i = 0; i < modeTexts.size(); ++i) {
@@ -406,7 +418,19 @@ PylonSection::PylonSection(SettingsForm &form, QWidget *parent)
     connect(modeGroup, &QButtonGroup::idClicked, this, [this](int id) {
         this->form().edit([id](SettingsDraft &d) { d.bridgeMode = id == 1; });
     });
-    onSync([this, modeGroup] { modeGroup->button(this->form().draft().bridgeMode ? 1 : 0)->setChecked(true); });
+    onSync([this, modeGroup] {
+        const int chosen = this->form().draft().bridgeMode ? 1 : 0;
+        for (QAbstractButton *segment : modeGroup->buttons()) {
+            const bool on = modeGroup->id(segment) == chosen;
+            segment->setChecked(on);
+            // The chosen segment is filled.
+            if (segment->property("kind").toString() != (on ? u"filled"_s : QString())) {
+                segment->setProperty("kind", on ? u"filled"_s : QString());
+                segment->style()->unpolish(segment);
+                segment->style()->polish(segment);
+            }
+        }
+    });
     add(row(t(u"Τρόπος"_s), modes));
 
     // Bridge mode.
@@ -435,10 +459,8 @@ PylonSection::PylonSection(SettingsForm &form, QWidget *parent)
     apiRows->addWidget(status([this] { return this->form().line(SettingsForm::Line::pylon); }));
 
     // The document.
-    auto *document = new QWidget;
-    auto *documentLayout = new QHBoxLayout(document);
-    documentLayout->setContentsMargins(0, 0, 0, 0);
-    documentLayout->setSpacing(8);
+    QHBoxLayout *documentLayout = nullptr;
+    QWidget *document = strip(documentLayout);
     documentLayout->addWidget(labelled(t(u"Σειρά"_s), pylonText(u"pylon_series"_s, 90)));
     documentLayout->addWidget(labelled(t(u"Υποκ/μα"_s), pylonText(u"pylon_branch"_s, 130)));
     documentLayout->addWidget(labelled(t(u"Τρόπος πληρωμής"_s), pylonText(u"pylon_payment"_s, 130)));
@@ -450,10 +472,8 @@ PylonSection::PylonSection(SettingsForm &form, QWidget *parent)
                       [](SettingsDraft &d) -> bool & { return d.boxesFirst; })));
 
     // The catalogue from Pylon.
-    auto *catalogue = new QWidget;
-    auto *catalogueLayout = new QHBoxLayout(catalogue);
-    catalogueLayout->setContentsMargins(0, 0, 0, 0);
-    catalogueLayout->setSpacing(8);
+    QHBoxLayout *catalogueLayout = nullptr;
+    QWidget *catalogue = strip(catalogueLayout);
     catalogueLayout->addWidget(labelled(t(u"Script ειδών"_s), pylonText(u"pylon_items"_s, 150)));
     catalogueLayout->addWidget(labelled(t(u"Script πελατών"_s), pylonText(u"pylon_customers"_s, 150)));
     QPushButton *download = action(button(t(u"Λήψη ειδών και πελατών"_s), {}, u"download"_s),

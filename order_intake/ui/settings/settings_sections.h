@@ -1,6 +1,10 @@
 #pragma once
 
+#include "order_intake/ui/settings/settings_form.h"
 #include "order_intake/ui/settings/settings_kit.h"
+
+#include <functional>
+#include <optional>
 
 namespace order_intake {
 
@@ -21,6 +25,11 @@ public:
 private:
     // The rows of one IMAP account.
     QWidget *imapFields(bool second);
+    // The folder row: the unlisted text until folders are listed, then a
+    // drop-down of them bound to the chosen id.
+    QWidget *folderRow(const QString &name, std::function<QString &(SettingsDraft &)> chosen,
+                       std::function<std::optional<MailFolders>(const SettingsDraft &)> listed,
+                       std::function<QString()> unlisted);
 };
 
 // "relay": the messaging relay's address and key, with its check.

@@ -14,6 +14,7 @@
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -80,6 +81,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        OrderI18n::use(u"el");
         m_window.reset();
         m_state.reset();
     }
@@ -144,6 +146,24 @@ private Q_SLOTS:
         QVERIFY(m_state->settings.mail2);
         QCOMPARE(m_state->settings.mail2Port, 1);
         QCOMPARE(m_state->settings.mail2User, u"b@example.gr"_s);
+    }
+
+    void aNewLanguageKeepsTheWorkingCopy()
+    {
+        std::optional<QCoro::Task<>> running;
+        DesktopSettings *dialog = open(std::nullopt, running);
+        QVERIFY(dialog);
+        QTest::keyClicks(child<QLineEdit>(*dialog, u"relay-key"_s), u"typed-key"_s);
+        auto *language = child<QComboBox>(*dialog, u"tallibo-language"_s);
+        language->setCurrentIndex(1);
+        Q_EMIT language->activated(1);
+        QTRY_COMPARE(child<QPushButton>(*dialog, u"settings-save"_s)->text(), u"Save"_s);
+        QTRY_COMPARE(dialog->findChildren<QLineEdit *>(u"relay-key"_s).size(), 1);
+        QCOMPARE(child<QLineEdit>(*dialog, u"relay-key"_s)->text(), u"typed-key"_s);
+        QCOMPARE(m_state->settings.language, u"en"_s);
+        dialog->reject();
+        QTRY_VERIFY(running->isReady());
+        QCOMPARE(m_secrets->secrets.value(u"relay_key"_s), u"old-relay"_s);
     }
 
     void goingToASection_data()

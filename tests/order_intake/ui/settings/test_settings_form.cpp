@@ -7,13 +7,13 @@
 #include "order_intake/ui/settings/pylon_bridge_form.h"
 #include "order_intake/ui/settings/settings_form.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/file_search.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/memory_secret_store.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_pki.h"
 
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -56,16 +56,7 @@ private:
     std::unique_ptr<AppState> m_state;
 
     // Whether any file the state wrote holds the text.
-    bool anyFileHolds(const QString &text) const
-    {
-        QDirIterator files(m_root->path(), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
-                return true;
-        }
-        return false;
-    }
+    bool anyFileHolds(const QString &text) const { return test_support::anyFileHolds(m_root->path(), text); }
 
     // Saves the edited form; whether the mail was connected again.
     bool saveReconnects(SettingsForm &form)
