@@ -6,15 +6,21 @@
 #include "order_intake/ui/settings/desktop_settings.h"
 #include "order_intake/ui/settings/pylon_bridge_setup.h"
 #include "order_intake/ui/settings/settings_form.h"
+#include "platform/ai/cloud_ai.h"
 #include "platform/ui/message_bar.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/dovecot_server.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/memory_secret_store.h"
 #include "tests/support/test_main.h"
+#include "tests/support/test_pki.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,18 +29,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace order_intake;
 using test_support::HttpStandIn;
 using test_support::syncAwait;
+using Edit = std::function<void(SettingsDraft &)>;
+
+Q_DECLARE_METATYPE(Edit)
 
 class DesktopSettingsTest : public QObject
 {
     Q_OBJECT
 
 private:
+    QTemporaryDir m_serverFolder;
+    std::unique_ptr<test_support::TestPki> m_pki;
+    std::unique_ptr<test_support::DovecotServer> m_dovecot;
     std::unique_ptr<QTemporaryDir> m_root;
     std::shared_ptr<MemorySecretStore> m_secrets;
     std::unique_ptr<AppState> m_state;
@@ -60,7 +73,16 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { screen_fixture::setUp(); }
+    void initTestCase()
+    {
+        screen_fixture::setUp();
+        m_pki = std::make_unique<test_support::TestPki>(m_serverFolder.path());
+        m_pki->trustForProcess();
+        m_dovecot = std::make_unique<test_support::DovecotServer>(
+            m_serverFolder.path(), m_pki->issue(u"localhost"_s, {u"DNS:localhost"_s}));
+        m_dovecot->addUser(u"alice"_s, u"secret"_s);
+        m_dovecot->start();
+    }
 
     void init()
     {
@@ -164,6 +186,72 @@ private Q_SLOTS:
         dialog->reject();
         QTRY_VERIFY(running->isReady());
         QCOMPARE(m_secrets->secrets.value(u"relay_key"_s), u"old-relay"_s);
+    }
+
+    void eachCheckButtonShowsItsResult_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("shown");
+        const QString imapPort = QString::number(m_dovecot->imapsPort());
+        QTest::newRow("IMAP") << u"imap-test"_s << Edit([imapPort](SettingsDraft &d) {
+            d.mailKind = u"imap"_s;
+            d.imap.choose(u"Άλλος (εταιρικό email)"_s);
+            d.imap.host = u"localhost"_s;
+            d.imap.port = imapPort;
+            d.imap.user = u"alice"_s;
+            d.imap.password = u"secret"_s;
+        }) << u"✔ Η σύνδεση πέτυχε: 1 φάκελοι."_s;
+        QTest::newRow("relay") << u"relay-check"_s << Edit([](SettingsDraft &) {})
+                               << u"✔ Η υπηρεσία απαντά. Πατήστε «Αποθήκευση»."_s;
+        QTest::newRow("AI key") << u"ai-check-key"_s << Edit([](SettingsDraft &d) { d.aiKey = u"key-1"_s; })
+                                << u"✔ Σωστό κλειδί. Μοντέλο: "_s + platform::ai::claudeModel() + u"."_s;
+        QTest::newRow("local AI") << u"ai-check-local"_s << Edit([](SettingsDraft &d) { d.localAi = true; })
+                                  << u"✔ Το τοπικό AI είναι έτοιμο: qwen2.5vl:7b για φωτογραφίες, qwen3:8b για τον βοηθό."_s;
+        QTest::newRow("Pylon") << u"pylon-check"_s << Edit([](SettingsDraft &d) {
+            d.pylon[u"pylon_apicode"_s] = u"code"_s;
+            d.pylon[u"pylon_db"_s] = u"DB"_s;
+            d.pylon[u"pylon_user"_s] = u"api"_s;
+            d.pylonPassword = u"pw"_s;
+        }) << u"✔ Η σύνδεση με το Pylon πέτυχε."_s;
+    }
+
+    void eachCheckButtonShowsItsResult()
+    {
+        QFETCH(QString, button);
+        QFETCH(Edit, edit);
+        QFETCH(QString, shown);
+        HttpStandIn server;
+        server.on("GET", "/poll", HttpStandIn::Reply::json(QJsonDocument(QJsonObject{{u"messages"_s, QJsonArray{}}})));
+        server.on("GET", "/v1/models", HttpStandIn::Reply::json(QJsonDocument(QJsonObject{{u"data"_s, QJsonArray{}}})));
+        server.on("GET", "/api/tags",
+                  HttpStandIn::Reply::json(QJsonDocument(QJsonObject{
+                      {u"models"_s, QJsonArray{QJsonObject{{u"name"_s, u"qwen3:8b"_s}},
+                                               QJsonObject{{u"name"_s, u"qwen2.5vl:7b"_s}}}}})));
+        server.on("POST", "/exesjson/elogin",
+                  HttpStandIn::Reply::json(QJsonDocument(QJsonObject{{u"cookie"_s, u"c"_s}})));
+        m_state->settings.relayUrl = server.url().toString();
+        m_state->settings.pylon = {{u"pylon_url"_s, server.url().toString()}};
+        m_state->aiAddresses.cloud.anthropic = server.url();
+        m_state->aiAddresses.local = server.url();
+        std::optional<QCoro::Task<>> running;
+        DesktopSettings *dialog = open(std::nullopt, running);
+        QVERIFY(dialog);
+        dialog->form().edit(edit);
+        auto *check = child<QPushButton>(*dialog, button);
+        QVERIFY(check->isVisibleTo(dialog));
+        QTest::mouseClick(check, Qt::LeftButton);
+        const auto shows = [dialog, &shown] {
+            for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+                if (label->text() == shown && label->isVisibleTo(dialog))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY2(shows(), qPrintable(shown));
+        QVERIFY(check->isEnabled());
+        dialog->reject();
+        QTRY_VERIFY(running->isReady());
     }
 
     void goingToASection_data()
