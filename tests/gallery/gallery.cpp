@@ -484,6 +484,8 @@ private:
         const Settings saved = m_state->settings;
         m_state->settings.mailKind = u"imap"_s;
         m_state->settings.imapUser = u"orders@example.gr"_s;
+        m_state->settings.mail2 = true;
+        m_state->settings.mail2User = u"warehouse@example.gr"_s;
         m_state->settings.relayUrl = u"https://orders-relay.example.workers.dev"_s;
         m_state->settings.aiLocalOnly = true;
         m_state->settings.pylon = {{u"pylon_url"_s, u"http://192.168.1.20:7024"_s}, {u"pylon_user"_s, u"api"_s}};
@@ -499,7 +501,7 @@ private:
         m_state->accountClient = CorvanaAccountClient(service);
         QCoro::waitFor(m_state->storage.setSecret(u"pylon_bridge_key"_s, u"gallery-key"_s));
         const QList<std::pair<QString, QString>> states = {
-            {u"settings"_s, QString()}, {u"settings-ai"_s, u"ai"_s}, {u"settings-pylon"_s, u"pylon"_s},
+            {u"settings"_s, QString()}, {u"settings-relay"_s, u"relay"_s}, {u"settings-ai"_s, u"ai"_s}, {u"settings-pylon"_s, u"pylon"_s},
             {u"settings-bridge"_s, u"pylon"_s}};
         for (const auto &[name, section] : states) {
             const std::unique_ptr<Tallibo> root = view(look, size);

@@ -138,8 +138,11 @@ void PylonBridgeSetup::sync()
     m_progress->setVisible(busy);
     m_message->setText(m_form.message());
     m_message->setVisible(!m_form.message().isEmpty());
-    if (!m_form.ip().isEmpty() && m_ip->text().isEmpty())
-        m_ip->setText(m_form.ip());
+    // An address the server answered replaces what the field shows.
+    if (m_form.ip() != m_answeredIp) {
+        m_answeredIp = m_form.ip();
+        m_ip->setText(m_answeredIp);
+    }
 
     // The value lines, rebuilt from the last answer.
     while (QLayoutItem *item = m_lines->takeAt(0)) {

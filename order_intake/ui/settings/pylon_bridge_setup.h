@@ -41,6 +41,7 @@ private:
     QPushButton *m_reset;
     QProgressBar *m_progress;
     QLabel *m_message;
+    QString m_answeredIp;
 };
 
 } // namespace order_intake

@@ -65,11 +65,11 @@ QLabel *hint(const QString &text, bool indent)
     return label;
 }
 
-QWidget *indented(QWidget *child)
+QWidget *indented(QWidget *child, int by)
 {
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(controlIndent, 0, 0, 0);
+    layout->setContentsMargins(by, 0, 0, 0);
     layout->addWidget(child);
     layout->addStretch(1);
     return box;

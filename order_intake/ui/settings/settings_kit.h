@@ -32,8 +32,8 @@ constexpr int columnGap = 12;
 QWidget *row(const QString &label, QWidget *control, QWidget *trailing = nullptr, const QString &hint = {});
 // A small muted text aligned with the controls (indented) or flush left.
 QLabel *hint(const QString &text, bool indented = true);
-// Indents the child to the control column.
-QWidget *indented(QWidget *child);
+// Indents the child, by default to the control column.
+QWidget *indented(QWidget *child, int by = labelWidth + columnGap);
 // A text field; a secret one hides its text; 0 fills the row.
 QLineEdit *field(const QString &placeholder = {}, bool secret = false, int width = 0);
 // A button of the given kind ("filled", "text", or "" for outlined), with the

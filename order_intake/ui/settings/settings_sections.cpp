@@ -170,7 +170,8 @@ MailSection::MailSection(SettingsForm &form, QWidget *parent)
     // The second mailbox.
     add(flag(t(u"Και δεύτερο email ταυτόχρονα (Gmail, Yahoo, iCloud ή άλλο IMAP)"_s),
              [](SettingsDraft &d) -> bool & { return d.mail2; }));
-    add(shownWhen(indented(imapFields(true)), [this] { return this->form().draft().mail2; }));
+    // The second account's rows, set in a little from the main ones.
+    add(shownWhen(indented(imapFields(true), 24), [this] { return this->form().draft().mail2; }));
 
     add(row(t(u"Εσωτερικά email"_s), text([](SettingsDraft &d) -> QString & { return d.sharedDomains; }), nullptr,
             t(u"Domains που στέλνουν για πολλούς πελάτες (πωλητές, αποθήκη), χωρισμένα με κόμμα, π.χ. etaireia.gr, apothiki-etaireias.gr. Από αυτά δεν «μαθαίνει» πελάτη ανά email."_s)));
