@@ -1,9 +1,13 @@
 // The order page over a 500-line order and a 30,000-item catalogue: the page
 // taking an open order into its model (until its red mail lines are known),
-// and one confirmed row, after which the page lists the red lines again.
+// one confirmed row, after which the page lists the red lines again, and the
+// whole desk page opened on the order: models, layout and first paint.
 #include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
+#include "order_intake/ui/order_page/desk_layout.h"
+#include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/order_page/order_page_controller.h"
+#include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/memory_secret_store.h"
 #include "tests/support/catalog_fixture.h"
 
@@ -12,6 +16,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -125,8 +130,31 @@ void confirmRow(benchmark::State &state)
     }
 }
 
+// The desk page in a 1280 by 720 window, from nothing to its first frame.
+void openDeskPage(benchmark::State &state)
+{
+    const std::unique_ptr<QWidget> window = screen_fixture::themedWindow({1280, 720}, Brightness::light);
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    QCoreApplication::processEvents();
+    OrderPage::Hooks hooks;
+    hooks.onClose = [] {};
+    for (auto _ : state) {
+        auto *page = new OrderPage(*fixture().state, fixture().order->header, fixture().order, hooks);
+        layout->addWidget(page);
+        while (page->controller().missLines().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        benchmark::DoNotOptimize(window->grab());
+        state.PauseTiming();
+        delete page;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(openDeskPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(openOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(confirmRow)->Unit(benchmark::kMillisecond);
 
@@ -134,6 +162,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    screen_fixture::setUp();
     fixture(); // built once, outside the timings
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
