@@ -1,10 +1,12 @@
 // The order page over a 500-line order and a 30,000-item catalogue: the page
 // taking an open order into its model (until its red mail lines are known),
 // one confirmed row, after which the page lists the red lines again, and the
-// whole desk page opened on the order: models, layout and first paint.
+// whole desk page opened on the order (models, layout and first paint), and
+// one arrow key in its table.
 #include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
 #include "order_intake/ui/order_page/desk_layout.h"
+#include "order_intake/ui/order_page/desk_table.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/order_page/order_page_controller.h"
 #include "tests/order_intake/ui/screen_fixture.h"
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -152,9 +155,37 @@ void openDeskPage(benchmark::State &state)
     }
 }
 
+// Arrow down in the desk's table: the next row selected, its mail lines
+// outlined and the window painted again.
+void deskArrowDown(benchmark::State &state)
+{
+    const std::unique_ptr<QWidget> window = screen_fixture::themedWindow({1280, 720}, Brightness::light);
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    OrderPage::Hooks hooks;
+    hooks.onClose = [] {};
+    auto *page = new OrderPage(*fixture().state, fixture().order->header, fixture().order, hooks);
+    layout->addWidget(page);
+    while (page->controller().missLines().isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QWidget *table = page->deskLayout()->table();
+    const int rows = int(fixture().order->rows.size());
+    for (auto _ : state) {
+        if (page->controller().selected() == rows - 1) {
+            state.PauseTiming();
+            page->controller().pick(0);
+            state.ResumeTiming();
+        }
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(table, &down);
+        window->repaint();
+    }
+}
+
 } // namespace
 
 BENCHMARK(openDeskPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(deskArrowDown)->Unit(benchmark::kMillisecond);
 BENCHMARK(openOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(confirmRow)->Unit(benchmark::kMillisecond);
 

@@ -77,6 +77,13 @@ private:
     int m_last = 0;
 };
 
+// Styling polishes the widget again: only a new sheet is set.
+void setSheet(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 QLabel *label(const QString &text)
 {
     auto *made = new QLabel(order_intake::tr(text));
@@ -305,6 +312,8 @@ void DeskLayout::showMore(QPushButton *button)
     auto *menu = new QMenu(this);
     menu->setObjectName(u"moreMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // A click on the button while the menu is open only closes it.
+    menu->setAttribute(Qt::WA_NoMouseReplay);
     if (m_controller.suiteOrder())
         menu->addAction(order_intake::tr(u"Γράψε τα προϊόντα"_s),
                         [this] { m_page.run(m_controller.addWrittenProducts()); });
@@ -453,9 +462,12 @@ void DeskLayout::sync()
     if (m_customerBox)
         m_customerBox->setText(!customerName.isEmpty() ? customerName : !mail.name.isEmpty() ? mail.name : mail.from);
     const bool known = order->customerSure;
-    m_customerStatus->setPixmap(platform::ui::icon(known ? u"verified"_s : u"help_outline"_s, 20,
-                                                   known ? Status::ok(this) : Status::check(this))
-                                    .pixmap(20));
+    if (m_customerKnown != known) {
+        m_customerKnown = known;
+        m_customerStatus->setPixmap(platform::ui::icon(known ? u"verified"_s : u"help_outline"_s, 20,
+                                                       known ? Status::ok(this) : Status::check(this))
+                                        .pixmap(20));
+    }
     QString hint = m_parts.customerHint ? m_parts.customerHint() : QString();
     if (hint.isEmpty()) {
         hint = order_intake::tr(known               ? u"Γνωστός πελάτης (από το email του)"_s
@@ -473,7 +485,7 @@ void DeskLayout::sync()
         notes.append(u"ⓘ "_s + note);
     m_notes->setText(notes.join(u'\n'));
     m_notes->setVisible(!notes.isEmpty());
-    m_notes->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(Status::check(this).name()));
+    setSheet(m_notes, u"font-size: 12px; color: %1;"_s.arg(Status::check(this).name()));
     const QStringList &missing = m_controller.missLines();
     m_banner->setVisible(!missing.isEmpty());
     if (!missing.isEmpty()) {
@@ -483,7 +495,7 @@ void DeskLayout::sync()
         m_bannerText->setText(trf(u"{0}: {1}{2}. Πατήστε την κόκκινη γραμμή στο email για να διαλέξετε είδος."_s,
                                   {OrderPageController::missText(missing.size()), quoted.join(u", "_s),
                                    missing.size() > 3 ? u" …"_s : QString()}));
-        m_banner->setStyleSheet(u"QFrame#missBanner { background: %1; border-radius: 8px; }"_s.arg(
+        setSheet(m_banner, u"QFrame#missBanner { background: %1; border-radius: 8px; }"_s.arg(
             (dark ? QColor(0x4A, 0x20, 0x20) : QColor(0xFD, 0xE4, 0xE1)).name()));
     }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -93,6 +94,7 @@ private:
     DeskParts m_parts;
     int m_paneWidth = startPaneWidth;
     bool m_orderNoTouched = false;
+    std::optional<bool> m_customerKnown; // what the status icon shows
 
     QScrollArea *m_scroll;
     QWidget *m_content;

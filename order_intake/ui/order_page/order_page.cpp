@@ -387,15 +387,8 @@ QCoro::Task<> OrderPage::showText()
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(20, 16, 12, 20);
     layout->setSpacing(8);
-    auto *bar = new QHBoxLayout;
-    auto *title = new QLabel(order_intake::tr(u"Κείμενο που διαβάστηκε"_s));
-    title->setProperty("role", u"subtitle"_s);
-    bar->addWidget(title, 1);
-    auto *close = new platform::ui::IconButton(u"close"_s, order_intake::tr(u"Κλείσιμο"_s));
-    close->setObjectName(u"close"_s);
-    connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
-    bar->addWidget(close);
-    layout->addLayout(bar);
+    layout->addLayout(closableHeading(order_intake::tr(u"Κείμενο που διαβάστηκε"_s), u"subtitle"_s,
+                                      [dialog] { dialog->reject(); }));
     auto *text = new QPlainTextEdit(order->mail.lines.join(u'\n'));
     text->setObjectName(u"mailText"_s);
     text->setReadOnly(true);

@@ -18,6 +18,7 @@
 #include "platform/ui/overlay.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/ui/order_page_fixture.h"
+#include "tests/order_intake/ui/order_screen_test.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -57,7 +59,7 @@ protected:
 
 } // namespace
 
-class DeskLayoutTest : public OrderStateTest
+class DeskLayoutTest : public OrderScreenTest
 {
     Q_OBJECT
 
@@ -94,7 +96,6 @@ private:
         return nullptr;
     }
 
-    std::unique_ptr<QWidget> m_window;
     OrderPage *m_page = nullptr;
     std::shared_ptr<Order> m_order;
     QStringList m_statuses;
@@ -104,11 +105,7 @@ private Q_SLOTS:
 
     void init()
     {
-        OrderI18n::use(u"el");
-        platform::ui::Durations::setScale(0);
-        startState();
-        m_state->catalog = order_page_fixture::catalog();
-        m_window = screen_fixture::themedWindow({1280, 720}, Brightness::light);
+        startScreen();
         new QVBoxLayout(m_window.get());
         m_window->layout()->setContentsMargins(0, 0, 0, 0);
         m_statuses.clear();
@@ -575,6 +572,46 @@ private Q_SLOTS:
         m_page->controller().pick(0);
         find<QPushButton>(u"toggleUnit"_s)->click();
         QCOMPARE(m_order->rows.at(0).unit, u"ΤΕΜ"_s);
+    }
+
+    // The "more" menu: the written products only for a transferred order, the
+    // office mail only with an office address, off without rows.
+    void moreMenu_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("office");
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("officeEnabled");
+        const QStringList common{u"Προσθήκη είδους"_s, u"Διαγραφή γραμμής (Delete)"_s, QString(), u"Κείμενο email"_s};
+        QTest::newRow("mail") << u"m:7"_s << QString() << true << common << false;
+        QTest::newRow("transferred order") << u"scan:suite_5.repeat"_s << QString() << true
+                                           << QStringList{u"Γράψε τα προϊόντα"_s} + common << false;
+        QTest::newRow("office address, no rows")
+            << u"m:7"_s << u"office@alfa.gr"_s << false << common + QStringList{u"Αποστολή στο γραφείο (email)"_s}
+            << false;
+    }
+
+    void moreMenu()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, office);
+        QFETCH(bool, rows);
+        m_state->settings.officeEmail = office;
+        auto order = order_page_fixture::order(*m_state, id);
+        if (!rows)
+            order->rows.clear();
+        openDesk(order);
+        find<QPushButton>(u"more"_s)->click();
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = m_page->findChild<QMenu *>(u"moreMenu"_s)) && menu->isVisible());
+        QStringList items;
+        for (const QAction *action : menu->actions())
+            items.append(action->text());
+        QTEST(items, "items");
+        if (!office.isEmpty())
+            QTEST(menu->actions().constLast()->isEnabled(), "officeEnabled");
+        menu->close();
     }
 
     void mailSheetHeading_data()
