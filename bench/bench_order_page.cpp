@@ -133,21 +133,33 @@ void confirmRow(benchmark::State &state)
     }
 }
 
-// The desk page in a 1280 by 720 window, from nothing to its first frame.
-void openDeskPage(benchmark::State &state)
+// A shown 1280 by 720 window to hold a desk page.
+struct DeskWindow
 {
-    const std::unique_ptr<QWidget> window = screen_fixture::themedWindow({1280, 720}, Brightness::light);
-    auto *layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    QCoreApplication::processEvents();
-    OrderPage::Hooks hooks;
-    hooks.onClose = [] {};
-    for (auto _ : state) {
+    std::unique_ptr<QWidget> window = screen_fixture::themedWindow({1280, 720}, Brightness::light);
+    QVBoxLayout *layout = new QVBoxLayout(window.get());
+
+    // The desk page over the order in the window, once its red lines are known.
+    OrderPage *open()
+    {
+        OrderPage::Hooks hooks;
+        hooks.onClose = [] {};
         auto *page = new OrderPage(*fixture().state, fixture().order->header, fixture().order, hooks);
         layout->addWidget(page);
         while (page->controller().missLines().isEmpty())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        benchmark::DoNotOptimize(window->grab());
+        return page;
+    }
+};
+
+// The desk page from nothing to its first frame.
+void openDeskPage(benchmark::State &state)
+{
+    DeskWindow desk;
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        OrderPage *page = desk.open();
+        benchmark::DoNotOptimize(desk.window->grab());
         state.PauseTiming();
         delete page;
         QCoreApplication::processEvents();
@@ -156,18 +168,11 @@ void openDeskPage(benchmark::State &state)
 }
 
 // Arrow down in the desk's table: the next row selected, its mail lines
-// outlined and the window painted again.
+// outlined and the whole window painted again.
 void deskArrowDown(benchmark::State &state)
 {
-    const std::unique_ptr<QWidget> window = screen_fixture::themedWindow({1280, 720}, Brightness::light);
-    auto *layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    OrderPage::Hooks hooks;
-    hooks.onClose = [] {};
-    auto *page = new OrderPage(*fixture().state, fixture().order->header, fixture().order, hooks);
-    layout->addWidget(page);
-    while (page->controller().missLines().isEmpty())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    DeskWindow desk;
+    OrderPage *page = desk.open();
     QWidget *table = page->deskLayout()->table();
     const int rows = int(fixture().order->rows.size());
     for (auto _ : state) {
@@ -178,8 +183,9 @@ void deskArrowDown(benchmark::State &state)
         }
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         QCoreApplication::sendEvent(table, &down);
-        window->repaint();
+        benchmark::DoNotOptimize(desk.window->grab());
     }
+    state.counters["row"] = page->controller().selected().value_or(-1);
 }
 
 } // namespace

@@ -393,6 +393,8 @@ private:
         } else {
             // The desk's table shows it in place.
             inactiveBadge(look, size, order);
+            orderPage(look, size, u"order-mail-sheet"_s, {}, order(), [](OrderPage &page) { page.run(page.showEmail()); },
+                      &Gallery::overlayShown);
         }
         orderPage(look, size, u"order-line-dialog"_s, {}, order(),
                   [](OrderPage &page) {

@@ -614,6 +614,24 @@ private Q_SLOTS:
         menu->close();
     }
 
+    // In the sheet only a red line reacts: with its choice.
+    void mailSheetTaps()
+    {
+        openDesk();
+        m_page->run(m_page->showEmail());
+        platform::ui::Overlay *sheet = nullptr;
+        QTRY_VERIFY((sheet = shownOverlay(u"bottomSheet"_s)));
+        QCOMPARE(sheet->findChild<QLabel *>(u"sheetHeading"_s)->text(),
+                 u"Από: Μάρκετ Αλφα <orders@alfa.gr>\nΘέμα: Παραγγελία 17"_s);
+        auto *view = sheet->findChild<QListView *>(u"mailLines"_s);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
+        QTest::qWait(20);
+        QVERIFY(!shownOverlay(u"lineDialog"_s));
+        QCOMPARE(m_page->controller().selected(), std::nullopt);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(5, 0)).center());
+        QTRY_VERIFY(shownOverlay(u"lineDialog"_s));
+    }
+
     void mailSheetHeading_data()
     {
         QTest::addColumn<QString>("name");
