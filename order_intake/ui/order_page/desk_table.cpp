@@ -431,12 +431,12 @@ QList<int> DeskTable::naturals() const
     const QFontMetrics metrics(font());
     QList<int> widths;
     for (int column = 0; column < m_model->columnCount(); ++column) {
-        const DeskColumn &spec = m_model->columns().at(column);
-        if (spec.fixed > 0) {
+        const DeskColumn &shape = m_model->columns().at(column);
+        if (shape.fixed > 0) {
             widths.append(0);
             continue;
         }
-        int widest = titleMetrics.horizontalAdvance(order_intake::tr(spec.title));
+        int widest = titleMetrics.horizontalAdvance(order_intake::tr(shape.title));
         for (int row = 0; row < m_model->rowCount(); ++row)
             widest = std::max(widest, metrics.horizontalAdvance(m_model->index(row, column).data().toString()));
         widths.append(naturalWidth(widest));
