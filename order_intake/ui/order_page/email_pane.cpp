@@ -7,6 +7,7 @@
 #include "order_intake/ui/modern.h"
 #include "order_intake/ui/order_page/clamped_label.h"
 #include "order_intake/ui/order_page/line_colours.h"
+#include "platform/ui/flow_layout.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme.h"
 
@@ -225,12 +226,11 @@ EmailPane::EmailPane(const AppState &state, const MailHeader &header, const Mail
         layout->addWidget(new AttachmentsChip, 0, Qt::AlignLeft);
 
     layout->addWidget(divider());
-    auto *legends = new QHBoxLayout;
-    legends->setSpacing(14);
+    // The legend wraps when the pane is narrow.
+    auto *legends = new platform::ui::FlowLayout(nullptr, 14);
     legends->addWidget(legend(LineState::found, u"βρέθηκε"_s));
     legends->addWidget(legend(LineState::check, u"έλεγχος"_s));
     legends->addWidget(legend(LineState::missing, u"δεν βρέθηκε"_s));
-    legends->addStretch(1);
     layout->addLayout(legends);
     layout->addWidget(divider());
     layout->addWidget(m_view, 1);
