@@ -12,6 +12,7 @@
 #include "order_intake/ui/modern.h"
 #include "order_intake/ui/not_items_dialog.h"
 #include "order_intake/ui/order_page/desk_item_picker.h"
+#include "order_intake/ui/order_page/desk_layout.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/pickers.h"
 #include "order_intake/ui/assistant/ai_log_page.h"
@@ -338,6 +339,45 @@ private:
                            [](const platform::ui::Overlay *overlay) { return overlay->isVisible(); });
     }
 
+    // The red mark of an inactive item with the link to its active twin.
+    void inactiveBadge(const Look &look, const Size &size, const std::function<std::shared_ptr<Order>()> &order)
+    {
+        orderPage(look, size, u"order-inactive-badge"_s, {}, order(),
+                  [](OrderPage &page) {
+                      auto *line = new QHBoxLayout;
+                      line->setContentsMargins(24, 24, 24, 24);
+                      line->addWidget(new QLabel(page.controller().order()->rows.at(2).name));
+                      line->addWidget(page.inactiveBadge(2), 1);
+                      static_cast<QBoxLayout *>(page.body()->layout())->addLayout(line);
+                      static_cast<QBoxLayout *>(page.body()->layout())->addStretch(1);
+                  },
+                  [](Tallibo &) { return true; });
+    }
+
+    // The desk layout over a received order: a row selected, the mail pane
+    // hidden (the mail text as a column), and the dialog of the read text.
+    void deskScreens(const Look &look, const Size &size, const std::function<std::shared_ptr<Order>()> &order)
+    {
+        const auto deskOrder = [&order] {
+            std::shared_ptr<Order> made = order();
+            made->mail.notes = {u"Το συνημμένο «τιμοκατάλογος.xlsx» ήταν πολύ μεγάλο και δεν διαβάστηκε."_s};
+            made->header.hasAttachments = true;
+            return made;
+        };
+        const auto shown = [](Tallibo &root) {
+            auto *page = root.findChild<OrderPage *>();
+            return page && page->deskLayout() && page->deskLayout()->isVisible();
+        };
+        orderPage(look, size, u"order-desk"_s, {}, deskOrder(),
+                  [](OrderPage &page) { page.controller().pick(1); }, shown);
+        m_state->settings.emailPane = false;
+        orderPage(look, size, u"order-desk-no-pane"_s, {}, deskOrder(),
+                  [](OrderPage &page) { page.controller().pick(3); }, shown);
+        m_state->settings.emailPane = true;
+        orderPage(look, size, u"order-desk-text"_s, {}, deskOrder(), [](OrderPage &page) { page.run(page.showText()); },
+                  &Gallery::overlayShown);
+    }
+
     void orderScreens(const Look &look, const Size &size)
     {
         const std::optional<Catalog> catalog = m_state->catalog;
@@ -350,16 +390,15 @@ private:
         orderPage(look, size, u"order-reading"_s, sender, nullptr, none, always);
         orderPage(look, size, u"order-read-error"_s, header(u"INBOX:3"_s, {}, u"nikos@kava.gr"_s, {}), nullptr, none,
                   [](Tallibo &root) { return root.findChild<OrderPage *>()->controller().readError().has_value(); });
-        orderPage(look, size, u"order-inactive-badge"_s, {}, order(),
-                  [](OrderPage &page) {
-                      auto *line = new QHBoxLayout;
-                      line->setContentsMargins(24, 24, 24, 24);
-                      line->addWidget(new QLabel(page.controller().order()->rows.at(2).name));
-                      line->addWidget(page.inactiveBadge(2), 1);
-                      static_cast<QBoxLayout *>(page.body()->layout())->addLayout(line);
-                      static_cast<QBoxLayout *>(page.body()->layout())->addStretch(1);
-                  },
-                  always);
+        if (size.name == u"desktop") {
+            deskScreens(look, size, order);
+            deskScreens(look, {u"desktop-fhd"_s, {1920, 1080}}, order);
+        } else {
+            // The desk's table shows it in place.
+            inactiveBadge(look, size, order);
+            orderPage(look, size, u"order-mail-sheet"_s, {}, order(), [](OrderPage &page) { page.run(page.showEmail()); },
+                      &Gallery::overlayShown);
+        }
         orderPage(look, size, u"order-line-dialog"_s, {}, order(),
                   [](OrderPage &page) {
                       page.run(page.controller().missTap(
