@@ -19,7 +19,7 @@ struct BrowseStand : RepositoryStand
     // Box loads that have ended (loading went from on to off).
     int loadsEnded = 0;
 
-    BrowseStand()
+    explicit BrowseStand(std::chrono::milliseconds boxSettle = std::chrono::milliseconds(100))
     {
         using namespace Qt::StringLiterals;
         using namespace std::chrono_literals;
@@ -66,7 +66,7 @@ struct BrowseStand : RepositoryStand
 
         prospecting::BrowseTimings timings;
         timings.pingTimeout = 300ms;
-        timings.boxSettle = 100ms;
+        timings.boxSettle = boxSettle;
         timings.viewSave = 100ms;
         controller = std::make_unique<prospecting::BrowseController>(*repository, timings);
         QObject::connect(controller.get(), &prospecting::BrowseController::changed,
