@@ -40,6 +40,52 @@ QCoro::Task<bool> answerWithin(QCoro::Task<bool> work, std::chrono::milliseconds
     co_return answer->value_or(false);
 }
 
+// The sales team's reference data, read all at once.
+struct ReferenceData
+{
+    QList<BusinessCategory> categories;
+    QList<Area> areas;
+    TeamContext team;
+    QMap<QString, QSet<QString>> assignments;
+    bool isAdmin = false;
+    QSet<QString> interests;
+    QList<TeamTag> tags;
+    QList<CallScript> scripts;
+};
+
+QCoro::Task<ReferenceData> fetchReference(LeadRepository &repository)
+{
+    auto categories = repository.categories();
+    auto areas = repository.areas();
+    auto team = repository.team();
+    auto assignments = repository.assignments();
+    auto isAdmin = repository.isAppAdmin();
+    auto interests = repository.teamInterests();
+    auto tags = repository.tags();
+    auto scripts = repository.scripts();
+    ReferenceData data;
+    data.categories = co_await std::move(categories);
+    data.areas = co_await std::move(areas);
+    data.team = co_await std::move(team);
+    data.assignments = co_await std::move(assignments);
+    data.isAdmin = co_await std::move(isAdmin);
+    data.interests = co_await std::move(interests);
+    data.tags = co_await std::move(tags);
+    data.scripts = co_await std::move(scripts);
+    co_return data;
+}
+
+// The first entry with the id.
+template<typename Record>
+std::optional<Record> firstWithId(const QList<Record> &records, const QString &id)
+{
+    for (const Record &record : records) {
+        if (record.id == id)
+            return record;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 BrowseController::BrowseController(LeadRepository &repository, BrowseTimings timings, QObject *parent)
@@ -115,48 +161,19 @@ QCoro::Task<> BrowseController::init(Filters filters)
             }
         }
 
-        // All eight run at once; each wait may find the start overtaken.
-        auto categoriesRead = m_repository.categories();
-        auto areasRead = m_repository.areas();
-        auto teamRead = m_repository.team();
-        auto assignmentsRead = m_repository.assignments();
-        auto adminRead = m_repository.isAppAdmin();
-        auto interestsRead = m_repository.teamInterests();
-        auto tagsRead = m_repository.tags();
-        auto scriptsRead = m_repository.scripts();
-        auto categories = co_await alive(std::move(categoriesRead));
-        if (!categories || !startCurrent(start))
+        // One wait for all eight; it may find the start overtaken.
+        auto fetched = co_await alive(fetchReference(m_repository));
+        if (!fetched || !startCurrent(start))
             co_return;
-        auto areas = co_await alive(std::move(areasRead));
-        if (!areas || !startCurrent(start))
-            co_return;
-        auto team = co_await alive(std::move(teamRead));
-        if (!team || !startCurrent(start))
-            co_return;
-        auto assignments = co_await alive(std::move(assignmentsRead));
-        if (!assignments || !startCurrent(start))
-            co_return;
-        auto admin = co_await alive(std::move(adminRead));
-        if (!admin || !startCurrent(start))
-            co_return;
-        auto interests = co_await alive(std::move(interestsRead));
-        if (!interests || !startCurrent(start))
-            co_return;
-        auto tags = co_await alive(std::move(tagsRead));
-        if (!tags || !startCurrent(start))
-            co_return;
-        auto scripts = co_await alive(std::move(scriptsRead));
-        if (!scripts || !startCurrent(start))
-            co_return;
-
-        m_categories = std::move(*categories);
-        m_areas = Filters::useAreaTree(std::move(*areas));
-        m_team = std::move(*team);
-        m_myAreaIds = assignments->value(m_team->me.id);
-        m_isAdmin = *admin;
-        m_interests = std::move(*interests);
-        m_tags = std::move(*tags);
-        m_scripts = std::move(*scripts);
+        ReferenceData &data = *fetched;
+        m_categories = std::move(data.categories);
+        m_areas = Filters::useAreaTree(std::move(data.areas));
+        m_team = std::move(data.team);
+        m_myAreaIds = data.assignments.value(m_team->me.id);
+        m_isAdmin = data.isAdmin;
+        m_interests = std::move(data.interests);
+        m_tags = std::move(data.tags);
+        m_scripts = std::move(data.scripts);
         m_ready = true;
         m_dirty = false;
         refreshDay();
@@ -310,20 +327,12 @@ QList<MapPin> BrowseController::mapPins() const
 
 std::optional<Area> BrowseController::area(const QString &id) const
 {
-    for (const Area &candidate : m_areas) {
-        if (candidate.id == id)
-            return candidate;
-    }
-    return std::nullopt;
+    return firstWithId(m_areas, id);
 }
 
 std::optional<BusinessCategory> BrowseController::category(const QString &id) const
 {
-    for (const BusinessCategory &candidate : m_categories) {
-        if (candidate.id == id)
-            return candidate;
-    }
-    return std::nullopt;
+    return firstWithId(m_categories, id);
 }
 
 std::optional<Business> BrowseController::byId(const std::optional<QString> &id) const
@@ -332,11 +341,7 @@ std::optional<Business> BrowseController::byId(const std::optional<QString> &id)
         return std::nullopt;
     if (m_selected && m_selected->id == *id)
         return m_selected;
-    for (const Business &row : m_rows) {
-        if (row.id == *id)
-            return row;
-    }
-    return std::nullopt;
+    return firstWithId(m_rows, *id);
 }
 
 QCoro::Task<QJsonArray> BrowseController::search(QString text)

@@ -1,19 +1,27 @@
 #include "prospecting/browse/browse_controller.h"
 #include "prospecting/browse/place_lookup.h"
+#include "prospecting/core/app_cache.h"
 #include "prospecting/core/connection_errors.h"
 #include "tests/prospecting/browse/browse_stand.h"
 #include "tests/support/test_main.h"
 
 #include <QJsonArray>
+#include <QDir>
 #include <QJsonDocument>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimeZone>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace prospecting;
 using test_support::BackendStandIn;
 using test_support::HttpStandIn;
 using test_support::syncAwait;
+
+using Edit = std::function<void(Filters &)>;
+Q_DECLARE_METATYPE(Edit)
 
 namespace prospecting {
 // What the place lookup's fake answers.
@@ -122,8 +130,20 @@ private:
         return open;
     }
 
+    int callsOf(const QString &procedure) const { return int(m_stand->backend->rpcCalls(procedure).size()); }
+
 private Q_SLOTS:
-    void init() { m_stand = std::make_unique<BrowseStand>(); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        AppCache::init();
+    }
+
+    void init()
+    {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
+        m_stand = std::make_unique<BrowseStand>();
+    }
     void cleanup() { m_stand.reset(); }
 
     void startLoadsTheTeamAndSubscribes()
@@ -256,6 +276,114 @@ private Q_SLOTS:
         QTest::qWait(500); // the older answer has come and gone
         QCOMPARE(pinIds(controller()), QStringList{u"new"_s});
         QCOMPARE(m_stand->loadsEnded, 1);
+    }
+
+    void aStartWithoutTheBackendRunsFromTheCache()
+    {
+        m_stand->start(); // leaves categories and areas in the cache
+        backend().replyOnce("GET", "/rest/v1/categories", refusal(0));
+        BrowseController offline(*m_stand->repository);
+        syncAwait(offline.init(Filters()));
+        QVERIFY(offline.ready());
+        QCOMPARE(offline.categories().size(), 2);
+        QCOMPARE(offline.areas().size(), 3);
+        QVERIFY(offline.error().has_value());
+        QVERIFY(!offline.team().has_value());
+    }
+
+    void theViewIsSavedWithoutTheSelection()
+    {
+        m_stand->start();
+        controller().setLastView(MapView{38.1, 23.7, 12.5});
+        Filters filters;
+        filters.mine = true;
+        filters.selectedId = u"b1"_s;
+        controller().setFilters(filters);
+        QTRY_VERIFY(AppCache::lastView(m_stand->userId()).has_value());
+        const AppCache::MapView saved = *AppCache::lastView(m_stand->userId());
+        QCOMPARE(saved.location, u"/?mine=1"_s);
+        QCOMPARE(saved.zoom, 12.5);
+        QCOMPARE(saved.lat, 38.1);
+    }
+
+    void aNewFilterReloadsOnlyWhatChanged_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<int>("selections");
+        QTest::addColumn<int>("counts");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("selection") << Edit([](Filters &f) { f.selectedId = u"b1"_s; }) << 1 << 0 << 0;
+        QTest::newRow("view") << Edit([](Filters &f) { f.view = ViewMode::list; }) << 0 << 0 << 1;
+        QTest::newRow("search") << Edit([](Filters &f) { f.onlyNew = true; }) << 0 << 1 << 1;
+        QTest::newRow("same search reordered") << Edit([](Filters &) {}) << 0 << 0 << 0;
+    }
+
+    void aNewFilterReloadsOnlyWhatChanged()
+    {
+        QFETCH(Edit, edit);
+        m_stand->answer(u"businesses_in_bbox"_s, QJsonArray());
+        Filters filters;
+        filters.categoryIds = {u"c1"_s, u"c2"_s};
+        m_stand->start(filters);
+        controller().setBbox(box(17));
+        QTRY_COMPARE(m_stand->loadsEnded, 1);
+        QTRY_COMPARE(callsOf(u"status_counts"_s), 1);
+        const auto boxes = [this] { return callsOf(u"business_pins"_s) + callsOf(u"businesses_in_bbox"_s); };
+        const int before = boxes();
+        filters.categoryIds = {u"c2"_s, u"c1"_s};
+        edit(filters);
+        controller().setFilters(filters);
+        QTest::qWait(150);
+        QTEST(callsOf(u"business_by_id"_s), "selections");
+        QTEST(callsOf(u"status_counts"_s) - 1, "counts");
+        QTEST(boxes() - before, "boxes");
+    }
+
+    void theRowCapIsReported_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("3000 rows") << true << 3000 << true;
+        QTest::newRow("2999 rows") << true << 2999 << false;
+        QTest::newRow("3000 pins") << false << 3000 << true;
+        QTest::newRow("2999 pins") << false << 2999 << false;
+    }
+
+    void theRowCapIsReported()
+    {
+        QFETCH(bool, list);
+        QFETCH(int, shown);
+        QJsonArray answer;
+        for (int i = 0; i < shown; ++i)
+            answer.append(list ? BrowseStand::businessRow(u"r%1"_s.arg(i)) : BrowseStand::pinRow(u"p%1"_s.arg(i)));
+        m_stand->answer(list ? u"businesses_in_bbox"_s : u"business_pins"_s, answer);
+        Filters filters;
+        filters.view = list ? ViewMode::list : ViewMode::map;
+        m_stand->start(filters);
+        controller().setBbox(box(17));
+        QTRY_COMPARE(m_stand->loadsEnded, 1);
+        QTEST(controller().hitLimit(), "hit");
+    }
+
+    void clustersNeverHitTheCap()
+    {
+        m_stand->answer(u"business_clusters"_s, clustersOf({5000}));
+        m_stand->start();
+        controller().setBbox(box(10));
+        QTRY_COMPARE(m_stand->loadsEnded, 1);
+        QCOMPARE(controller().clusters().size(), 1);
+        QVERIFY(!controller().hitLimit());
+    }
+
+    void theSelectionIsAlwaysDrawn()
+    {
+        m_stand->answer(u"business_pins"_s, QJsonArray{BrowseStand::pinRow(u"b2"_s)});
+        showB1();
+        const QList<MapPin> drawn = controller().mapPins();
+        QCOMPARE(drawn.size(), 2);
+        QCOMPARE(drawn.last().id, u"b1"_s);
+        QCOMPARE(controller().pins().size(), 1);
     }
 
     void aRefusedWriteRollsBack()
@@ -416,6 +544,28 @@ private Q_SLOTS:
         // Known from now on: no second search.
         syncAwait(controller().googleDetails(places, u"b1"_s));
         QCOMPARE(places.asked, (QStringList{u"find Φούρνος b1"_s, u"details gp1"_s, u"details gp1"_s}));
+    }
+
+    void tagsAreCreatedTrimmedAndSorted()
+    {
+        m_stand->start();
+        QCOMPARE(syncAwait(controller().createTag(u"   "_s, u"#FF0000"_s)), std::nullopt);
+        const std::optional<TeamTag> made = syncAwait(controller().createTag(u" Apple "_s, u"#FF0000"_s));
+        QCOMPARE(made->name, u"Apple"_s);
+        QCOMPARE(backend().rows(u"team_tags"_s).size(), 2);
+        QStringList names;
+        for (const TeamTag &tag : controller().tags())
+            names.append(tag.name);
+        QCOMPARE(names, (QStringList{u"Apple"_s, u"VIP"_s}));
+    }
+
+    void theTeamsInterestsLimitTheCategories()
+    {
+        m_stand->answer(u"current_team_interests"_s, QJsonArray{u"zz"_s, u"c2"_s});
+        m_stand->start();
+        QCOMPARE(controller().visibleCategories().size(), 1);
+        QCOMPARE(controller().visibleCategories().first().id, u"c2"_s);
+        QVERIFY(controller().describeFilters().endsWith(u"Κατηγορίες ομάδας: 2"_s));
     }
 
     void callSessionSteps()
