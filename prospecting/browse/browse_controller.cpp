@@ -141,7 +141,7 @@ QCoro::Task<> BrowseController::init(Filters filters)
     if (!m_connectionTimer.isActive())
         m_connectionTimer.start();
     checkConnection();
-    loadFavoriteIds();
+    keepRead(m_repository.favoriteIds(), &BrowseController::m_favoriteIds);
     try {
         const std::optional<QString> user = m_repository.currentUserId();
         if (!m_lastView && user) {
@@ -198,20 +198,6 @@ QCoro::Task<> BrowseController::init(Filters filters)
             co_return;
         m_error = connectionMessage(failure);
         notify();
-    }
-}
-
-QCoro::Task<> BrowseController::loadFavoriteIds()
-{
-    const platform::LifetimeGuard alive(this);
-    try {
-        auto ids = co_await alive(m_repository.favoriteIds());
-        if (!ids)
-            co_return;
-        m_favoriteIds = std::move(*ids);
-        notify();
-    } catch (const std::exception &) {
-        // The favourites stay as they were.
     }
 }
 

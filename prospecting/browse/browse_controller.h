@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -210,7 +212,9 @@ private:
     platform::OrderedMembers filterParams() const;
     // Whether a start of this generation may go on.
     bool startCurrent(quint64 start) const;
-    QCoro::Task<> loadFavoriteIds();
+    // Keeps the read's answer in the field and notifies; a failed read keeps the old value.
+    template<typename T>
+    QCoro::Task<> keepRead(QCoro::Task<T> read, T BrowseController::*field);
     void removeChannels();
     void startLoads();
     QCoro::Task<> refreshBusinesses();
@@ -275,5 +279,20 @@ private:
     QHash<QString, BusinessWrites> m_writes;
     quint64 m_writeNumber = 0;
 };
+
+template<typename T>
+QCoro::Task<> BrowseController::keepRead(QCoro::Task<T> read, T BrowseController::*field)
+{
+    const QPointer<BrowseController> alive(this);
+    try {
+        T value = co_await std::move(read);
+        if (!alive)
+            co_return;
+        this->*field = std::move(value);
+        notify();
+    } catch (const std::exception &) {
+        // The old value stays.
+    }
+}
 
 } // namespace prospecting

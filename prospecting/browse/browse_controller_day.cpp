@@ -95,16 +95,7 @@ QCoro::Task<> BrowseController::setDailyCallGoal(int goal)
 
 QCoro::Task<> BrowseController::refreshNotifications()
 {
-    const platform::LifetimeGuard alive(this);
-    try {
-        auto latest = co_await alive(m_repository.notifications());
-        if (!latest)
-            co_return;
-        m_notifications = std::move(*latest);
-        notify();
-    } catch (const std::exception &) {
-        // The list stays.
-    }
+    return keepRead(m_repository.notifications(), &BrowseController::m_notifications);
 }
 
 QCoro::Task<> BrowseController::markRead(QSet<QString> ids)
