@@ -386,6 +386,39 @@ private Q_SLOTS:
         QCOMPARE(controller().pins().size(), 1);
     }
 
+    void aLiveRowOutsideTheViewReloadsTheClusters()
+    {
+        m_stand->answer(u"business_clusters"_s, clustersOf({5000}));
+        m_stand->start();
+        QTRY_COMPARE(statusTopics(), 1);
+        controller().setBbox(box(10));
+        QTRY_COMPARE(m_stand->loadsEnded, 1);
+        const int counted = callsOf(u"status_counts"_s);
+        backend().writeRow(u"business_status"_s,
+                           {{u"business_id"_s, u"b9"_s}, {u"team_id"_s, u"t1"_s}, {u"status"_s, u"client"_s}});
+        QTRY_COMPARE(m_stand->loadsEnded, 2);
+        QCOMPARE(callsOf(u"business_clusters"_s), 2);
+        QCOMPARE(callsOf(u"status_counts"_s), counted + 1);
+    }
+
+    void aRetryStartsAgainOnlyWhenTeamDataChanged()
+    {
+        m_stand->start();
+        const auto categoryReads = [this] {
+            int reads = 0;
+            for (const auto &request : m_stand->restRequests())
+                reads += request.path == "/rest/v1/categories" ? 1 : 0;
+            return reads;
+        };
+        QCOMPARE(categoryReads(), 1);
+        syncAwait(controller().retryConnection());
+        QCOMPARE(categoryReads(), 1);
+        QVERIFY(controller().markDirty());
+        syncAwait(controller().retryConnection());
+        QCOMPARE(categoryReads(), 2);
+        QVERIFY(!controller().dirty());
+    }
+
     void aRefusedWriteRollsBack()
     {
         showB1();
