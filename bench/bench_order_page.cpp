@@ -1,17 +1,25 @@
 // The order page over a 500-line order and a 30,000-item catalogue: the page
 // taking an open order into its model (until its red mail lines are known),
-// and one confirmed row, after which the page lists the red lines again.
+// one confirmed row, after which the page lists the red lines again, and the
+// whole desk page opened on the order (models, layout and first paint), and
+// one arrow key in its table.
 #include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
+#include "order_intake/ui/order_page/desk_layout.h"
+#include "order_intake/ui/order_page/desk_table.h"
+#include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/order_page/order_page_controller.h"
+#include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/memory_secret_store.h"
 #include "tests/support/catalog_fixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -125,8 +133,65 @@ void confirmRow(benchmark::State &state)
     }
 }
 
+// A shown 1280 by 720 window to hold a desk page.
+struct DeskWindow
+{
+    std::unique_ptr<QWidget> window = screen_fixture::themedWindow({1280, 720}, Brightness::light);
+    QVBoxLayout *layout = new QVBoxLayout(window.get());
+
+    // The desk page over the order in the window, once its red lines are known.
+    OrderPage *open()
+    {
+        OrderPage::Hooks hooks;
+        hooks.onClose = [] {};
+        auto *page = new OrderPage(*fixture().state, fixture().order->header, fixture().order, hooks);
+        layout->addWidget(page);
+        while (page->controller().missLines().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return page;
+    }
+};
+
+// The desk page from nothing to its first frame.
+void openDeskPage(benchmark::State &state)
+{
+    DeskWindow desk;
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        OrderPage *page = desk.open();
+        benchmark::DoNotOptimize(desk.window->grab());
+        state.PauseTiming();
+        delete page;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// Arrow down in the desk's table: the next row selected, its mail lines
+// outlined and the whole window painted again.
+void deskArrowDown(benchmark::State &state)
+{
+    DeskWindow desk;
+    OrderPage *page = desk.open();
+    QWidget *table = page->deskLayout()->table();
+    const int rows = int(fixture().order->rows.size());
+    for (auto _ : state) {
+        if (page->controller().selected() == rows - 1) {
+            state.PauseTiming();
+            page->controller().pick(0);
+            state.ResumeTiming();
+        }
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(table, &down);
+        benchmark::DoNotOptimize(desk.window->grab());
+    }
+    state.counters["row"] = page->controller().selected().value_or(-1);
+}
+
 } // namespace
 
+BENCHMARK(openDeskPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(deskArrowDown)->Unit(benchmark::kMillisecond);
 BENCHMARK(openOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(confirmRow)->Unit(benchmark::kMillisecond);
 
@@ -134,6 +199,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    screen_fixture::setUp();
     fixture(); // built once, outside the timings
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

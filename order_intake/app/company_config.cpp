@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "order_intake/app/images.h"
+#include "order_intake/app/pylon_bridge.h"
 #include "platform/crypto/crypto_bytes.h"
 #include "platform/concurrency/lifetime_guard.h"
 #include "platform/crypto/ed25519.h"
@@ -372,6 +373,13 @@ QCoro::Task<> syncCompanyConfig(AppState &state, AccountSession session)
                 {u"c"_s, textOf(keys.value(u"c"_s))}, {u"k"_s, textOf(keys.value(u"k"_s))}}).toJson(QJsonDocument::Compact));
             const std::optional<QString> value = keysText;
             if (!co_await alive(state.storage.setSecretOrThrow(keysSecret, value)))
+                co_return;
+        }
+        // So does the access key of the company's Pylon bridge.
+        const QString bridgeKey = textOf(record.value(u"pylon_bridge_key"_s));
+        if (!bridgeKey.isEmpty()) {
+            const std::optional<QString> value = bridgeKey;
+            if (!co_await alive(state.storage.setSecretOrThrow(pylonBridgeKeySecret(), value)))
                 co_return;
         }
         CompanyConfig config = companyConfigFromJson(record.value(u"payload"_s).toObject());

@@ -18,6 +18,13 @@
 // access key issued with the account and the device id.
 namespace order_intake {
 
+// The secret that keeps the bridge's access key; it comes with the account's
+// company configuration and is never shown.
+inline QString pylonBridgeKeySecret()
+{
+    return QStringLiteral("pylon_bridge_key");
+}
+
 // "TL-" and 20 lower-case hexadecimal digits of SHA-256 over the device id,
 // "|" and the text (message id, "|", order number): the same order from the
 // same device always has the same key.

@@ -16,8 +16,6 @@ namespace order_intake {
 namespace {
 
 const QString pylonPasswordSecret = u"pylon_password"_s;
-// The key the maker issues with the company's account for its Pylon bridge.
-const QString pylonBridgeKeySecret = u"pylon_bridge_key"_s;
 
 // "Παράδοση 7/3/2025 · Αρ. 17 · <subject>", of the parts the order has.
 QString pylonComment(const Order &order)
@@ -93,7 +91,7 @@ QCoro::Task<QString> AppState::sendPylon(Order order, QString vatNumber)
         const QString key = pylonOrderKey(deviceId, order.header.id + u"|"_s + order.orderNo);
         const QString customerCode = order.customer ? order.customer->code : QString();
         const QByteArray request = pylonBridgeOrder(settings.pylon, key, customerCode, order.rows, comment);
-        const std::optional<std::optional<QString>> accessKey = co_await alive(storage.secret(pylonBridgeKeySecret));
+        const std::optional<std::optional<QString>> accessKey = co_await alive(storage.secret(pylonBridgeKeySecret()));
         if (!accessKey)
             co_return answer;
         const QUrl server = accountClient.service().server;
@@ -118,7 +116,7 @@ QCoro::Task<QString> AppState::sendPylon(Order order, QString vatNumber)
 
 QCoro::Task<QJsonObject> AppState::setupPylonBridge(std::optional<QString> ip, bool reset)
 {
-    const std::optional<QString> accessKey = co_await storage.secret(pylonBridgeKeySecret);
+    const std::optional<QString> accessKey = co_await storage.secret(pylonBridgeKeySecret());
     if (!accessKey || accessKey->isEmpty())
         throw PylonError(u"Η σύνδεση με το Pylon μέσω Corvana δεν έχει ενεργοποιηθεί για αυτόν τον λογαριασμό."_s);
     const QUrl server = accountClient.service().server;

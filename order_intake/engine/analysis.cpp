@@ -281,15 +281,23 @@ constexpr qsizetype shortestPart = 3;
 
 } // namespace
 
-QList<Row> rowsOfLine(QStringView line, const QList<Row> &rows)
+QList<int> rowsOfLineAt(QStringView line, const QList<Row> &rows)
 {
     const QString fixed = sourceForm(line);
-    QList<Row> found;
-    for (const Row &row : rows) {
-        const QString src = row.src.trimmed();
+    QList<int> found;
+    for (int at = 0; at < rows.size(); ++at) {
+        const QString src = rows.at(at).src.trimmed();
         if (!src.isEmpty() && (src == fixed || (src.size() >= shortestPart && fixed.contains(src))))
-            found.append(row);
+            found.append(at);
     }
+    return found;
+}
+
+QList<Row> rowsOfLine(QStringView line, const QList<Row> &rows)
+{
+    QList<Row> found;
+    for (const int at : rowsOfLineAt(line, rows))
+        found.append(rows.at(at));
     return found;
 }
 

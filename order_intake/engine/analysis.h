@@ -29,6 +29,8 @@ QStringList prepareLines(const QStringList &lines);
 
 // The rows that came from a message line.
 QList<Row> rowsOfLine(QStringView line, const QList<Row> &rows);
+// Their positions among the rows, in row order.
+QList<int> rowsOfLineAt(QStringView line, const QList<Row> &rows);
 
 // The source texts of rows, prepared to tell for many lines whether some row
 // came from a line (rowsOfLine finds one) at the cost of a look-up for a line

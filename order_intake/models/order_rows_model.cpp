@@ -61,6 +61,11 @@ QVariant OrderRowsModel::data(const QModelIndex &index, int role) const
     }
 }
 
+const Row &OrderRowsModel::row(int at) const
+{
+    return m_order->rows.at(at);
+}
+
 Qt::ItemFlags OrderRowsModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);

@@ -34,6 +34,8 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The row at a position below rowCount().
+    const Row &row(int at) const;
     // The code column takes an item code of the catalogue (the row takes the
     // item, score 100, and is learned), the quantity column a text ("." becomes
     // ","), the unit column "ΚΙΒ" or "ΤΕΜ". Needs a loaded catalogue.

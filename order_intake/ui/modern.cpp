@@ -4,11 +4,14 @@
 #include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
 #include "order_intake/ui/common.h"
+#include "platform/ui/icon_button.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
@@ -226,6 +229,19 @@ Pill *mailPill(const AppState &state, const MailHeader &header)
 {
     const auto [text, kind] = mailPillOf(state, header);
     return new Pill(text, kind);
+}
+
+QHBoxLayout *closableHeading(const QString &title, const QString &role, std::function<void()> close)
+{
+    auto *heading = new QHBoxLayout;
+    auto *label = new QLabel(title);
+    label->setProperty("role", role);
+    heading->addWidget(label, 1);
+    auto *button = new platform::ui::IconButton(u"close"_s, order_intake::tr(u"Κλείσιμο"_s));
+    button->setObjectName(u"close"_s);
+    QObject::connect(button, &QToolButton::clicked, button, std::move(close));
+    heading->addWidget(button);
+    return heading;
 }
 
 QString fullTextTip(const QString &text) { return text.trimmed().size() >= 10 ? text : QString(); }

@@ -7,8 +7,10 @@
 #include <QFrame>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
+class QHBoxLayout;
 class QPainter;
 
 namespace order_intake {
@@ -99,6 +101,10 @@ Pill *mailPill(const AppState &state, const MailHeader &header);
 QString fullTextTip(const QString &text);
 // The child with that tooltip (600 ms wait), or the child as it was.
 QWidget *fullText(const QString &text, QWidget *child);
+
+// A dialog's heading line: the title in the label role's style ("title",
+// "subtitle") and, at its end, a close button ("Κλείσιμο") that runs close.
+QHBoxLayout *closableHeading(const QString &title, const QString &role, std::function<void()> close);
 
 // "07:05": the hour and minute, two digits each.
 QString hhmm(const QDateTime &time);

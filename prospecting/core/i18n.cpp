@@ -76,7 +76,6 @@ constexpr auto interfaceTexts = sortedByGreek(std::to_array<Row>({
     {u"Αλυσίδα", u"Chain"},
     {u"Κατάσταση", u"Status"},
     {u"Επανάκληση", u"Callback"},
-    {u"Ραντεβού", u"Appointment"},
     {u"Σημείωση ραντεβού", u"Appointment note"},
     {u"Υπεύθυνος", u"Contact"},
     {u"Ρόλος υπευθύνου", u"Contact role"},
@@ -89,6 +88,36 @@ constexpr auto interfaceTexts = sortedByGreek(std::to_array<Row>({
     {u"Τελευταία κλήση", u"Last call"},
     {u"Γεωγρ. πλάτος", u"Latitude"},
     {u"Γεωγρ. μήκος", u"Longitude"},
+    // Words of working a business.
+    {u"Ενδιαφέρον", u"Interest"},
+    {u"Προσφορά", u"Offer"},
+    {u"Διαπραγμάτευση", u"Negotiation"},
+    {u"Κλείσιμο (κερδήθηκε)", u"Closed (won)"},
+    {u"Χάθηκε", u"Lost"},
+    {u"Δεν απάντησε", u"No answer"},
+    {u"Να ξαναπάρω", u"Call back"},
+    {u"Ενδιαφέρεται", u"Interested"},
+    {u"Ραντεβού", u"Appointment"},
+    {u"Δεν ενδιαφέρεται", u"Not interested"},
+    {u"Κλήση", u"Call"},
+    {u"Έκλεισε", u"Closed"},
+    {u"Λάθος τηλέφωνο", u"Wrong phone"},
+    {u"Διπλή εγγραφή", u"Duplicate"},
+    {u"Λάθος θέση στον χάρτη", u"Wrong map location"},
+    {u"Άλλο", u"Other"},
+    // The browse filter and its description.
+    {u"Σήμερα", u"Today"},
+    {u"Ληγμένες", u"Overdue"},
+    {u"Κατηγορίες: {0}", u"Categories: {0}"},
+    {u"Περιοχές: {0}", u"Areas: {0}"},
+    {u"Μόνο οι περιοχές μου", u"Only my areas"},
+    {u"Κατάσταση: {0}", u"Status: {0}"},
+    {u"Επανακλήσεις/ραντεβού: {0}", u"Callbacks/appointments: {0}"},
+    {u"Ίντερνετ: {0}", u"Internet: {0}"},
+    {u"Με αλυσίδες", u"With chains"},
+    {u"Χωρίς αλυσίδες", u"Without chains"},
+    {u"Κατηγορίες ομάδας: {0}", u"Team categories: {0}"},
+    {u"Η επιχείρηση δεν είναι φορτωμένη", u"The business is not loaded"},
 }));
 
 // The category sections first, then the categories of each section, by the
@@ -246,7 +275,7 @@ constexpr bool disjoint()
     });
 }
 
-static_assert(interfaceTexts.size() == 57);
+static_assert(interfaceTexts.size() == 84);
 static_assert(categoryNames.size() == 112);
 static_assert(wellFormed(interfaceTexts) && wellFormed(categoryNames),
               "every Greek text has one row, and its English text the same placeholders in the same order");

@@ -12,11 +12,15 @@
 #include "order_intake/ui/modern.h"
 #include "order_intake/ui/not_items_dialog.h"
 #include "order_intake/ui/order_page/desk_item_picker.h"
+#include "order_intake/ui/order_page/desk_layout.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/pickers.h"
 #include "order_intake/ui/assistant/ai_log_page.h"
 #include "order_intake/ui/assistant/assistant_page.h"
 #include "order_intake/ui/help/help_page.h"
+#include "order_intake/ui/settings/desktop_settings.h"
+#include "order_intake/ui/settings/pylon_bridge_setup.h"
+#include "order_intake/ui/settings/settings_form.h"
 #include "tests/order_intake/ai/assistant_fixture.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/model_stand_in.h"
@@ -335,6 +339,45 @@ private:
                            [](const platform::ui::Overlay *overlay) { return overlay->isVisible(); });
     }
 
+    // The red mark of an inactive item with the link to its active twin.
+    void inactiveBadge(const Look &look, const Size &size, const std::function<std::shared_ptr<Order>()> &order)
+    {
+        orderPage(look, size, u"order-inactive-badge"_s, {}, order(),
+                  [](OrderPage &page) {
+                      auto *line = new QHBoxLayout;
+                      line->setContentsMargins(24, 24, 24, 24);
+                      line->addWidget(new QLabel(page.controller().order()->rows.at(2).name));
+                      line->addWidget(page.inactiveBadge(2), 1);
+                      static_cast<QBoxLayout *>(page.body()->layout())->addLayout(line);
+                      static_cast<QBoxLayout *>(page.body()->layout())->addStretch(1);
+                  },
+                  [](Tallibo &) { return true; });
+    }
+
+    // The desk layout over a received order: a row selected, the mail pane
+    // hidden (the mail text as a column), and the dialog of the read text.
+    void deskScreens(const Look &look, const Size &size, const std::function<std::shared_ptr<Order>()> &order)
+    {
+        const auto deskOrder = [&order] {
+            std::shared_ptr<Order> made = order();
+            made->mail.notes = {u"Το συνημμένο «τιμοκατάλογος.xlsx» ήταν πολύ μεγάλο και δεν διαβάστηκε."_s};
+            made->header.hasAttachments = true;
+            return made;
+        };
+        const auto shown = [](Tallibo &root) {
+            auto *page = root.findChild<OrderPage *>();
+            return page && page->deskLayout() && page->deskLayout()->isVisible();
+        };
+        orderPage(look, size, u"order-desk"_s, {}, deskOrder(),
+                  [](OrderPage &page) { page.controller().pick(1); }, shown);
+        m_state->settings.emailPane = false;
+        orderPage(look, size, u"order-desk-no-pane"_s, {}, deskOrder(),
+                  [](OrderPage &page) { page.controller().pick(3); }, shown);
+        m_state->settings.emailPane = true;
+        orderPage(look, size, u"order-desk-text"_s, {}, deskOrder(), [](OrderPage &page) { page.run(page.showText()); },
+                  &Gallery::overlayShown);
+    }
+
     void orderScreens(const Look &look, const Size &size)
     {
         const std::optional<Catalog> catalog = m_state->catalog;
@@ -347,16 +390,15 @@ private:
         orderPage(look, size, u"order-reading"_s, sender, nullptr, none, always);
         orderPage(look, size, u"order-read-error"_s, header(u"INBOX:3"_s, {}, u"nikos@kava.gr"_s, {}), nullptr, none,
                   [](Tallibo &root) { return root.findChild<OrderPage *>()->controller().readError().has_value(); });
-        orderPage(look, size, u"order-inactive-badge"_s, {}, order(),
-                  [](OrderPage &page) {
-                      auto *line = new QHBoxLayout;
-                      line->setContentsMargins(24, 24, 24, 24);
-                      line->addWidget(new QLabel(page.controller().order()->rows.at(2).name));
-                      line->addWidget(page.inactiveBadge(2), 1);
-                      static_cast<QBoxLayout *>(page.body()->layout())->addLayout(line);
-                      static_cast<QBoxLayout *>(page.body()->layout())->addStretch(1);
-                  },
-                  always);
+        if (size.name == u"desktop") {
+            deskScreens(look, size, order);
+            deskScreens(look, {u"desktop-fhd"_s, {1920, 1080}}, order);
+        } else {
+            // The desk's table shows it in place.
+            inactiveBadge(look, size, order);
+            orderPage(look, size, u"order-mail-sheet"_s, {}, order(), [](OrderPage &page) { page.run(page.showEmail()); },
+                      &Gallery::overlayShown);
+        }
         orderPage(look, size, u"order-line-dialog"_s, {}, order(),
                   [](OrderPage &page) {
                       page.run(page.controller().missTap(
@@ -469,6 +511,61 @@ private:
         }
         helpScreens(look, size);
         assistantScreens(look, size);
+        if (size.size.width() >= 900)
+            settingsScreens(look, size);
+    }
+
+    // The desktop settings: the mail section of an IMAP mailbox after its
+    // test, the AI section with cloud AI, the Pylon section with its plain
+    // http warning, and the bridge panel after its activation.
+    void settingsScreens(const Look &look, const Size &size)
+    {
+        const Settings saved = m_state->settings;
+        m_state->settings.mailKind = u"imap"_s;
+        m_state->settings.imapUser = u"orders@example.gr"_s;
+        m_state->settings.mail2 = true;
+        m_state->settings.mail2User = u"warehouse@example.gr"_s;
+        m_state->settings.relayUrl = u"https://orders-relay.example.workers.dev"_s;
+        m_state->settings.aiLocalOnly = true;
+        m_state->settings.pylon = {{u"pylon_url"_s, u"http://192.168.1.20:7024"_s}, {u"pylon_user"_s, u"api"_s}};
+        test_support::HttpStandIn server;
+        server.on("POST", "/licensing/v1/pylon/setup",
+                  test_support::HttpStandIn::Reply::json(QJsonDocument(QJsonObject{
+                      {u"ok"_s, true}, {u"host"_s, u"bridge.corvana.example"_s}, {u"port"_s, 3306},
+                      {u"database"_s, u"c_1024"_s}, {u"user"_s, u"tallibo_1024"_s}, {u"password"_s, u"Xq7-v2Lm-94Ka"_s},
+                      {u"ip"_s, u"85.74.120.18"_s}})));
+        const CorvanaAccountClient account = m_state->accountClient;
+        AccountService service = account.service();
+        service.server = server.url();
+        m_state->accountClient = CorvanaAccountClient(service);
+        QCoro::waitFor(m_state->storage.setSecret(u"pylon_bridge_key"_s, u"gallery-key"_s));
+        const QList<std::pair<QString, QString>> states = {
+            {u"settings"_s, QString()}, {u"settings-relay"_s, u"relay"_s}, {u"settings-ai"_s, u"ai"_s}, {u"settings-pylon"_s, u"pylon"_s},
+            {u"settings-bridge"_s, u"pylon"_s}};
+        for (const auto &[name, section] : states) {
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            showDesktopSettings(root->homeSlot(), *m_state, section.isEmpty() ? std::nullopt : std::optional(section));
+            settleUntil([&] { return root->findChild<DesktopSettings *>() != nullptr; });
+            auto *dialog = root->findChild<DesktopSettings *>();
+            const bool bridgeMode = name == u"settings-bridge"_s;
+            dialog->form().edit([bridgeMode](SettingsDraft &d) {
+                d.imap.folders = {{u"INBOX"_s, u"INBOX"_s}, {u"Orders"_s, u"Orders"_s}};
+                d.imap.folder = u"Orders"_s;
+                d.imap.status = u"✔ "_s + order_intake::trf(u"Η σύνδεση πέτυχε: {0} φάκελοι."_s, {u"2"_s});
+                d.localAi = false;
+                d.bridgeMode = bridgeMode;
+            });
+            if (bridgeMode) {
+                auto *bridge = dialog->findChild<PylonBridgeSetup *>();
+                QCoro::waitFor(bridge->form().run(std::nullopt, false));
+            }
+            settle();
+            if (!section.isEmpty())
+                dialog->goTo(section);
+            shoot(*root, name, look, size);
+        }
+        m_state->accountClient = account;
+        m_state->settings = saved;
     }
 
     // The help with its greeting, then with an answer that offers its action and related topics.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/flow_layout.h"
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLayout>
@@ -26,30 +28,7 @@ struct TitledColumn
 TitledColumn titledColumn(QWidget *page, const QString &closeIcon, const QString &closeTip, const QString &title,
                           const QString &caption, const std::function<void()> &close);
 
-// Lays its items out left to right, wrapping onto new lines (chips).
-class FlowLayout : public QLayout
-{
-public:
-    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8);
-    ~FlowLayout() override;
-
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize minimumSize() const override;
-    QSize sizeHint() const override;
-    void setGeometry(const QRect &rect) override;
-
-private:
-    int arrange(const QRect &rect, bool apply) const;
-
-    QList<QLayoutItem *> m_items;
-    int m_gap;
-};
+using platform::ui::FlowLayout;
 
 // One message of a conversation: a rounded box (radius 16) in the primary
 // container colour for the user's messages, the highest surface container for

@@ -3,7 +3,6 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/ui/modern.h"
 #include "order_intake/ui/tips.h"
-#include "platform/ui/icon_button.h"
 #include "platform/ui/theme.h"
 
 #include <QCheckBox>
@@ -160,15 +159,8 @@ DeskItemPicker::DeskItemPicker(AppState &state, const QString &query, QWidget *p
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
 
-    auto *head = new QHBoxLayout;
-    auto *title = new QLabel(order_intake::tr(u"Επιλογή είδους"_s));
-    title->setProperty("role", u"title"_s);
-    head->addWidget(title, 1);
-    auto *close = new platform::ui::IconButton(u"close"_s, order_intake::tr(u"Κλείσιμο"_s));
-    close->setObjectName(u"close"_s);
-    connect(close, &QToolButton::clicked, this, &DeskItemPicker::closeRequested);
-    head->addWidget(close);
-    layout->addLayout(head);
+    layout->addLayout(closableHeading(order_intake::tr(u"Επιλογή είδους"_s), u"title"_s,
+                                      [this] { Q_EMIT closeRequested(); }));
 
     auto *searchLine = new QHBoxLayout;
     searchLine->setSpacing(16);

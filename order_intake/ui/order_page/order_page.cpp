@@ -1,13 +1,19 @@
 #include "order_intake/ui/order_page/order_page.h"
 
 #include "order_intake/app/i18n.h"
+#include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
+#include "order_intake/models/mail_lines_model.h"
 #include "order_intake/ui/modern.h"
+#include "order_intake/ui/order_page/clamped_label.h"
 #include "order_intake/ui/order_page/desk_item_picker.h"
+#include "order_intake/ui/order_page/desk_layout.h"
+#include "order_intake/ui/order_page/email_pane.h"
 #include "order_intake/ui/order_page/row_editor.h"
 #include "order_intake/ui/pickers.h"
 #include "order_intake/ui/tips.h"
 #include "platform/ui/bottom_sheet.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/icon_button.h"
 #include "platform/ui/list_entry.h"
 #include "platform/ui/message_bar.h"
@@ -20,11 +26,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -35,56 +41,6 @@ namespace order_intake {
 namespace {
 
 constexpr std::chrono::milliseconds undoWindow{5000};
-
-// A label of at most so many lines, the last cut with an ellipsis.
-class ClampedLabel : public QLabel
-{
-public:
-    ClampedLabel(const QString &text, int lines)
-        : QLabel(text)
-        , m_lines(lines)
-    {
-        setWordWrap(true);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(clamped(width).size() * fontMetrics().lineSpacing()); }
-    QSize minimumSizeHint() const override { return {80, fontMetrics().lineSpacing()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        int y = 0;
-        for (const QString &line : clamped(width())) {
-            painter.drawText(QRect(0, y, width(), fontMetrics().lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
-                             line);
-            y += fontMetrics().lineSpacing();
-        }
-    }
-
-private:
-    // The lines of the text at the width, at most m_lines.
-    QStringList clamped(int width) const
-    {
-        QTextLayout layout(text(), font());
-        layout.beginLayout();
-        QStringList lines;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (lines.size() == m_lines - 1) {
-                lines.append(fontMetrics().elidedText(text().mid(line.textStart()), Qt::ElideRight, width));
-                break;
-            }
-            lines.append(text().mid(line.textStart(), line.textLength()).trimmed());
-        }
-        layout.endLayout();
-        return lines;
-    }
-
-    int m_lines;
-};
 
 // A text link in the primary colour.
 class LinkButton : public QAbstractButton
@@ -184,9 +140,19 @@ QWidget *OrderPage::waitingScreen()
     return screen;
 }
 
+DeskParts OrderPage::deskParts()
+{
+    // The order header's controls and the sending flows join here.
+    return {};
+}
+
 void OrderPage::sync()
 {
     if (m_controller->order()) {
+        if (desk() && !m_desk) {
+            m_desk = new DeskLayout(*this, deskParts());
+            m_body->layout()->addWidget(m_desk);
+        }
         m_stack->setCurrentWidget(m_body);
         return;
     }
@@ -407,6 +373,64 @@ QCoro::Task<bool> OrderPage::confirmDeleteScan()
     remove->setObjectName(u"delete"_s);
     tipped(remove->text(), remove);
     co_return co_await runOverlay(dialog) == QDialog::Accepted;
+}
+
+QCoro::Task<> OrderPage::showText()
+{
+    const std::shared_ptr<Order> order = m_controller->order();
+    if (!order)
+        co_return;
+    auto *dialog = new Overlay(this, Overlay::Placement::centre, true);
+    dialog->setObjectName(u"textDialog"_s);
+    dialog->setPreferredWidth(900);
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(20, 16, 12, 20);
+    layout->setSpacing(8);
+    layout->addLayout(closableHeading(order_intake::tr(u"Κείμενο που διαβάστηκε"_s), u"subtitle"_s,
+                                      [dialog] { dialog->reject(); }));
+    auto *text = new QPlainTextEdit(order->mail.lines.join(u'\n'));
+    text->setObjectName(u"mailText"_s);
+    text->setReadOnly(true);
+    text->setFont(platform::ui::monoFont(13));
+    layout->addWidget(text, 1);
+    box->setFixedHeight(600);
+    dialog->setContent(box);
+    co_await runOverlay(dialog);
+}
+
+QCoro::Task<> OrderPage::showEmail()
+{
+    const std::shared_ptr<Order> order = m_controller->order();
+    if (!order)
+        co_return;
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, 0, 20, 16);
+    layout->setSpacing(10);
+    auto *heading = new QLabel(mailSheetHeading(order->mail));
+    heading->setObjectName(u"sheetHeading"_s);
+    heading->setProperty("role", u"caption"_s);
+    heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    auto *legend = new QLabel(order_intake::tr(u"πράσινο: είδος · κίτρινο: έλεγχος · κόκκινο: δεν βρέθηκε"_s));
+    legend->setProperty("role", u"caption"_s);
+    layout->addWidget(legend);
+    auto *divider = new QFrame;
+    divider->setProperty("divider", true);
+    layout->addWidget(divider);
+    auto *lines = new MailLinesModel(content);
+    lines->setOrder(order.get(), m_controller->missLines());
+    QListView *view = mailLinesView(lines, false);
+    // Only a red line reacts in the sheet: the choice for it.
+    connect(view, &QListView::clicked, this, [this, lines](const QModelIndex &index) {
+        if (lines->state(index.row()) == LineState::missing)
+            run(m_controller->missTap(index.data().toString().trimmed()));
+    });
+    layout->addWidget(view, 1);
+    content->setFixedHeight(window()->height() * 3 / 4);
+    co_await runOverlay(platform::ui::bottomSheet(this, content));
 }
 
 void OrderPage::offerUndo(QString text, std::function<void()> undo)

@@ -22,6 +22,8 @@ class Spinner;
 namespace order_intake {
 
 class AppState;
+class DeskLayout;
+struct DeskParts;
 struct Order;
 
 // The screen on which the clerk reviews one received order: it shows a
@@ -60,6 +62,12 @@ public:
     // The red "ανενεργό" mark of a row whose item is inactive, with the
     // switch to the active item like it when the catalogue has one.
     QWidget *inactiveBadge(int row);
+    // The desk layout once the order is open on the desk; none elsewhere.
+    DeskLayout *deskLayout() const { return m_desk; }
+    // The dialog with the text read from the mail.
+    QCoro::Task<> showText();
+    // The mail's coloured lines in a bottom sheet; a red line offers its choice.
+    QCoro::Task<> showEmail();
 
     QCoro::Task<std::optional<QString>> ask(QString title, QString label, QString text) override;
     QCoro::Task<> info(QString title, QString text) override;
@@ -82,6 +90,8 @@ private:
     // The item picker page, while the overlay steps aside for it.
     QCoro::Task<ItemPtr> itemPage(QString query, QPointer<platform::ui::Overlay> over = {});
     QWidget *waitingScreen();
+    // The header controls and send actions the desk places.
+    DeskParts deskParts();
     void sync();
 
     Hooks m_hooks;
@@ -92,6 +102,7 @@ private:
     platform::ui::Spinner *m_spinner;
     QLabel *m_waitingText;
     QWidget *m_body;
+    DeskLayout *m_desk = nullptr;
     QList<QPointer<platform::ui::Overlay>> m_overlays;
 };
 

@@ -472,7 +472,8 @@ private Q_SLOTS:
         payload.remove(u"logo"_s);
         const QJsonObject record{{u"revision"_s, 5},
                                  {u"payload"_s, payload},
-                                 {u"company_keys"_s, QJsonObject{{u"c"_s, u"B"_s}, {u"k"_s, b64url(m_companyKey)}}}};
+                                 {u"company_keys"_s, QJsonObject{{u"c"_s, u"B"_s}, {u"k"_s, b64url(m_companyKey)}}},
+                                 {u"pylon_bridge_key"_s, u"bridge-key-9"_s}};
         m_server->on("POST", "/rest/v1/rpc/corvana_current_config", HttpStandIn::Reply::json(QJsonDocument(record)));
 
         syncAwait(syncCompanyConfig(state(), testSession()));
@@ -482,6 +483,8 @@ private Q_SLOTS:
         QCOMPARE(taken.value(u"revision"_s).toInt(), 5);
         QCOMPARE(taken.value(u"customer"_s).toString(), u"B"_s);
         QCOMPARE(syncAwait(companyKeys(state().storage))->companyId, u"B"_s);
+        // The bridge's access key comes with the account and is kept only in the secure store.
+        QCOMPARE(m_account->secrets->secrets.value(u"pylon_bridge_key"_s), u"bridge-key-9"_s);
         QCOMPARE(m_server->requestsTo("POST", "/rest/v1/rpc/corvana_current_config").size(), 1);
 
         // The same revision fetches nothing.

@@ -7,6 +7,7 @@
 #include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/mail/test_browser.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/file_search.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/network.h"
@@ -15,7 +16,6 @@
 #include "tests/support/test_pki.h"
 
 #include <QCoro/QCoroFuture>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -191,16 +191,7 @@ private:
     }
 
     // Whether any file the state wrote holds the text.
-    bool anyFileHolds(const QString &text) const
-    {
-        QDirIterator files(m_root->path(), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
-                return true;
-        }
-        return false;
-    }
+    bool anyFileHolds(const QString &text) const { return test_support::anyFileHolds(m_root->path(), text); }
 
     void useDovecot(const QString &host = u"localhost"_s, int port = 0)
     {

@@ -19,6 +19,7 @@
 #include "platform/ui/spinner.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/ui/order_page_fixture.h"
+#include "tests/order_intake/ui/order_screen_test.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -66,7 +67,7 @@ QStringList codesOf(const DeskItemPicker &picker)
 
 } // namespace
 
-class OrderPageTest : public OrderStateTest
+class OrderPageTest : public OrderScreenTest
 {
     Q_OBJECT
 
@@ -111,7 +112,6 @@ private:
         return m_state->store.learnedCode(m_order->customer->name, norm(src));
     }
 
-    std::unique_ptr<QWidget> m_window;
     platform::ui::PageStack *m_stack = nullptr;
     QWidget *m_home = nullptr;
     std::shared_ptr<Order> m_order;
@@ -123,11 +123,7 @@ private Q_SLOTS:
 
     void init()
     {
-        OrderI18n::use(u"el");
-        platform::ui::Durations::setScale(0);
-        startState();
-        m_state->catalog = order_page_fixture::catalog();
-        m_window = screen_fixture::themedWindow({1280, 720}, Brightness::light);
+        startScreen();
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         m_stack = new platform::ui::PageStack;

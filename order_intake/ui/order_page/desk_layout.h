@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+namespace platform::ui {
+class Chip;
+class IconButton;
+} // namespace platform::ui
+
+namespace order_intake {
+
+class DeskRowsModel;
+class DeskTable;
+class EmailPane;
+class MailLinesModel;
+class OrderPage;
+class OrderPageController;
+class Pill;
+
+// What the desk takes from the order header and the sending flows. What is
+// left empty falls back: the customer shows in a read-only box, the delivery
+// chip and the history button are left out, a send action without its
+// operation stays disabled, and the page is never busy.
+struct DeskParts
+{
+    QWidget *customerField = nullptr;
+    QWidget *deliveryChip = nullptr;
+    QWidget *historyButton = nullptr;
+    // The note left by choosing a customer; empty for none.
+    std::function<QString()> customerHint;
+    // A send, export or Pylon transfer runs.
+    std::function<bool()> busy;
+    std::function<void()> sendOffice;
+    std::function<void()> exportOrder;
+    std::function<void()> sendPylon;
+};
+
+// The order page on the desktop: the order card (heading, customer and order
+// number, the lines table, notes and red-line banner, the row toolbar and the
+// send actions) and, while the setting asks for it, the mail pane beside it
+// behind a splitter. Narrower than its minimum it scrolls sideways.
+class DeskLayout : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int minCardWidth = 640;
+    static constexpr int splitterWidth = 14;
+    static constexpr int startPaneWidth = 360;
+    static constexpr int minPaneWidth = 260;
+    static constexpr int maxPaneWidth = 700;
+
+    DeskLayout(OrderPage &page, DeskParts parts, QWidget *parent = nullptr);
+    ~DeskLayout() override;
+
+    DeskTable *table() const { return m_table; }
+    EmailPane *pane() const { return m_pane; }
+    MailLinesModel *mailLines() const { return m_lines; }
+    int paneWidth() const { return m_paneWidth; }
+    // The width below which the desk scrolls sideways.
+    int minimumContentWidth() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *heading();
+    QWidget *customerRow();
+    QWidget *orderNoRow();
+    QWidget *toolbar();
+    QWidget *sendActions();
+    QPushButton *toolButton(const QString &icon, const QString &label, const QString &tip);
+    void showMore(QPushButton *button);
+    void dragSplitter(int dx);
+    void togglePane(bool shown);
+    void doubleClicked(int row, int column);
+    void linePicked(int line);
+    void pylon();
+    bool canSend() const;
+    void sync();
+
+    OrderPage &m_page;
+    OrderPageController &m_controller;
+    DeskParts m_parts;
+    int m_paneWidth = startPaneWidth;
+    bool m_orderNoTouched = false;
+    std::optional<bool> m_customerKnown; // what the status icon shows
+
+    QScrollArea *m_scroll;
+    QWidget *m_content;
+    QLabel *m_title;
+    QLabel *m_subtitle;
+    Pill *m_sure;
+    Pill *m_check;
+    QLabel *m_customerStatus;
+    QLineEdit *m_customerBox = nullptr;
+    QLineEdit *m_orderNo;
+    platform::ui::Chip *m_paneChip;
+    QLabel *m_notes;
+    QWidget *m_banner;
+    QLabel *m_bannerText;
+    DeskRowsModel *m_rows;
+    DeskTable *m_table;
+    QPushButton *m_pylon;
+    QPushButton *m_export;
+    QWidget *m_splitter;
+    MailLinesModel *m_lines;
+    EmailPane *m_pane;
+};
+
+} // namespace order_intake

@@ -1,0 +1,569 @@
+#include "order_intake/ui/settings/settings_form.h"
+
+#include "build_settings.h"
+#include "order_intake/app/i18n.h"
+#include "order_intake/app/pylon.h"
+#include "order_intake/app/state.h"
+#include "order_intake/app/transcription.h"
+#include "order_intake/mail/outlook_windows.h"
+#include "platform/ai/cloud_ai.h"
+#include "platform/ai/local_ai.h"
+#include "platform/errors/app_error.h"
+#include "platform/ui/screen_task.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace order_intake {
+
+namespace {
+
+const QString otherProvider = u"Άλλος (εταιρικό email)"_s;
+constexpr int presetPort = 993;
+
+QString textOf(const QString &text)
+{
+    return order_intake::tr(text);
+}
+
+// The draft of one stored IMAP account.
+ImapDraft imapDraft(const QString &provider, const QString &host, int port, const QString &user,
+                    const QString &folder)
+{
+    ImapDraft account;
+    account.provider = provider;
+    account.host = host;
+    account.port = QString::number(port);
+    account.user = user;
+    account.folder = folder;
+    return account;
+}
+
+// The texts of the checks with their values (kept out of the coroutines).
+QString foldersLine(qsizetype count)
+{
+    return order_intake::trf(u"Η σύνδεση πέτυχε: {0} φάκελοι."_s, {QString::number(count)});
+}
+
+QString signedInLine(const QString &account)
+{
+    return order_intake::trf(u"Συνδεδεμένος: {0}"_s, {account});
+}
+
+QString missingModels(const QStringList &missing)
+{
+    QStringList commands;
+    for (const QString &model : missing)
+        commands.append(u"ollama pull "_s + model);
+    return order_intake::trf(u"Λείπουν μοντέλα: {0} ({1})"_s, {missing.join(u", "_s), commands.join(u", "_s)});
+}
+
+QString localReadyLine(const QString &vision)
+{
+    return order_intake::trf(u"Το τοπικό AI είναι έτοιμο: {0} για φωτογραφίες, {1} για τον βοηθό."_s,
+                             {vision, platform::ai::assistantModel()});
+}
+
+QString keyGoodLine(const QString &model)
+{
+    return order_intake::trf(u"Σωστό κλειδί. Μοντέλο: {0}."_s, {model});
+}
+
+bool hasId(const MailFolders &folders, const QString &id)
+{
+    return std::any_of(folders.cbegin(), folders.cend(), [&id](const auto &folder) { return folder.first == id; });
+}
+
+} // namespace
+
+const QList<ImapPreset> &imapPresets()
+{
+    static const QList<ImapPreset> presets = {
+        {u"Gmail"_s, Settings::gmailImapHost(),
+         u"Χρειάζεται «κωδικός εφαρμογής»: Λογαριασμός Google → Ασφάλεια → Επαλήθευση σε 2 βήματα → Κωδικοί εφαρμογών."_s},
+        {u"Yahoo"_s, u"imap.mail.yahoo.com"_s, u"Χρειάζεται «κωδικός εφαρμογής» από τις ρυθμίσεις ασφαλείας του Yahoo."_s},
+        {u"iCloud"_s, u"imap.mail.me.com"_s, u"Χρειάζεται «κωδικός για εφαρμογή» από το account.apple.com."_s},
+        {u"Zoho"_s, u"imap.zoho.com"_s, u"Ενεργοποιήστε το IMAP στις ρυθμίσεις του Zoho Mail."_s},
+        {u"GMX"_s, u"imap.gmx.com"_s, u"Ενεργοποιήστε το IMAP στις ρυθμίσεις του GMX."_s},
+        {otherProvider, QString(),
+         u"Τα στοιχεία IMAP τα δίνει ο πάροχος ή ο τεχνικός σας (συνήθως mail.<domain> και θύρα 993)."_s},
+    };
+    return presets;
+}
+
+std::optional<ImapPreset> imapPreset(const QString &name)
+{
+    for (const ImapPreset &preset : imapPresets()) {
+        if (preset.name == name)
+            return preset;
+    }
+    return std::nullopt;
+}
+
+bool typedServer(const QString &provider)
+{
+    return provider.startsWith(u"Άλλος"_s);
+}
+
+void ImapDraft::choose(const QString &presetName)
+{
+    provider = presetName;
+    const std::optional<ImapPreset> preset = imapPreset(presetName);
+    if (preset && !preset->host.isEmpty())
+        host = preset->host;
+    port = QString::number(presetPort);
+}
+
+SettingsDraft SettingsDraft::of(const Settings &settings, const QString &exportDir)
+{
+    SettingsDraft draft;
+    draft.mailKind = settings.mailKind;
+    draft.outlookFolder = settings.outlookFolder;
+    draft.imap = imapDraft(settings.imapProvider, settings.imapHost, settings.imapPort, settings.imapUser,
+                           settings.imapFolder);
+    draft.mail2 = settings.mail2;
+    draft.imap2 = imapDraft(settings.mail2Provider, settings.mail2Host, settings.mail2Port, settings.mail2User,
+                            settings.mail2Folder);
+    draft.msClientId = settings.msClientId;
+    draft.msFolderId = settings.msFolderId;
+    draft.sharedDomains = settings.sharedDomains.join(u", "_s);
+    draft.days = settings.days;
+    draft.markRead = settings.markRead;
+    draft.relayUrl = settings.relayUrl;
+    draft.localAi = settings.aiProvider == u"local"_s;
+    draft.cloudProvider = draft.localAi ? u"claude"_s : settings.aiProvider;
+    draft.aiOcr = settings.aiOcr;
+    draft.aiAssistant = settings.aiAssistant;
+    draft.aiLocalFirst = settings.aiLocalFirst;
+    draft.localThink = settings.localThink;
+    const PylonSettings &defaults = pylonDefaults();
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        draft.pylon.insert(it.key(), settings.pylon.value(it.key(), it.value()));
+    draft.boxesFirst = settings.pylon.value(u"pylon_qty"_s) == u"boxes"_s;
+    draft.bridgeMode = Pylon::isBridge(settings.pylon);
+    draft.exportFolder = exportDir;
+    return draft;
+}
+
+std::optional<int> imapPort(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return presetPort;
+    bool number = false;
+    const int port = trimmed.toInt(&number);
+    if (!number || port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+QString portProblem(const ImapDraft &account)
+{
+    if (imapPort(account.port))
+        return {};
+    return order_intake::trf(u"Η θύρα «{0}» δεν είναι σωστή: γράψτε έναν αριθμό από 1 έως 65535 (συνήθως 993)."_s,
+                             {account.port.trimmed()});
+}
+
+QString draftProblem(const SettingsDraft &draft)
+{
+    if (draft.mailKind == u"imap"_s) {
+        if (const QString problem = portProblem(draft.imap); !problem.isEmpty())
+            return problem;
+    }
+    return draft.mail2 ? portProblem(draft.imap2) : QString();
+}
+
+QStringList sharedDomainsOf(const QString &text)
+{
+    QStringList domains;
+    for (const QString &piece : text.split(u',')) {
+        QString domain = piece.trimmed().toLower();
+        const qsizetype at = domain.indexOf(u'@');
+        if (at >= 0)
+            domain.remove(at, 1);
+        if (!domain.isEmpty())
+            domains.append(domain);
+    }
+    return domains;
+}
+
+PylonSettings pylonOf(const SettingsDraft &draft)
+{
+    PylonSettings pylon;
+    for (auto it = draft.pylon.cbegin(); it != draft.pylon.cend(); ++it)
+        pylon.insert(it.key(), it.value().trimmed());
+    pylon.insert(u"pylon_qty"_s, draft.boxesFirst ? u"boxes"_s : u"pieces"_s);
+    pylon.insert(u"pylon_mode"_s, draft.bridgeMode ? u"bridge"_s : u"api"_s);
+    return pylon;
+}
+
+bool needsReconnect(const SettingsDraft &draft, const Settings &settings)
+{
+    const auto imapChanged = [](const ImapDraft &account, const QString &host, int port, const QString &user,
+                                const QString &folder) {
+        return account.host.trimmed() != host || imapPort(account.port) != port || account.user.trimmed() != user
+               || account.folder != folder || !account.password.isEmpty();
+    };
+    return draft.mailKind != settings.mailKind || draft.outlookFolder != settings.outlookFolder
+           || imapChanged(draft.imap, settings.imapHost, settings.imapPort, settings.imapUser, settings.imapFolder)
+           || draft.mail2 != settings.mail2
+           || imapChanged(draft.imap2, settings.mail2Host, settings.mail2Port, settings.mail2User,
+                          settings.mail2Folder)
+           || draft.msFolderId != settings.msFolderId || draft.relayUrl.trimmed() != settings.relayUrl
+           || !draft.relayKey.isEmpty();
+}
+
+Settings applyDraft(const SettingsDraft &draft, Settings settings, const QString &exportDir)
+{
+    settings.mailKind = draft.mailKind;
+    settings.outlookFolder = draft.outlookFolder;
+    settings.imapProvider = draft.imap.provider;
+    settings.imapHost = draft.imap.host.trimmed();
+    settings.imapPort = imapPort(draft.imap.port).value_or(settings.imapPort);
+    settings.imapUser = draft.imap.user.trimmed();
+    settings.imapFolder = draft.imap.folder;
+    settings.mail2 = draft.mail2 && !draft.imap2.user.trimmed().isEmpty();
+    settings.mail2Provider = draft.imap2.provider;
+    settings.mail2Host = draft.imap2.host.trimmed();
+    settings.mail2Port = imapPort(draft.imap2.port).value_or(settings.mail2Port);
+    settings.mail2User = draft.imap2.user.trimmed();
+    settings.mail2Folder = draft.imap2.folder;
+    settings.sharedDomains = sharedDomainsOf(draft.sharedDomains);
+    settings.days = draft.days;
+    settings.markRead = draft.markRead;
+    settings.relayUrl = draft.relayUrl.trimmed();
+    settings.aiProvider = draft.localAi ? u"local"_s : draft.cloudProvider;
+    settings.aiOcr = draft.aiOcr;
+    settings.aiAssistant = draft.aiAssistant;
+    settings.aiLocalFirst = draft.aiLocalFirst;
+    settings.localThink = draft.localThink;
+    const QString exportFolder = draft.exportFolder.trimmed();
+    if (!(settings.outDir.isEmpty() && exportFolder == exportDir))
+        settings.outDir = exportFolder;
+    settings.pylon = pylonOf(draft);
+    if (draft.msFoldersLoaded) {
+        settings.msFolderId = draft.msFolderId;
+        settings.msFolderName = draft.msFolderId;
+        for (const auto &[id, name] : draft.msFolders) {
+            if (id == draft.msFolderId)
+                settings.msFolderName = name;
+        }
+    }
+    return settings;
+}
+
+QString okLine(const QString &text)
+{
+    return u"✔ "_s + text;
+}
+
+QString failedLine(std::exception_ptr failure)
+{
+    return u"✖ "_s + platform::ui::failureText(std::move(failure));
+}
+
+SettingsForm::SettingsForm(AppState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_draft(SettingsDraft::of(state.settings, state.outDir()))
+{
+}
+
+void SettingsForm::edit(const std::function<void(SettingsDraft &)> &change)
+{
+    change(m_draft);
+    Q_EMIT changed();
+}
+
+bool SettingsForm::builtInMsClientId()
+{
+    return !QStringLiteral(TALLIBO_MS_CLIENT_ID).isEmpty();
+}
+
+QString SettingsForm::pylonWarning() const
+{
+    return textOf(Pylon::plainHttpWarning(pylonOf(m_draft)));
+}
+
+void SettingsForm::setLine(Line which, const QString &text)
+{
+    m_lines.insert(int(which), text);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SettingsForm::run(std::function<QCoro::Task<>()> action)
+{
+    const QPointer<SettingsForm> self(this);
+    m_busy = true;
+    Q_EMIT changed();
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        m_busy = false;
+        Q_EMIT changed();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> SettingsForm::check(std::function<void(const QString &)> show, QString inProgress,
+                                  std::function<QCoro::Task<QString>()> body)
+{
+    const QPointer<SettingsForm> self(this);
+    const auto checking = [self, show, inProgress, body]() -> QCoro::Task<> {
+        show(inProgress);
+        QString line;
+        try {
+            const QString done = co_await body();
+            line = okLine(done);
+        } catch (...) {
+            line = failedLine(std::current_exception());
+        }
+        if (self)
+            show(line);
+    };
+    co_await run(checking);
+}
+
+QCoro::Task<> SettingsForm::testImap(bool second)
+{
+    const QPointer<SettingsForm> self(this);
+    const auto show = [this, second](const QString &line) {
+        account(second).status = line;
+        Q_EMIT changed();
+    };
+    const auto test = [this, self, second]() -> QCoro::Task<QString> {
+        const ImapDraft draft = account(second);
+        if (draft.password.isEmpty())
+            throw platform::AppError(textOf(u"Γράψτε τον κωδικό για τον έλεγχο."_s));
+        const std::optional<int> port = imapPort(draft.port);
+        if (!port)
+            throw platform::AppError(portProblem(draft));
+        const MailFolders folders =
+            co_await m_state.testImap(draft.host.trimmed(), *port, draft.user.trimmed(), draft.password);
+        if (self) {
+            ImapDraft &tested = account(second);
+            tested.folders = folders;
+            if (!hasId(folders, tested.folder))
+                tested.folder = folders.isEmpty() ? u"INBOX"_s : folders.first().first;
+        }
+        co_return foldersLine(folders.size());
+    };
+    co_await check(show, textOf(u"Σύνδεση…"_s), test);
+}
+
+QCoro::Task<> SettingsForm::signInMicrosoft()
+{
+    const QPointer<SettingsForm> self(this);
+    AppState &state = m_state;
+    const auto signIn = [this, self, &state]() -> QCoro::Task<QString> {
+        const QString clientId = m_draft.msClientId.trimmed();
+        if (!clientId.isEmpty())
+            state.settings.msClientId = clientId;
+        const MailFolders folders = co_await state.signInMicrosoft();
+        if (self) {
+            m_draft.msFolders = folders;
+            m_draft.msFoldersLoaded = true;
+            if (!hasId(folders, m_draft.msFolderId) && !folders.isEmpty()) {
+                const auto inbox = std::find_if(folders.cbegin(), folders.cend(), [](const auto &folder) {
+                    const QString name = folder.second.toLower();
+                    return name == u"inbox"_s || name == u"εισερχόμενα"_s;
+                });
+                m_draft.msFolderId = (inbox != folders.cend() ? *inbox : folders.first()).first;
+            }
+        }
+        co_return signedInLine(state.settings.msAccount);
+    };
+    co_await check(lineShower(Line::microsoft), textOf(u"Ανοίγει η σελίδα της Microsoft στον browser…"_s), signIn);
+}
+
+QCoro::Task<> SettingsForm::pickOutlookFolder()
+{
+    const QPointer<SettingsForm> self(this);
+    const auto pick = [this, self]() -> QCoro::Task<> {
+        try {
+            const std::optional<QString> folder = co_await order_intake::pickOutlookFolder();
+            if (self && folder)
+                edit([&folder](SettingsDraft &draft) { draft.outlookFolder = *folder; });
+        } catch (...) {
+            if (self)
+                Q_EMIT message(platform::ui::failureText(std::current_exception()));
+        }
+    };
+    co_await run(pick);
+}
+
+QCoro::Task<> SettingsForm::refreshMail()
+{
+    AppState &state = m_state;
+    const auto refresh = [&state]() -> QCoro::Task<> { co_await state.refresh(); };
+    co_await run(refresh);
+}
+
+std::function<void(const QString &)> SettingsForm::lineShower(Line which)
+{
+    return [this, which](const QString &text) { setLine(which, text); };
+}
+
+QCoro::Task<> SettingsForm::checkRelay()
+{
+    AppState &state = m_state;
+    const QString address = m_draft.relayUrl.trimmed();
+    const QString key = m_draft.relayKey.trimmed();
+    const auto test = [&state, address, key]() -> QCoro::Task<QString> {
+        co_await state.testRelay(address, key);
+        co_return textOf(u"Η υπηρεσία απαντά. Πατήστε «Αποθήκευση»."_s);
+    };
+    co_await check(lineShower(Line::relay), textOf(u"Έλεγχος…"_s), test);
+}
+
+void SettingsForm::setLocalAi(bool local)
+{
+    m_draft.localAi = local;
+    setLine(Line::ai, {});
+    loadKeyStored();
+}
+
+void SettingsForm::setCloudProvider(const QString &provider)
+{
+    m_draft.cloudProvider = provider;
+    setLine(Line::ai, {});
+    loadKeyStored();
+}
+
+QCoro::Task<> SettingsForm::loadKeyStored()
+{
+    const QPointer<SettingsForm> self(this);
+    const bool local = m_draft.localAi;
+    const QString provider = m_draft.cloudProvider;
+    bool stored = m_state.settings.aiModels.contains(u"local"_s);
+    if (!local)
+        stored = !(co_await m_state.aiKey(provider)).isEmpty();
+    // Only the answer for the choice still made counts.
+    if (self && m_draft.localAi == local && m_draft.cloudProvider == provider)
+        edit([stored](SettingsDraft &draft) { draft.aiKeyStored = stored; });
+}
+
+QCoro::Task<> SettingsForm::checkAi()
+{
+    const QPointer<SettingsForm> self(this);
+    AppState &state = m_state;
+    const bool localChosen = m_draft.localAi;
+    const QString provider = m_draft.cloudProvider;
+    const QString typed = m_draft.aiKey.trimmed();
+    const auto test = [this, self, &state, localChosen, provider, typed]() -> QCoro::Task<QString> {
+        QString done;
+        if (localChosen) {
+            const platform::ai::LocalAi local = localAi(state.aiAddresses.local);
+            const QStringList missing = co_await local.ollamaMissing();
+            if (!missing.isEmpty())
+                throw platform::AppError(missingModels(missing));
+            state.settings.aiModels.insert(u"local"_s, platform::ai::assistantModel());
+            const QString vision = co_await state.localVisionModel();
+            done = localReadyLine(vision);
+        } else {
+            QString key = typed;
+            if (key.isEmpty())
+                key = co_await state.aiKey(provider);
+            const platform::ai::CloudAi cloud(state.aiAddresses.cloud);
+            const QStringList models = co_await cloud.listModels(provider, key);
+            if (models.isEmpty())
+                throw platform::AppError(textOf(u"Το κλειδί δεν έχει πρόσβαση σε κατάλληλο μοντέλο."_s));
+            state.settings.aiModels.insert(provider, models.first());
+            if (!typed.isEmpty())
+                co_await state.setAiKey(provider, typed);
+            if (self)
+                m_draft.aiKey.clear();
+            done = keyGoodLine(models.first());
+        }
+        if (self)
+            m_draft.aiKeyStored = true;
+        co_return done;
+    };
+    co_await check(lineShower(Line::ai), textOf(u"Έλεγχος…"_s), test);
+}
+
+QCoro::Task<> SettingsForm::checkPylon()
+{
+    AppState &state = m_state;
+    const PylonSettings pylon = pylonOf(m_draft);
+    const QString password = m_draft.pylonPassword;
+    const auto test = [&state, pylon, password]() -> QCoro::Task<QString> {
+        co_await state.testPylon(pylon, password);
+        co_return textOf(u"Η σύνδεση με το Pylon πέτυχε."_s);
+    };
+    co_await check(lineShower(Line::pylon), textOf(u"Σύνδεση…"_s), test);
+}
+
+QCoro::Task<> SettingsForm::downloadPylon()
+{
+    AppState &state = m_state;
+    const PylonSettings pylon = pylonOf(m_draft);
+    const QString password = m_draft.pylonPassword;
+    const auto download = [&state, pylon, password]() -> QCoro::Task<QString> {
+        state.settings.pylon = pylon;
+        if (!password.isEmpty())
+            co_await state.setPylonPassword(password);
+        co_await state.saveSettings(false);
+        co_return co_await state.importFromPylon();
+    };
+    co_await check(lineShower(Line::pylon), textOf(u"Λήψη από το Pylon…"_s), download);
+}
+
+QCoro::Task<> SettingsForm::writeSecrets(AppState &state, SettingsDraft draft)
+{
+    if (!draft.imap.password.isEmpty())
+        co_await state.setImapPassword(draft.imap.password);
+    if (!draft.mail2)
+        co_await state.setImap2Password(std::nullopt);
+    else if (!draft.imap2.password.isEmpty())
+        co_await state.setImap2Password(draft.imap2.password);
+    if (draft.relayUrl.trimmed().isEmpty())
+        co_await state.setRelayKey(QString());
+    else if (!draft.relayKey.trimmed().isEmpty())
+        co_await state.setRelayKey(draft.relayKey.trimmed());
+    if (!draft.localAi && !draft.aiKey.trimmed().isEmpty())
+        co_await state.setAiKey(draft.cloudProvider, draft.aiKey.trimmed());
+    if (!draft.pylonPassword.isEmpty())
+        co_await state.setPylonPassword(draft.pylonPassword);
+}
+
+QCoro::Task<bool> SettingsForm::save()
+{
+    if (m_draft.mailKind == u"microsoft"_s && m_state.settings.msAccount.isEmpty() && !m_draft.msFoldersLoaded) {
+        Q_EMIT message(textOf(u"Πατήστε πρώτα «Σύνδεση με Microsoft»."_s));
+        co_return false;
+    }
+    if (const QString problem = draftProblem(m_draft); !problem.isEmpty()) {
+        Q_EMIT message(problem);
+        co_return false;
+    }
+    const QPointer<SettingsForm> self(this);
+    const SettingsDraft draft = m_draft;
+    AppState &state = m_state;
+    const auto write = [&state, draft]() -> QCoro::Task<> {
+        const bool reconnect = needsReconnect(draft, state.settings);
+        // Secrets first: the new connection reads them.
+        co_await writeSecrets(state, draft);
+        state.settings = applyDraft(draft, state.settings, state.outDir());
+        co_await state.saveSettings(reconnect);
+    };
+    try {
+        co_await run(write);
+    } catch (...) {
+        if (self)
+            Q_EMIT message(platform::ui::failureText(std::current_exception()));
+        co_return false;
+    }
+    co_return true;
+}
+
+} // namespace order_intake

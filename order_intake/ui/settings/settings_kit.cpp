@@ -1,0 +1,213 @@
+#include "order_intake/ui/settings/settings_kit.h"
+
+#include "order_intake/ui/settings/settings_form.h"
+#include "order_intake/ui/tips.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/theme.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace order_intake::settings_kit {
+
+namespace {
+
+constexpr int controlIndent = labelWidth + columnGap;
+
+} // namespace
+
+QWidget *row(const QString &label, QWidget *control, QWidget *trailing, const QString &hintText)
+{
+    auto *row = new QWidget;
+    auto *grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 2, 0, 2);
+    grid->setHorizontalSpacing(columnGap);
+    grid->setVerticalSpacing(4);
+    grid->setColumnMinimumWidth(0, labelWidth);
+    grid->setColumnStretch(1, 1);
+    // The label stands level with the control's line.
+    auto *title = new QLabel(label);
+    title->setFixedWidth(labelWidth);
+    title->setWordWrap(true);
+    title->setBuddy(control);
+    grid->addWidget(title, 0, 0, Qt::AlignVCenter | Qt::AlignLeft);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(8);
+    const bool fixed = control->maximumWidth() < QWIDGETSIZE_MAX;
+    line->addWidget(control, fixed ? 0 : 1);
+    if (trailing)
+        line->addWidget(trailing);
+    line->addStretch(fixed ? 1 : 0);
+    grid->addLayout(line, 0, 1);
+    if (!hintText.isEmpty())
+        grid->addWidget(hint(hintText, false), 1, 1);
+    if (!label.isEmpty())
+        control->setAccessibleName(label);
+    return row;
+}
+
+QLabel *hint(const QString &text, bool indent)
+{
+    auto *label = new QLabel(text);
+    label->setProperty("role", u"caption"_s);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (indent)
+        label->setContentsMargins(controlIndent, 0, 0, 0);
+    return label;
+}
+
+QWidget *indented(QWidget *child, int by)
+{
+    auto *box = new QWidget;
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(by, 0, 0, 0);
+    layout->addWidget(child);
+    layout->addStretch(1);
+    return box;
+}
+
+QLineEdit *field(const QString &placeholder, bool secret, int width)
+{
+    auto *edit = new QLineEdit;
+    edit->setPlaceholderText(placeholder);
+    if (secret) {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    }
+    if (width > 0)
+        edit->setFixedWidth(width);
+    return edit;
+}
+
+QPushButton *button(const QString &label, const QString &kind, const QString &icon)
+{
+    auto *button = new QPushButton(label);
+    if (!kind.isEmpty())
+        button->setProperty("kind", kind);
+    // Drawn in the colours of the theme it is shown in (paintIcon).
+    if (!icon.isEmpty())
+        button->setProperty("iconName", icon);
+    button->setAutoDefault(false);
+    tipped(label, button);
+    return button;
+}
+
+FormSection::FormSection(SettingsForm &form, const QString &id, const QString &heading, QWidget *parent)
+    : QWidget(parent)
+    , m_form(form)
+    , m_id(id)
+    , m_rows(new QVBoxLayout)
+{
+    setObjectName(u"settings-"_s + id);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 16, 0, 0);
+    layout->setSpacing(10);
+    auto *title = new QLabel(heading);
+    title->setProperty("role", u"subtitle"_s);
+    layout->addWidget(title);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(8);
+    layout->addLayout(m_rows);
+    auto *divider = new QFrame;
+    divider->setProperty("divider", true);
+    layout->addSpacing(8);
+    layout->addWidget(divider);
+    connect(&form, &SettingsForm::changed, this, &FormSection::sync);
+}
+
+void FormSection::sync()
+{
+    for (const auto &update : m_updates)
+        update();
+}
+
+void FormSection::add(QWidget *child)
+{
+    m_rows->addWidget(child);
+}
+
+void FormSection::onSync(std::function<void()> update)
+{
+    m_updates.push_back(std::move(update));
+}
+
+QWidget *FormSection::shownWhen(QWidget *child, std::function<bool()> condition)
+{
+    onSync([child, condition = std::move(condition)] { child->setVisible(condition()); });
+    return child;
+}
+
+QLineEdit *FormSection::text(std::function<QString &(SettingsDraft &)> value, const QString &placeholder,
+                             bool secret, int width)
+{
+    QLineEdit *edit = field(placeholder, secret, width);
+    connect(edit, &QLineEdit::textEdited, this, [this, value](const QString &typed) {
+        m_form.edit([&value, &typed](SettingsDraft &draft) { value(draft) = typed; });
+    });
+    onSync([this, edit, value] {
+        SettingsDraft draft = m_form.draft();
+        const QString shown = value(draft);
+        if (edit->text() != shown)
+            edit->setText(shown);
+    });
+    return edit;
+}
+
+QCheckBox *FormSection::flag(const QString &label, std::function<bool &(SettingsDraft &)> value)
+{
+    auto *box = new QCheckBox(label);
+    connect(box, &QCheckBox::toggled, this, [this, value](bool on) {
+        SettingsDraft draft = m_form.draft();
+        if (value(draft) != on)
+            m_form.edit([&value, on](SettingsDraft &edited) { value(edited) = on; });
+    });
+    onSync([this, box, value] {
+        SettingsDraft draft = m_form.draft();
+        box->setChecked(value(draft));
+    });
+    return box;
+}
+
+void paintIcon(QPushButton *button)
+{
+    const QString name = button->property("iconName").toString();
+    if (name.isEmpty())
+        return;
+    const platform::ui::Scheme &scheme = platform::ui::themeOf(button).scheme;
+    button->setIcon(platform::ui::icon(name, 18, button->property("kind") == u"filled"_s ? scheme.onPrimary : scheme.primary));
+}
+
+QPushButton *FormSection::action(QPushButton *button, std::function<QCoro::Task<>()> run)
+{
+    connect(button, &QPushButton::clicked, this, [run] { run(); });
+    onSync([this, button] {
+        button->setEnabled(!m_form.busy());
+        paintIcon(button);
+    });
+    return button;
+}
+
+QLabel *FormSection::status(std::function<QString()> text)
+{
+    auto *line = new QLabel;
+    line->setWordWrap(true);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->setContentsMargins(controlIndent, 0, 0, 0);
+    onSync([line, text = std::move(text)] {
+        const QString shown = text();
+        line->setText(shown);
+        line->setVisible(!shown.isEmpty());
+    });
+    return line;
+}
+
+} // namespace order_intake::settings_kit

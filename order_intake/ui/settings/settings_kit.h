@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QVBoxLayout;
+
+namespace order_intake {
+
+class SettingsForm;
+struct SettingsDraft;
+
+// The elements the settings sections are made of.
+namespace settings_kit {
+
+// The width of the label column; controls, hints and status lines start after it.
+constexpr int labelWidth = 190;
+constexpr int columnGap = 12;
+
+// A label in the label column, the control filling the rest, an optional
+// trailing control, and an optional hint under the control.
+QWidget *row(const QString &label, QWidget *control, QWidget *trailing = nullptr, const QString &hint = {});
+// A small muted text aligned with the controls (indented) or flush left.
+QLabel *hint(const QString &text, bool indented = true);
+// Indents the child, by default to the control column.
+QWidget *indented(QWidget *child, int by = labelWidth + columnGap);
+// A text field; a secret one hides its text; 0 fills the row.
+QLineEdit *field(const QString &placeholder = {}, bool secret = false, int width = 0);
+// A button of the given kind ("filled", "text", or "" for outlined), with the
+// label's tip when it has one; the icon, when given, goes before the label.
+QPushButton *button(const QString &label, const QString &kind = {}, const QString &icon = {});
+// Gives the button its icon in the colours of the theme it is shown in.
+void paintIcon(QPushButton *button);
+
+// A settings section over the form: heading, rows and a divider. Its
+// elements are bound to draft values and follow the form on every change.
+class FormSection : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FormSection(SettingsForm &form, const QString &id, const QString &heading, QWidget *parent = nullptr);
+
+    const QString &id() const { return m_id; }
+    // Shows the form's current values.
+    void sync();
+
+protected:
+    SettingsForm &form() const { return m_form; }
+    void add(QWidget *child);
+    // Runs at every sync, after the bound elements.
+    void onSync(std::function<void()> update);
+    // A widget shown only while the condition holds.
+    QWidget *shownWhen(QWidget *child, std::function<bool()> condition);
+
+    // Elements bound to a value of the draft.
+    QLineEdit *text(std::function<QString &(SettingsDraft &)> value, const QString &placeholder = {},
+                    bool secret = false, int width = 0);
+    QCheckBox *flag(const QString &label, std::function<bool &(SettingsDraft &)> value);
+    // A button that starts the form's action; disabled while one runs.
+    QPushButton *action(QPushButton *button, std::function<QCoro::Task<>()> run);
+    // A plain line aligned with the controls, hidden while its text is empty.
+    QLabel *status(std::function<QString()> text);
+
+private:
+    SettingsForm &m_form;
+    QString m_id;
+    QVBoxLayout *m_rows;
+    std::vector<std::function<void()>> m_updates;
+};
+
+} // namespace settings_kit
+} // namespace order_intake

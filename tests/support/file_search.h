@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QString>
+
+namespace test_support {
+
+// Whether any file below the folder holds the text in UTF-8.
+inline bool anyFileHolds(const QString &folder, const QString &text)
+{
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace test_support
