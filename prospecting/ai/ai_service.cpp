@@ -248,7 +248,7 @@ QStringList AiService::matchAreas(const QString &spoken, const QList<Area> &area
     const QString wanted = folded(spoken);
     if (wanted.isEmpty())
         return {};
-    const QString municipality = folded(u"Δήμος "_s) + wanted;
+    const QString municipality = foldGreek(u"Δήμος "_s) + wanted;
     QStringList exact;
     for (const Area &area : areas) {
         const QString name = folded(area.name);
