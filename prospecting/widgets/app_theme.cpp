@@ -24,6 +24,7 @@ platform::ui::Theme buildTheme()
     theme.page = AppColors::background();
     theme.panel = AppColors::surface();
     theme.line = AppColors::border();
+    theme.field = AppColors::surfaceHigh();
     theme.dense = true;
     theme.radius = {.card = 16,
                     .button = 12,

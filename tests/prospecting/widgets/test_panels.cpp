@@ -43,6 +43,8 @@ private Q_SLOTS:
         QCOMPARE(theme.page, AppColors::background());
         QCOMPARE(theme.panel, AppColors::surface());
         QCOMPARE(theme.line, AppColors::border());
+        QCOMPARE(theme.field, AppColors::surfaceHigh());
+        QVERIFY(theme.styleSheet().contains(u"background: %1; color"_s.arg(AppColors::surfaceHigh().name())));
         QCOMPARE(theme.scheme.primary, AppColors::accent());
         QCOMPARE(theme.scheme.secondary, AppColors::accent2());
         QCOMPARE(theme.scheme.surface, AppColors::surface());
