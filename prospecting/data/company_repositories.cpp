@@ -132,12 +132,16 @@ ChecksRepository::ChecksRepository(platform::BackendClient &client, std::optiona
 
 QCoro::Task<ViesCheck> ChecksRepository::vies(QString businessId)
 {
-    const QJsonValue gemi = co_await m_client.rpc(u"business_gemi"_s, businessParam(businessId));
+    // The repository may be gone when the first answer comes: the frame keeps its own.
+    platform::BackendClient &client = m_client;
+    const QUrl server = m_server;
+    const std::chrono::milliseconds timeout = m_timeouts.vies;
+    const QJsonValue gemi = co_await client.rpc(u"business_gemi"_s, businessParam(businessId));
     const QJsonValue afm = gemi.toObject().value("afm"_L1);
     if (!afm.isString() || afm.toString().isEmpty())
         co_return ViesCheck();
-    const platform::HttpAnswer answer = co_await platform::httpExchange(serverRequest(
-        m_client, m_server, u"/licensing/v1/checks/vies"_s, checkQuery(u"vat"_s, afm.toString()), m_timeouts.vies));
+    const platform::HttpAnswer answer = co_await platform::httpExchange(
+        serverRequest(client, server, u"/licensing/v1/checks/vies"_s, checkQuery(u"vat"_s, afm.toString()), timeout));
     co_return ViesCheck::fromRow(
         checkAnswer(answer, u"Ο έλεγχος VIES δεν είναι διαθέσιμος τώρα· δοκίμασε σε λίγο."_s));
 }

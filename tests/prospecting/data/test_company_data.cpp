@@ -191,6 +191,10 @@ private Q_SLOTS:
         QVERIFY(!sent.query.hasQueryItem(u"lang"_s));
         QCOMPARE(sent.header("authorization"), bearer());
 
+        // The task outlives the repository that made it.
+        QCoro::Task<ViesCheck> pending = [this] { return checks().vies(u"b1"_s); }();
+        QVERIFY(syncAwait(std::move(pending)).valid);
+
         I18n::setLang(AppLang::en);
         answer = R"({"valid":"true"})";
         const ViesCheck english = syncAwait(checks().vies(u"b1"_s));
