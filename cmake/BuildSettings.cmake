@@ -41,6 +41,14 @@ tallibo_setting(TALLIBO_CONFIG_PUBLIC_KEY "" "${public_key}" "the base64 text of
 tallibo_setting(TALLIBO_SUPPORT_MAILBOX "support@corvana.invalid" "^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+$"
   "a plain mail address" "The maker's support mailbox for problem reports")
 
+# The maker's public web site, where each company has a page.
+tallibo_setting(PROSPIRA_SITE_URL "https://corvana.invalid" "^https://[^/?#@\"]+$" "an https origin"
+  "The maker's public web site (an https origin): company pages")
+# The Google Maps Platform key of the map, places and satellite page (not a
+# secret: Google restricts it; empty until a real build sets it).
+tallibo_setting(PROSPIRA_GOOGLE_MAPS_KEY "" "^[A-Za-z0-9_-]*$" "a plain token"
+  "The Google Maps Platform API key")
+
 # The length of a key is checked apart: CMake's expressions have no counted repeats.
 foreach(key TALLIBO_UPDATE_PUBLIC_KEY TALLIBO_CONFIG_PUBLIC_KEY)
   string(LENGTH "${${key}}" length)

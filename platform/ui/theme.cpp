@@ -116,7 +116,8 @@ QString Theme::styleSheet() const
     sheet += u"QToolButton:focus { border: 2px solid %1; padding: 4px; }\n"_s.arg(css(s.primary));
     sheet += u"QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QPlainTextEdit, QTextEdit { "
              u"background: %1; color: %2; border: 1px solid %3; border-radius: %4px; padding: %5; }\n"_s.arg(
-                 css(panel), css(s.onSurface), css(line), QString::number(radius.field), padding);
+                 css(field.isValid() ? field : panel), css(s.onSurface), css(line), QString::number(radius.field),
+                 padding);
     sheet += u"QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus, QDateEdit:focus, "
              u"QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %1; padding: %2; }\n"_s.arg(css(s.primary),
                                                                                                   focusPadding);

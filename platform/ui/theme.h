@@ -23,6 +23,7 @@ struct Theme
     QColor page;  // page and canvas background
     QColor panel; // cards, fields, dialogs, sheets, menus
     QColor line;  // borders and dividers
+    QColor field; // input fields; the panel colour when not set
     QColor tooltipBackground = QColor(0x1F, 0x2A, 0x37);
     QColor tooltipText = Qt::white;
 

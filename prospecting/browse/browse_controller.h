@@ -3,6 +3,7 @@
 #include "platform/json/ordered_json.h"
 #include "prospecting/browse/filters.h"
 #include "prospecting/core/card_enums.h"
+#include "prospecting/data/google_places.h"
 #include "prospecting/data/records.h"
 
 #include <QFuture>
@@ -32,8 +33,6 @@ class RealtimeChannel;
 namespace prospecting {
 
 class LeadRepository;
-class PlaceLookup;
-struct GoogleDetails;
 
 // The waits of the controller; tests shorten them.
 struct BrowseTimings
@@ -71,8 +70,8 @@ struct UndoRecord
 
 struct GoogleLookup
 {
-    std::shared_ptr<const GoogleDetails> details; // none when Google does not know the business
-    qint64 remaining = 0;                         // lookups left today
+    std::optional<GoogleDetails> details; // none when Google does not know the business
+    qint64 remaining = 0;                 // lookups left today
 };
 
 // The prospecting application's shared browse state: the sales team's

@@ -2,7 +2,6 @@
 
 #include "platform/concurrency/lifetime_guard.h"
 #include "platform/errors/app_error.h"
-#include "prospecting/browse/place_lookup.h"
 #include "prospecting/core/connection_errors.h"
 #include "prospecting/core/i18n.h"
 #include "prospecting/data/lead_repository.h"

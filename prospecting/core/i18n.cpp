@@ -118,6 +118,29 @@ constexpr auto interfaceTexts = sortedByGreek(std::to_array<Row>({
     {u"Χωρίς αλυσίδες", u"Without chains"},
     {u"Κατηγορίες ομάδας: {0}", u"Team categories: {0}"},
     {u"Η επιχείρηση δεν είναι φορτωμένη", u"The business is not loaded"},
+    // Registry data, company checks and public money.
+    {u"Πηγή: ΓΕΜΗ – ΚΕΕΕ, ανοιχτά δεδομένα (ODC-BY-1.0)", u"Source: GEMI – KEEE, open data (ODC-BY-1.0)"},
+    {u"Νέα", u"New"},
+    {u"Σε επαφή", u"Contacted"},
+    {u"παρόμοιο όνομα", u"similar name"},
+    {u"ίδια οδός", u"same street"},
+    {u"ίδια πόλη", u"same town"},
+    {u"ίδιο site", u"same website"},
+    {u"ίδιο email", u"same email"},
+    {u"ΚΑΔ {0}", u"Activity code {0}"},
+    {u"Νομός {0}", u"Prefecture {0}"},
+    {u"Μορφή {0}", u"Legal form {0}"},
+    {u"Όριο ελέγχων για σήμερα.", u"Daily check limit reached."},
+    {u"Ο έλεγχος VIES δεν είναι διαθέσιμος τώρα· δοκίμασε σε λίγο.", u"The VIES check is not available now; try again shortly."},
+    {u"Ο έλεγχος δεν είναι διαθέσιμος τώρα· δοκίμασε σε λίγο.", u"The check is not available now; try again shortly."},
+    {u"Πηγές: λίστες κυρώσεων ΕΕ, ΟΗΕ και OFAC (ΗΠΑ)· λίστα μεγαλοοφειλετών ΑΑΔΕ (άρθρο 9 ν.3943/2011)· VIES (Ευρωπαϊκή Επιτροπή)", u"Sources: EU, UN and OFAC (USA) sanctions lists; AADE list of large debtors (article 9, law 3943/2011); VIES (European Commission)"},
+    {u"Πηγή: οικονομικές καταστάσεις στο ΓΕΜΗ (ODC-BY 1.0)· τα ποσά διαβάζονται αυτόματα από τα έγγραφα και ενδέχεται να έχουν λάθη.", u"Source: financial statements filed with GEMI (ODC-BY 1.0); amounts are read automatically from the documents and may contain errors."},
+    {u"Πηγές: ΚΗΜΔΗΣ (CC BY 4.0), Διαύγεια, anaptyxi.gov.gr (ΕΣΠΑ) — ανοιχτά δεδομένα του Δημοσίου", u"Sources: KIMDIS (CC BY 4.0), Diavgeia, anaptyxi.gov.gr (NSRF) — public open data"},
+    // Google maps.
+    {u"Χάρτης Google", u"Google map"},
+    {u"Δορυφόρος (Google)", u"Satellite (Google)"},
+    {u"Ο δορυφορικός χάρτης Google δεν είναι διαθέσιμος για αυτόν τον λογαριασμό ή την περιοχή.", u"The Google satellite map is not available for this account or region."},
+    {u"Δεν ήταν δυνατή η σύνδεση στον χάρτη Google ({0}).", u"Could not connect to the Google map ({0})."},
 }));
 
 // The category sections first, then the categories of each section, by the
@@ -275,7 +298,7 @@ constexpr bool disjoint()
     });
 }
 
-static_assert(interfaceTexts.size() == 84);
+static_assert(interfaceTexts.size() == 105);
 static_assert(categoryNames.size() == 112);
 static_assert(wellFormed(interfaceTexts) && wellFormed(categoryNames),
               "every Greek text has one row, and its English text the same placeholders in the same order");

@@ -9,14 +9,11 @@
 using namespace Qt::StringLiterals;
 
 namespace prospecting::rows {
-namespace {
 
 bool absent(const QJsonValue &value)
 {
     return value.isUndefined() || value.isNull();
 }
-
-} // namespace
 
 void fieldError(QLatin1StringView key, const char *wanted)
 {

@@ -25,6 +25,8 @@ public:
 
 namespace rows {
 
+// Missing or null.
+bool absent(const QJsonValue &value);
 // Fails the read: the key does not hold what is wanted (a Greek noun).
 [[noreturn]] void fieldError(QLatin1StringView key, const char *wanted);
 // A text; anything else (also a missing key) fails.

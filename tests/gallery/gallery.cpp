@@ -33,6 +33,12 @@
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/catalog_fixture.h"
 #include "tests/support/memory_secret_store.h"
+#include "prospecting/core/app_colors.h"
+#include "prospecting/core/category_icon.h"
+#include "prospecting/widgets/app_theme.h"
+#include "prospecting/widgets/glass.h"
+#include "prospecting/widgets/gradient_button.h"
+#include "platform/ui/icons.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -203,6 +209,85 @@ QWidget *elementsPage(AppState &state, bool narrow)
     return scroll;
 }
 
+// The prospecting application's shared panels and buttons in the current
+// palette of AppColors: glass cards and a pill, gradient buttons (one without
+// an action), a field, chips and category icons.
+QWidget *prospiraPanels()
+{
+    using namespace prospecting;
+    auto *page = new QWidget;
+    platform::ui::applyTheme(page, buildTheme());
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(32, 28, 32, 28);
+    layout->setSpacing(20);
+    auto *title = new QLabel(u"Παλέτα «%1» · %2"_s.arg(appPaletteName(AppColors::palette()),
+                                                        AppColors::light() ? u"φωτεινό"_s : u"σκούρο"_s));
+    title->setProperty("role", u"title"_s);
+    layout->addWidget(title);
+
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(20);
+    const auto muted = [](const QString &text) {
+        auto *label = new QLabel(text);
+        label->setStyleSheet(u"color: %1;"_s.arg(AppColors::textMuted().name()));
+        return label;
+    };
+    auto *business = new QWidget;
+    auto *businessLayout = new QVBoxLayout(business);
+    businessLayout->setContentsMargins(0, 0, 0, 0);
+    auto *name = new QLabel(u"Φούρνος «Το Στάχυ» — Ερμού 42"_s);
+    name->setProperty("role", u"subtitle"_s);
+    businessLayout->addWidget(name);
+    businessLayout->addWidget(muted(u"Αρτοποιείο · Αθήνα · τελευταία κλήση πριν από 3 ημέρες"_s));
+    auto *field = new QLineEdit;
+    field->setPlaceholderText(u"Σημείωση για την κλήση"_s);
+    businessLayout->addWidget(field);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(new GradientButton([] {}, u"Κλήση"_s, u"call"_s));
+    buttons->addWidget(new GradientButton({}, u"Αποστολή"_s, u"send"_s));
+    buttons->addStretch(1);
+    businessLayout->addLayout(buttons);
+    cards->addWidget(new Glass(business, 18, QMargins(20, 18, 20, 18)), 3);
+
+    auto *icons = new QWidget;
+    auto *iconsLayout = new QGridLayout(icons);
+    iconsLayout->setContentsMargins(0, 0, 0, 0);
+    iconsLayout->setSpacing(10);
+    const QString categories[] = {u"Φούρνος"_s, u"Καφετέρια"_s, u"Πιτσαρία"_s, u"Φαρμακείο"_s, u"Συνεργείο αυτοκινήτων"_s,
+                                  u"Κομμωτήριο"_s};
+    int row = 0;
+    for (const QString &category : categories) {
+        auto *icon = new QLabel;
+        icon->setPixmap(platform::ui::icon(categoryIcon(category, {}), 22, AppColors::accent()).pixmap(22, 22));
+        iconsLayout->addWidget(icon, row, 0);
+        iconsLayout->addWidget(new QLabel(category), row, 1);
+        ++row;
+    }
+    iconsLayout->setColumnStretch(1, 1);
+    cards->addWidget(new Glass(icons, 16, QMargins(18, 16, 18, 16)), 2);
+    layout->addLayout(cards);
+
+    auto *pillText = new QLabel(u"128 επιχειρήσεις στην περιοχή"_s);
+    pillText->setAlignment(Qt::AlignCenter);
+    auto *pillRow = new QHBoxLayout;
+    pillRow->addWidget(new Glass(pillText, 999, QMargins(18, 8, 18, 8)));
+    pillRow->addWidget(new GradientButton([] {}, u"Σχέδιο ημέρας"_s, u"route"_s,
+                                          {.gradient = {}, .height = 40, .radius = 12, .padding = {16, 0, 16, 0}}));
+    pillRow->addStretch(1);
+    layout->addLayout(pillRow);
+
+    auto *chips = new QHBoxLayout;
+    for (const QString &text : {u"Όλες"_s, u"Νέες"_s, u"Πελάτες"_s}) {
+        auto *chip = new platform::ui::Chip(text);
+        chip->setChecked(text == u"Νέες");
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    layout->addLayout(chips);
+    layout->addStretch(1);
+    return page;
+}
+
 class Gallery
 {
 public:
@@ -244,6 +329,7 @@ public:
             for (const Size &size : sizes)
                 screens(look, size);
         }
+        prospiraLooks();
     }
 
     int written() const { return m_written; }
@@ -618,6 +704,31 @@ private:
         page(look, size, u"ai-log"_s, [&] { return new AiLogPage(*m_state); });
         QCoro::waitFor(m_state->setAiKey(u"claude"_s, QString()));
         m_state->openOrder.reset();
+    }
+
+    // The prospecting panels in every palette, dark and light.
+    void prospiraLooks()
+    {
+        using prospecting::AppPalette;
+        const QList<AppPalette> palettes = m_smoke ? QList<AppPalette>{AppPalette::sunset}
+                                                   : QList<AppPalette>{AppPalette::ocean, AppPalette::indigo,
+                                                                       AppPalette::sunset, AppPalette::blue};
+        for (const AppPalette palette : palettes) {
+            for (const bool light : {false, true}) {
+                prospecting::AppColors::apply(palette, light);
+                const std::unique_ptr<QWidget> page(prospiraPanels());
+                page->resize(960, 600);
+                page->show();
+                settle();
+                const QString file = u"%1/prospira-panels-%2-%3.png"_s.arg(
+                    m_folder, prospecting::appPaletteName(palette), light ? u"light"_s : u"dark"_s);
+                if (m_smoke || page->grab().save(file))
+                    ++m_written;
+                else
+                    qWarning("cannot write %s", qPrintable(file));
+            }
+        }
+        prospecting::AppColors::apply(AppPalette::ocean, false);
     }
 
     QString m_folder;

@@ -1,5 +1,4 @@
 #include "prospecting/browse/browse_controller.h"
-#include "prospecting/browse/place_lookup.h"
 #include "prospecting/core/app_cache.h"
 #include "prospecting/core/connection_errors.h"
 #include "tests/prospecting/browse/browse_stand.h"
@@ -22,14 +21,6 @@ using test_support::syncAwait;
 
 using Edit = std::function<void(Filters &)>;
 Q_DECLARE_METATYPE(Edit)
-
-namespace prospecting {
-// What the place lookup's fake answers.
-struct GoogleDetails
-{
-    QString name;
-};
-} // namespace prospecting
 
 namespace {
 
@@ -83,10 +74,12 @@ public:
         co_return found;
     }
 
-    QCoro::Task<std::shared_ptr<const GoogleDetails>> details(QString placeId) override
+    QCoro::Task<GoogleDetails> details(QString placeId) override
     {
         asked.append(u"details "_s + placeId);
-        co_return std::make_shared<const GoogleDetails>(GoogleDetails{u"Google "_s + placeId});
+        GoogleDetails details;
+        details.name = u"Google "_s + placeId;
+        co_return details;
     }
 };
 
@@ -570,7 +563,7 @@ private Q_SLOTS:
         QTRY_VERIFY(controller().selected().has_value());
         const GoogleLookup found = syncAwait(controller().googleDetails(places, u"b1"_s));
         QCOMPARE(found.remaining, 7);
-        QCOMPARE(found.details->name, u"Google gp1"_s);
+        QCOMPARE(found.details->name, std::optional<QString>(u"Google gp1"_s));
         QCOMPARE(controller().selected()->googlePlaceId, u"gp1"_s);
         QCOMPARE(backend().rpcCalls(u"set_google_place_id"_s).first().body,
                  QByteArray(R"({"p_business_id":"b1","p_place_id":"gp1"})"));
