@@ -53,6 +53,19 @@ struct ReferenceData
     QList<CallScript> scripts;
 };
 
+// Waits for the read whatever came before it, keeping the first failure.
+template<typename T>
+QCoro::Task<> settle(QCoro::Task<T> read, T &into, std::exception_ptr &failure)
+{
+    try {
+        into = co_await std::move(read);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+}
+
+// Every read is waited for, even after one failed: none may outlive the start.
 QCoro::Task<ReferenceData> fetchReference(LeadRepository &repository)
 {
     auto categories = repository.categories();
@@ -64,14 +77,17 @@ QCoro::Task<ReferenceData> fetchReference(LeadRepository &repository)
     auto tags = repository.tags();
     auto scripts = repository.scripts();
     ReferenceData data;
-    data.categories = co_await std::move(categories);
-    data.areas = co_await std::move(areas);
-    data.team = co_await std::move(team);
-    data.assignments = co_await std::move(assignments);
-    data.isAdmin = co_await std::move(isAdmin);
-    data.interests = co_await std::move(interests);
-    data.tags = co_await std::move(tags);
-    data.scripts = co_await std::move(scripts);
+    std::exception_ptr failure;
+    co_await settle(std::move(categories), data.categories, failure);
+    co_await settle(std::move(areas), data.areas, failure);
+    co_await settle(std::move(team), data.team, failure);
+    co_await settle(std::move(assignments), data.assignments, failure);
+    co_await settle(std::move(isAdmin), data.isAdmin, failure);
+    co_await settle(std::move(interests), data.interests, failure);
+    co_await settle(std::move(tags), data.tags, failure);
+    co_await settle(std::move(scripts), data.scripts, failure);
+    if (failure)
+        std::rethrow_exception(failure);
     co_return data;
 }
 
