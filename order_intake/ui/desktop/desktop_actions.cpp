@@ -46,33 +46,58 @@ QString failureNow()
 
 } // namespace
 
-QCoro::Task<> DesktopHome::fromTransferCode()
+QCoro::Task<> DesktopHome::addAndSelect(QString title, QCoro::Task<std::optional<QString>> storing)
 {
     const QPointer<DesktopHome> alive(this);
     std::optional<QString> id;
     std::optional<QString> failure;
     try {
-        const QVariant given = co_await openScreen(Screen::transferCode);
-        if (given.isValid())
-            id = given.toString();
+        id = co_await std::move(storing);
     } catch (...) {
         failure = failureNow();
     }
     if (!alive)
         co_return;
     if (failure) {
-        co_await info(u"Tessaro"_s, *failure);
+        co_await info(title, *failure);
         co_return;
     }
     selectId(id);
 }
 
+QCoro::Task<std::optional<QString>> DesktopHome::transferred()
+{
+    const QVariant id = co_await openScreen(Screen::transferCode);
+    if (!id.isValid())
+        co_return std::nullopt;
+    co_return id.toString();
+}
+
+QCoro::Task<std::optional<QString>> DesktopHome::storeFile(QString path)
+{
+    const bool pdf = path.toLower().endsWith(u".pdf"_s);
+    auto reading = platform::offThread([path] { return readScanFile(path); });
+    QByteArray bytes = (co_await reading).take();
+    if (!pdf)
+        bytes = co_await images::shrinkToJpeg(bytes);
+    const QString id = co_await m_state.addScan(bytes, pdf);
+    co_return id;
+}
+
+QCoro::Task<std::optional<QString>> DesktopHome::storeText(QString text)
+{
+    const QString id = co_await m_state.addText(std::move(text));
+    co_return id;
+}
+
+QCoro::Task<> DesktopHome::fromTransferCode()
+{
+    co_await addAndSelect(u"Tessaro"_s, transferred());
+}
+
 QCoro::Task<> DesktopHome::repeatOrder()
 {
-    const QPointer<DesktopHome> alive(this);
-    const std::optional<QString> id = co_await pickRepeat(this, m_state);
-    if (alive)
-        selectId(id);
+    co_await addAndSelect(order_intake::tr(u"Ξανά την προηγούμενη"_s), pickRepeat(this, m_state));
 }
 
 bool DesktopHome::aiReady()
@@ -86,67 +111,28 @@ bool DesktopHome::aiReady()
 
 QCoro::Task<> DesktopHome::fromScanner()
 {
-    if (!aiReady())
-        co_return;
-    const QPointer<DesktopHome> alive(this);
-    std::optional<QString> id;
-    std::optional<QString> failure;
-    try {
-        id = co_await m_state.scanFromScanner();
-    } catch (...) {
-        failure = failureNow();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        co_await info(order_intake::tr(u"Σάρωση"_s), *failure);
-        co_return;
-    }
-    selectId(id);
+    if (aiReady())
+        co_await addAndSelect(order_intake::tr(u"Σάρωση"_s), m_state.scanFromScanner());
 }
 
 QCoro::Task<> DesktopHome::fromFile()
 {
     const QPointer<DesktopHome> alive(this);
     const std::optional<QString> path = co_await m_seams.chooseFile(this);
-    if (!alive || !path || !aiReady())
-        co_return;
-    const bool pdf = path->toLower().endsWith(u".pdf"_s);
-    std::optional<QString> id;
-    std::optional<QString> failure;
-    try {
-        auto reading = platform::offThread([file = *path] { return readScanFile(file); });
-        QByteArray bytes = (co_await reading).take();
-        if (!pdf)
-            bytes = co_await images::shrinkToJpeg(bytes);
-        if (!alive)
-            co_return;
-        id = co_await m_state.addScan(bytes, pdf);
-    } catch (...) {
-        failure = failureNow();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        co_await info(order_intake::tr(u"Σάρωση"_s), *failure);
-        co_return;
-    }
-    selectId(id);
+    if (alive && path && aiReady())
+        co_await addAndSelect(order_intake::tr(u"Σάρωση"_s), storeFile(*path));
 }
 
 QCoro::Task<> DesktopHome::pasteOrder()
 {
     const QString text = m_seams.clipboardText();
+    const QString title = order_intake::tr(u"Επικόλληση παραγγελίας"_s);
     if (text.trimmed().isEmpty()) {
-        co_await info(order_intake::tr(u"Επικόλληση παραγγελίας"_s),
-                      order_intake::tr(u"Το πρόχειρο είναι άδειο.\n\nΣτο Viber (ή WhatsApp κ.λπ.) επιλέξτε το "
-                                       u"μήνυμα, πατήστε Ctrl+C και ξαναδοκιμάστε."_s));
+        co_await info(title, order_intake::tr(u"Το πρόχειρο είναι άδειο.\n\nΣτο Viber (ή WhatsApp κ.λπ.) επιλέξτε το "
+                                              u"μήνυμα, πατήστε Ctrl+C και ξαναδοκιμάστε."_s));
         co_return;
     }
-    const QPointer<DesktopHome> alive(this);
-    const QString id = co_await m_state.addText(text);
-    if (alive)
-        selectId(id);
+    co_await addAndSelect(title, storeText(text));
 }
 
 QCoro::Task<> DesktopHome::deleteScan(std::optional<MailHeader> header)

@@ -705,8 +705,8 @@ void DesktopHome::clearSelection()
 
 void DesktopHome::showPage()
 {
-    if (m_page && m_selected && m_page->controller().order()
-        && m_page->property("mailId").toString() == m_selected->id)
+    // The page is the selected item's: another item gets a page of its own.
+    if (m_page && m_selected && m_page->property("mailId").toString() == m_selected->id)
         return;
     if (m_page) {
         m_right->removeWidget(m_page);

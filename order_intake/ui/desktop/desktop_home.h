@@ -166,6 +166,14 @@ private:
     // Opens the screen through the registry; what it gives back.
     QCoro::Task<QVariant> openScreen(Screen screen, QString argument = {});
     QCoro::Task<> go(Screen screen, QString argument = {});
+    // Selects the item the work stores (none: nothing); a failure shows in a
+    // dialog of the title, while the window is shown.
+    QCoro::Task<> addAndSelect(QString title, QCoro::Task<std::optional<QString>> storing);
+    // The item a transfer code brought.
+    QCoro::Task<std::optional<QString>> transferred();
+    // A photo shrunk, or a PDF as it is.
+    QCoro::Task<std::optional<QString>> storeFile(QString path);
+    QCoro::Task<std::optional<QString>> storeText(QString text);
     // Photos and scans need the AI reader; explains it when it is off.
     bool aiReady();
     QCoro::Task<> refreshWith(bool sound);

@@ -300,10 +300,16 @@ private Q_SLOTS:
         QTRY_COMPARE(m_alerts, 1);
         QVERIFY(m_home->titleLine()->text().endsWith(u" · 2 νέα"_s));
         QVERIFY(m_home->titleLine()->text().startsWith(u"held@alfa.gr · ανανέωση "_s));
+        // A quiet refresh overtakes the button's: its new mail makes no sound for either.
         QTest::mouseClick(m_home->refreshButton(), Qt::LeftButton);
         QTRY_COMPARE(m_source->waiting.size(), 2);
-        m_source->answer(1, {u"a"_s, u"b"_s, u"c"_s});
+        trigger(m_home->rowMenu(m_home->visible().first(), QPoint(10, 10)), u"refresh"_s);
+        QTRY_COMPARE(m_source->waiting.size(), 3);
+        m_source->answer(2, {u"a"_s, u"b"_s, u"c"_s, u"d"_s});
         QTRY_VERIFY(!m_state->busy);
+        m_source->answer(1, {u"a"_s});
+        QTest::qWait(20);
+        QCOMPARE(m_state->newMails, 1);
         QCOMPARE(m_alerts, 1);
     }
 
