@@ -48,11 +48,13 @@ QCoro::Task<> DayFiguresLoader::reload()
 {
     const quint64 load = ++m_loads;
     const platform::LifetimeGuard alive(this);
-    const std::optional<QList<OrderStat>> records = co_await alive(m_state.loadStats());
+    std::optional<QList<OrderStat>> records = co_await alive(m_state.loadStats());
     if (!records || load != m_loads)
         co_return;
     const QDateTime now = QDateTime::currentDateTime();
-    auto summing = platform::offThread([records = *records, now] { return dayFigures(records, now); });
+    // The worker holds the only copy, so the records are freed there too.
+    auto summing = platform::offThread([records = std::move(*records), now] { return dayFigures(records, now); });
+    records.reset();
     auto summed = co_await summing;
     if (!alive || load != m_loads)
         co_return;

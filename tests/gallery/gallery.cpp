@@ -36,6 +36,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -505,6 +506,9 @@ private:
             auto *made = new DesktopHome(*m_state);
             layout->addWidget(made);
             settle();
+            // Collapsed, wherever the pointer was when the window showed.
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(made->sidebar(), &leave);
             return made;
         };
         {

@@ -322,9 +322,9 @@ QWidget *DesktopHome::buildTopBar()
     m_search->setObjectName(u"search"_s);
     m_search->setFixedWidth(280);
     m_search->setPlaceholderText(order_intake::tr(u"Αναζήτηση πελάτη, email ή θέματος"_s));
-    const QColor muted = platform::ui::themeOf(this).scheme.onSurfaceVariant;
-    m_search->addAction(platform::ui::icon(u"search"_s, 18, muted), QLineEdit::LeadingPosition);
-    QAction *clear = m_search->addAction(platform::ui::icon(u"clear"_s, 18, muted), QLineEdit::TrailingPosition);
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    QAction *clear = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_clearSearch = clear;
     clear->setObjectName(u"clearSearch"_s);
     clear->setToolTip(order_intake::tr(u"Καθαρισμός αναζήτησης"_s));
     clear->setVisible(false);
@@ -341,9 +341,6 @@ QWidget *DesktopHome::buildTopBar()
     m_days->setPopupMode(QToolButton::InstantPopup);
     m_days->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_days->setLayoutDirection(Qt::RightToLeft);
-    m_days->setStyleSheet(u"QToolButton { border: 1px solid %1; border-radius: 10px; padding: 6px 10px; }"
-                          u"QToolButton::menu-indicator { image: none; }"_s.arg(
-                              platform::ui::themeOf(this).scheme.outlineVariant.name()));
     platform::ui::setTip(m_days, order_intake::tr(u"Από πόσες ημέρες πίσω διαβάζονται τα email."_s));
     auto *daysMenu = new QMenu(m_days);
     daysMenu->setObjectName(u"daysMenu"_s);
@@ -371,7 +368,6 @@ QWidget *DesktopHome::buildTopBar()
 
     m_refresh = new QPushButton(order_intake::tr(u"Ανανέωση"_s));
     m_refresh->setObjectName(u"refresh"_s);
-    m_refresh->setIcon(platform::ui::icon(u"refresh"_s, 18, platform::ui::themeOf(this).scheme.primary));
     tipped(m_refresh->text(), m_refresh);
     QObject::connect(m_refresh, &QPushButton::clicked, this, [this] { run(refresh(), QString()); });
     row->addWidget(m_refresh);
@@ -581,6 +577,7 @@ void DesktopHome::sync()
     if (m_state.update)
         update->setLook(u"system_update"_s, order_intake::trf(u"Νέα έκδοση {0}"_s, {m_state.update->version}),
                         tipFor(order_intake::tr(u"Ενημέρωση"_s)));
+    restyle();
     const bool dark = platform::ui::themeOf(this).dark;
     SideEntry *theme = entry(u"theme"_s);
     theme->setLook(dark ? u"light_mode"_s : u"dark_mode"_s,
@@ -595,7 +592,6 @@ void DesktopHome::sync()
                     + order_intake::tr(m_state.newMails == 1 ? u"νέο"_s : u"νέα"_s));
     m_titleLine->setText(line.join(u" · "_s));
     m_days->setText(daysText(settings.days));
-    m_days->setIcon(platform::ui::icon(u"arrow_drop_down"_s, 18, platform::ui::themeOf(this).scheme.onSurfaceVariant));
     for (QAction *choice : m_days->menu()->actions())
         choice->setChecked(choice->data().toInt() == settings.days);
     {
@@ -608,6 +604,25 @@ void DesktopHome::sync()
     syncFigures();
     syncStatus();
     placeChildren();
+}
+
+void DesktopHome::restyle()
+{
+    const platform::ui::Scheme scheme = platform::ui::themeOf(this).scheme;
+    m_searchIcon->setIcon(platform::ui::icon(u"search"_s, 18, scheme.onSurfaceVariant));
+    m_clearSearch->setIcon(platform::ui::icon(u"clear"_s, 18, scheme.onSurfaceVariant));
+    m_days->setIcon(platform::ui::icon(u"arrow_drop_down"_s, 18, scheme.onSurfaceVariant));
+    m_days->setStyleSheet(u"QToolButton { border: 1px solid %1; border-radius: 10px; padding: 6px 10px; }"
+                          u"QToolButton::menu-indicator { image: none; }"_s.arg(scheme.outlineVariant.name()));
+    m_refresh->setIcon(platform::ui::icon(u"refresh"_s, 18, scheme.primary));
+}
+
+void DesktopHome::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The theme arrives with the window the home is placed in, and with every switch.
+    if (m_sidebar && (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange))
+        sync();
 }
 
 void DesktopHome::syncFigures()

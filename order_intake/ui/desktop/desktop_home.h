@@ -17,6 +17,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -140,6 +141,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -152,6 +154,8 @@ private:
     // Follows the state: everything but the list's own rows.
     void sync();
     void syncStatus();
+    // The colours of the theme the home is shown in.
+    void restyle();
     void syncFigures();
     void placeChildren();
     void layoutSplit();
@@ -197,6 +201,8 @@ private:
     QMenu *m_helpMenu = nullptr;
     QLabel *m_titleLine = nullptr;
     QLineEdit *m_search = nullptr;
+    QAction *m_searchIcon = nullptr;
+    QAction *m_clearSearch = nullptr;
     QToolButton *m_days = nullptr;
     QAbstractButton *m_onlyOrders = nullptr;
     QPushButton *m_refresh = nullptr;

@@ -8,6 +8,7 @@
 #include "order_intake/ui/modern.h"
 #include "platform/ui/chips.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/theme.h"
 
@@ -101,14 +102,22 @@ void MailRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QString sender = header.name.isEmpty() ? header.from : header.name;
     painter->drawText(QRectF(left, row.top() + 8, middle, 22), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(name).elidedText(sender, Qt::ElideRight, int(middle)));
-    QString subject = header.subject;
-    if (header.hasAttachments && !scan)
-        subject += u"  📎"_s;
+    // The paper clip is drawn as an icon: not every system has a font with its emoji.
+    const bool clip = header.hasAttachments && !scan;
+    constexpr int clipWidth = 20;
     const QFont subjectFont = platform::ui::uiFont(13);
+    const QFontMetrics subjectMetrics(subjectFont);
+    const QString subject =
+        subjectMetrics.elidedText(header.subject, Qt::ElideRight, int(middle) - (clip ? clipWidth : 0));
     painter->setFont(subjectFont);
     painter->setPen(scheme.onSurfaceVariant);
-    painter->drawText(QRectF(left, row.top() + 32, middle, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(subjectFont).elidedText(subject, Qt::ElideRight, int(middle)));
+    const QRectF subjectRect(left, row.top() + 32, middle, 20);
+    painter->drawText(subjectRect, Qt::AlignLeft | Qt::AlignVCenter, subject);
+    if (clip) {
+        const qreal x = left + subjectMetrics.horizontalAdvance(subject) + 6;
+        platform::ui::paintIcon(*painter, QRectF(x, subjectRect.center().y() - 7, 14, 14), u"attach_file"_s,
+                                scheme.onSurfaceVariant);
+    }
     painter->restore();
 }
 
