@@ -493,7 +493,7 @@ private Q_SLOTS:
         QCOMPARE(m_home->statusRight()->text(), u"9 είδη στον κατάλογο"_s);
         // Four in a row from 1000 pixels of figures on, else two rows of two.
         const auto cards = m_home->figures();
-        QCOMPARE(cards.at(3)->y() == cards.at(0)->y(), cards.at(0)->parentWidget()->width() >= 1000);
+        QTRY_COMPARE(cards.at(3)->y() == cards.at(0)->y(), cards.at(0)->parentWidget()->width() >= 1000);
     }
 
     void statusText_data()
