@@ -6,6 +6,7 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/order_stats.h"
 #include "order_intake/app/state.h"
+#include "order_intake/app/update.h"
 #include "order_intake/ui/desktop/desktop_home.h"
 #include "order_intake/ui/desktop/mail_list.h"
 #include "order_intake/ui/desktop/sidebar.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
@@ -538,6 +540,27 @@ private Q_SLOTS:
         QCOMPARE(listColumnWidth(area, wanted), width);
     }
 
+    // The list follows the handle at once, also back from beyond its limit.
+    void dragTheSplit()
+    {
+        openHome();
+        QWidget *card = m_home->findChild<QWidget *>(u"listCard"_s);
+        QWidget *handle = m_home->findChild<QWidget *>(u"splitHandle"_s);
+        QTRY_COMPARE(card->width(), 366);
+        const QPoint middle = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, middle);
+        for (const auto &[dx, width] : {std::pair{100, 466}, std::pair{2000, 550}, std::pair{-50, 500}}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(middle + QPoint(dx, 0)),
+                             handle->mapToGlobal(QPointF(middle + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(handle, &move);
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(middle), handle->mapToGlobal(QPointF(middle)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(handle, &press);
+            QTRY_COMPARE(card->width(), width);
+        }
+    }
+
     void sidebarHoverAndPin()
     {
         openHome();
@@ -564,6 +587,11 @@ private Q_SLOTS:
         QVERIFY(!sidebar->graphicsEffect());
         QApplication::sendEvent(sidebar, &leave);
         QCOMPARE(sidebar->width(), Sidebar::openWidth);
+        // The update entry is there only while an update is offered.
+        m_state->update = AppUpdate{u"1.5.0"_s, {}, {}, {}, 0};
+        m_state->touch(AppState::Area::update);
+        QVERIFY(m_home->entry(u"update"_s)->isVisible());
+        QCOMPARE(m_home->entry(u"update"_s)->label(), u"Νέα έκδοση 1.5.0"_s);
         // No waiting orders: no badge.
         for (const QString &id : {u"a"_s, u"b"_s, u"c"_s})
             m_state->sent.add(id);
