@@ -55,6 +55,82 @@ QString daysText(int days)
     return QString::number(days) + u' ' + order_intake::tr(days == 1 ? u"ημέρα"_s : u"ημέρες"_s);
 }
 
+// Lays its widgets out left to right, at their preferred sizes, and wraps
+// onto further lines when the width runs out.
+class FlowLayout : public QLayout
+{
+public:
+    explicit FlowLayout(QWidget *parent, int spacing)
+        : QLayout(parent)
+        , m_spacing(spacing)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~FlowLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (const QLayoutItem *item : m_items)
+            size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+
+private:
+    // The height the items take in the rectangle's width; moves them there when asked.
+    // Items are centred on their line.
+    int place(const QRect &rect, bool move) const
+    {
+        int y = rect.y();
+        qsizetype first = 0;
+        while (first < m_items.size()) {
+            // The items of this line and its height.
+            int x = rect.x();
+            int line = 0;
+            qsizetype end = first;
+            for (; end < m_items.size(); ++end) {
+                const QSize hint = m_items.at(end)->sizeHint();
+                if (end > first && x + hint.width() > rect.right() + 1)
+                    break;
+                x += hint.width() + m_spacing;
+                line = std::max(line, hint.height());
+            }
+            x = rect.x();
+            for (qsizetype i = first; move && i < end; ++i) {
+                const QSize hint = m_items.at(i)->sizeHint();
+                m_items.at(i)->setGeometry(QRect(QPoint(x, y + (line - hint.height()) / 2), hint));
+                x += hint.width() + m_spacing;
+            }
+            y += line + (end < m_items.size() ? m_spacing : 0);
+            first = end;
+        }
+        return y - rect.y();
+    }
+
+    QList<QLayoutItem *> m_items;
+    int m_spacing;
+};
+
 // The four figures in one row from 1000 pixels on, else two rows of two.
 class FiguresRow : public QWidget
 {
@@ -150,6 +226,8 @@ public:
         m_text->setObjectName(u"emptyText"_s);
         m_text->setAlignment(Qt::AlignCenter);
         m_text->setWordWrap(true);
+        m_text->setMinimumWidth(0);
+        m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_settings->setObjectName(u"emptySettings"_s);
         m_settings->setProperty("kind", u"filled"_s);
         QObject::connect(m_settings, &QPushButton::clicked, this, std::move(openSettings));
@@ -168,13 +246,15 @@ public:
         if (!catalogue) {
             m_text->setText(order_intake::tr(
                 u"Ξεκινήστε: ορίστε τον κατάλογο ειδών του ERP και τον λογαριασμό email σας"_s));
-            m_text->setStyleSheet(u"font-size: 16px; color: %1;"_s.arg(theme.scheme.onSurfaceVariant.name()));
+            m_text->setFont(platform::ui::uiFont(16));
+            m_text->setStyleSheet(u"color: %1;"_s.arg(theme.scheme.onSurfaceVariant.name()));
             m_settings->setText(order_intake::tr(u"Ρυθμίσεις"_s));
             m_settings->setIcon(platform::ui::icon(u"settings"_s, 18, theme.scheme.onPrimary));
         } else {
             m_text->setText(
                 order_intake::tr(u"Διαλέξτε ένα email από τα αριστερά\nή «Νέα παραγγελία» για φωτογραφία ή μήνυμα Viber"_s));
-            m_text->setStyleSheet(u"color: %1; line-height: 160%;"_s.arg(theme.scheme.outline.name()));
+            m_text->setFont(platform::ui::uiFont(14));
+            m_text->setStyleSheet(u"color: %1;"_s.arg(theme.scheme.outline.name()));
         }
         m_watermark = watermark;
         m_logo = logo ? QImage::fromData(*logo) : QImage();
@@ -298,9 +378,7 @@ QWidget *DesktopHome::buildTopBar()
 {
     auto *bar = new QWidget;
     bar->setObjectName(u"topBar"_s);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *row = new FlowLayout(bar, 12);
 
     auto *titleBlock = new QWidget;
     titleBlock->setFixedWidth(240);
@@ -371,7 +449,6 @@ QWidget *DesktopHome::buildTopBar()
     tipped(m_refresh->text(), m_refresh);
     QObject::connect(m_refresh, &QPushButton::clicked, this, [this] { run(refresh(), QString()); });
     row->addWidget(m_refresh);
-    row->addStretch(1);
     return bar;
 }
 
