@@ -338,18 +338,15 @@ DesktopHome::DesktopHome(AppState &state, DesktopSeams seams, QWidget *parent)
 {
     setObjectName(u"desktopHome"_s);
     m_filter->setOnlyOrders(state.settings.onlyOrders);
-    m_content = new QWidget(this);
-    m_content->setObjectName(u"content"_s);
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(20, 14, 20, 6);
-    column->setSpacing(12);
-    column->addWidget(buildTopBar());
-    column->addWidget(buildFigures());
-    column->addWidget(buildSplit(), 1);
-    column->addWidget(buildStatusBar());
-    buildSidebar();
+    build();
 
     QObject::connect(&state, &AppState::changed, this, &DesktopHome::sync);
+    // Another language builds the window anew; the selection, the search and the list width stay.
+    QObject::connect(&OrderI18n::instance(), &OrderI18n::changed, this, [this] {
+        build();
+        showPage();
+        sync();
+    });
     QObject::connect(m_dayFigures.get(), &DayFiguresLoader::changed, this, &DesktopHome::syncFigures);
     m_poll.setInterval(pollEvery);
     QObject::connect(&m_poll, &QTimer::timeout, this, &DesktopHome::poll);
@@ -372,6 +369,37 @@ DesktopHome::~DesktopHome()
     QObject::disconnect(&m_state, nullptr, this, nullptr);
     // The page goes before the models it may still notify through the state.
     delete m_page;
+}
+
+void DesktopHome::build()
+{
+    const QString search = m_search ? m_search->text() : QString();
+    // The page leaves its stack before the stack goes (as on another selection).
+    if (m_page) {
+        m_right->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    // The old widgets may be running the call that changed the language.
+    for (QObject *old : std::initializer_list<QObject *>{m_content, m_sidebar, m_newOrderMenu, m_helpMenu}) {
+        if (auto *widget = qobject_cast<QWidget *>(old)) {
+            widget->hide();
+            widget->deleteLater();
+        }
+    }
+    m_page.clear();
+    m_content = new QWidget(this);
+    m_content->setObjectName(u"content"_s);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(20, 14, 20, 6);
+    column->setSpacing(12);
+    column->addWidget(buildTopBar());
+    column->addWidget(buildFigures());
+    column->addWidget(buildSplit(), 1);
+    column->addWidget(buildStatusBar());
+    buildSidebar();
+    m_search->setText(search);
+    m_content->show();
+    m_sidebar->show();
 }
 
 QWidget *DesktopHome::buildTopBar()

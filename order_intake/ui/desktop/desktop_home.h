@@ -145,6 +145,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's widgets in the current language (anew: the old ones go).
+    void build();
     QWidget *buildTopBar();
     QWidget *buildFigures();
     QWidget *buildSplit();

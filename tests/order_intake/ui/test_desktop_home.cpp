@@ -599,14 +599,25 @@ private Q_SLOTS:
         QCOMPARE(orders->badge(), 0);
     }
 
-    void englishLabels()
+    // Another language builds the window anew, keeping the selection and the search.
+    void switchToEnglish()
     {
-        OrderI18n::use(u"en");
         openHome();
+        listFirst({u"a"_s, u"b"_s});
+        m_home->selectId(u"b"_s);
+        typeText(m_home->searchField(), u"b@"_s);
+        QCOMPARE(m_home->entry(u"newOrder"_s)->label(), u"Νέα παραγγελία"_s);
+        OrderI18n::use(u"en");
         QCOMPARE(m_home->entry(u"newOrder"_s)->label(), u"New order"_s);
-        QCOMPARE(m_home->newOrderMenu()->findChild<QAction *>(u"deleteScan"_s)->text(),
-                 order_intake::tr(u"Διαγραφή επιλεγμένης σάρωσης"_s));
-        QVERIFY(m_home->newOrderMenu()->findChild<QAction *>(u"deleteScan"_s)->text() != u"Διαγραφή επιλεγμένης σάρωσης"_s);
+        QVERIFY(m_home->entry(u"newOrder"_s)->toolTip().endsWith(
+            u"An order without email: scanner, photo, PDF or text from Viber."_s));
+        QCOMPARE(m_home->newOrderMenu()->findChild<QAction *>(u"deleteScan"_s)->text(), u"Delete selected scan"_s);
+        QCOMPARE(m_home->refreshButton()->text(), u"Refresh"_s);
+        QCOMPARE(m_home->searchField()->text(), u"b@"_s);
+        QCOMPARE(idsOf(m_home->visible()), QStringList{u"b"_s});
+        QCOMPARE(m_home->selected()->id, u"b"_s);
+        QTRY_VERIFY(m_home->orderPage() && m_home->orderPage()->isVisible());
+        QCOMPARE(m_home->mailList()->countLabel()->text(), u"1 · last 3 days"_s);
     }
 
     void navigationThroughTheRegistry_data()
