@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -22,6 +23,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -56,6 +58,24 @@ std::unique_ptr<AppState> stateIn(const QTemporaryDir &dir)
     auto state = std::make_unique<AppState>(AccountProvider(), QString(), std::move(services));
     QCoro::waitFor(state->storage.init());
     return state;
+}
+
+// The longest time the UI thread's event loop did not turn while the work ran:
+// a timer asks to run every millisecond.
+double longestGap(const std::function<void()> &work)
+{
+    QElapsedTimer sinceTurn;
+    double gap = 0;
+    QTimer turn;
+    turn.setInterval(1);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        gap = std::max(gap, double(sinceTurn.nsecsElapsed()) / 1e6);
+        sinceTurn.restart();
+    });
+    turn.start();
+    sinceTurn.start();
+    work();
+    return gap;
 }
 
 void BM_filterPerKeystroke(benchmark::State &state)
@@ -126,26 +146,28 @@ void BM_figuresOf20000Records(benchmark::State &state)
     file.close();
 
     DayFiguresLoader loader(*app);
-    double longestGap = 0;
+    double longest = 0;
     for (auto _ : state) {
-        // The UI thread's loop turns every millisecond unless something blocks it.
-        QElapsedTimer sinceTurn;
-        sinceTurn.start();
-        double gap = 0;
-        QTimer turn;
-        turn.setInterval(1);
-        QObject::connect(&turn, &QTimer::timeout, [&] {
-            gap = std::max(gap, double(sinceTurn.nsecsElapsed()) / 1e6);
-            sinceTurn.restart();
-        });
-        turn.start();
-        sinceTurn.restart();
-        QCoro::waitFor(loader.reload());
-        longestGap = std::max(longestGap, gap);
+        longest = std::max(longest, longestGap([&loader] { QCoro::waitFor(loader.reload()); }));
         benchmark::DoNotOptimize(loader.figures().sentToday);
     }
-    state.counters["ui_gap_ms"] = longestGap;
+    state.counters["ui_gap_ms"] = longest;
     state.counters["bytes"] = double(file.size());
+}
+
+// The same measure while the loop has nothing to do but wait as long: what
+// the machine's load alone gives.
+void BM_idleLoopGap(benchmark::State &state)
+{
+    double longest = 0;
+    for (auto _ : state) {
+        longest = std::max(longest, longestGap([] {
+            QEventLoop loop;
+            QTimer::singleShot(350, &loop, &QEventLoop::quit);
+            loop.exec();
+        }));
+    }
+    state.counters["ui_gap_ms"] = longest;
 }
 
 } // namespace
@@ -153,6 +175,7 @@ void BM_figuresOf20000Records(benchmark::State &state)
 BENCHMARK(BM_filterPerKeystroke)->Arg(0)->Arg(1)->ArgName("onlyOrders")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_newListing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_figuresOf20000Records)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_idleLoopGap)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
