@@ -59,6 +59,7 @@ QCoro::Task<> DayFiguresLoader::reload()
     if (!alive || load != m_loads)
         co_return;
     m_figures = summed.take();
+    m_day = now.date();
     Q_EMIT changed();
 }
 

@@ -41,6 +41,8 @@ public:
     explicit DayFiguresLoader(AppState &state, QObject *parent = nullptr);
 
     const DayFigures &figures() const { return m_figures; }
+    // The figures were summed on another day than today.
+    bool stale() const { return m_day != QDate::currentDate(); }
     // Of overlapping loads the last one started wins.
     QCoro::Task<> reload();
 
@@ -50,6 +52,7 @@ Q_SIGNALS:
 private:
     AppState &m_state;
     DayFigures m_figures;
+    QDate m_day; // of the last sum
     quint64 m_loads = 0;
 };
 

@@ -922,6 +922,9 @@ void DesktopHome::setDays(int days)
 
 void DesktopHome::poll()
 {
+    // Past midnight today's figure starts again.
+    if (m_dayFigures->stale())
+        m_dayFigures->reload();
     if (m_state.busy || !isVisible())
         return;
     run(refresh(), QString());
