@@ -1,6 +1,8 @@
 #include "order_intake/main.h"
 
 #include "order_intake/app/i18n.h"
+#include "order_intake/ui/order_screens.h"
+#include "order_intake/ui/screens.h"
 #include "platform/ui/fonts.h"
 
 #include <QGuiApplication>
@@ -48,6 +50,7 @@ Tallibo::Tallibo(AppState &state, QWidget *parent)
     , m_homeSlot(new QWidget)
 {
     platform::ui::installKit();
+    registerOrderScreens(ScreenRegistry::instance());
     setWindowTitle(u"Tallibo"_s);
     setFont(platform::ui::uiFont());
     m_homeSlot->setObjectName(u"homeSlot"_s);

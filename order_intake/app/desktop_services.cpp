@@ -38,14 +38,10 @@ QString DesktopServices::defaultExportDir() const
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/Παραγγελίες Excel"_s;
 }
 
-namespace {
-
 platform::AppError notAvailable()
 {
     return platform::AppError(u"Αυτή η λειτουργία δεν είναι διαθέσιμη σε αυτό το σύστημα."_s);
 }
-
-} // namespace
 
 QString DesktopServices::saveExport(const QString &, const QString &, const QByteArray &)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "order_intake/app/update.h"
+#include "platform/errors/app_error.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -11,6 +12,9 @@
 #include <utility>
 
 namespace order_intake {
+
+// The failure of what this system does not offer.
+platform::AppError notAvailable();
 
 // What the order-intake application takes from the desktop it runs on. The
 // defaults are what holds where the desktop offers nothing more.

@@ -8,6 +8,8 @@
 #include "order_intake/app/state.h"
 #include "order_intake/main.h"
 #include "order_intake/ui/common.h"
+#include "order_intake/ui/desktop/desktop_home.h"
+#include "order_intake/ui/desktop/sidebar.h"
 #include "order_intake/ui/language_picker.h"
 #include "order_intake/ui/modern.h"
 #include "order_intake/ui/not_items_dialog.h"
@@ -44,6 +46,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -599,6 +602,8 @@ private:
         assistantScreens(look, size);
         if (size.size.width() >= 900)
             settingsScreens(look, size);
+        if (size.name != u"phone")
+            desktopScreens(look, size);
     }
 
     // The desktop settings: the mail section of an IMAP mailbox after its
@@ -652,6 +657,91 @@ private:
         }
         m_state->accountClient = account;
         m_state->settings = saved;
+    }
+
+    // The desktop window over a day's mail: the list alone, an order open
+    // beside it with the sidebar opened by the pointer, the start without a
+    // catalogue with the sidebar pinned, and its deletion and remote-help dialogs.
+    void desktopScreens(const Look &look, const Size &size)
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto at = [&now](const QString &id, const QString &name, const QString &from, const QString &subject,
+                               int minutes, bool attached) {
+            return MailHeader{id, from, name, subject, now.addSecs(-60 * minutes), attached};
+        };
+        m_state->mails = {at(u"imap:1"_s, u"Μάρκετ Άλφα Α.Ε."_s, u"orders@alfa.gr"_s, u"Παραγγελία 17 για Πέμπτη"_s, 3, true),
+                          at(u"imap:2"_s, u"Κάβα Νίκος"_s, u"nikos@kava.gr"_s, u"ΠΑΡΑΓΓΕΛΙΑ εβδομάδας"_s, 42, false),
+                          at(u"imap:3"_s, QString(), u"news@supplier.com"_s, u"Νέα προϊόντα Μαρτίου"_s, 95, false),
+                          at(u"imap:4"_s, u"Καφέ «Μπλε Ουρανός» — Πλατεία Αριστοτέλους 12, Θεσσαλονίκη"_s,
+                             u"blue@ouranos.gr"_s, u"Συμπλήρωμα παραγγελίας: 2 κιβώτια σιρόπι φράουλα και καλαμάκια"_s,
+                             180, true)};
+        m_state->scans = {at(u"scan:2026-03-02_0932.msg"_s, u"Viber"_s, QString(), u"Γιώργος: 3 κιβ νερό"_s, 20, false),
+                          at(u"scan:2026-03-02_0811.jpg"_s, QString(), QString(), u"Φωτογραφία παραγγελίας"_s, 70, false)};
+        m_state->lastRefresh = now.addSecs(-120);
+        m_state->newMails = 2;
+        m_state->mailCache.insert(u"imap:1"_s, MailRead{u"orders@alfa.gr"_s, u"Μάρκετ Άλφα Α.Ε."_s,
+                                                       u"Παραγγελία 17 για Πέμπτη"_s,
+                                                       order_page_fixture::mailLines().join(u'\n'),
+                                                       order_page_fixture::mailLines(), {}});
+        const auto home = [&](Tallibo &root) {
+            auto *layout = new QVBoxLayout(root.homeSlot());
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto *made = new DesktopHome(*m_state);
+            layout->addWidget(made);
+            settle();
+            // Collapsed, wherever the pointer was when the window showed.
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(made->sidebar(), &leave);
+            return made;
+        };
+        {
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            home(*root);
+            shoot(*root, u"desktop-home"_s, look, size);
+        }
+        {
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            DesktopHome *desk = home(*root);
+            desk->selectId(u"imap:1"_s);
+            settleUntil([&] { return m_state->openOrder != nullptr; });
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(desk->sidebar(), &enter);
+            shoot(*root, u"desktop-home-order"_s, look, size);
+        }
+        {
+            const std::optional<Catalog> catalog = m_state->catalog;
+            const QList<MailHeader> mails = m_state->mails;
+            m_state->catalog.reset();
+            m_state->mails.clear();
+            m_state->scans.clear();
+            m_state->settings.sidePinned = true;
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            home(*root);
+            shoot(*root, u"desktop-home-start"_s, look, size);
+            m_state->settings.sidePinned = false;
+            m_state->catalog = catalog;
+            m_state->mails = mails;
+        }
+        {
+            m_state->scans = {at(u"scan:2026-03-02_0932.msg"_s, u"Viber"_s, QString(), u"Γιώργος: 3 κιβ νερό"_s, 20, false)};
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            DesktopHome *desk = home(*root);
+            desk->selectId(u"scan:2026-03-02_0932.msg"_s);
+            desk->deleteScan();
+            settleUntil([&] { return !root->findChildren<platform::ui::Overlay *>().isEmpty(); });
+            shoot(*root, u"desktop-delete-scan"_s, look, size);
+        }
+        {
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            DesktopHome *desk = home(*root);
+            desk->remoteHelp();
+            settleUntil([&] { return !root->findChildren<platform::ui::Overlay *>().isEmpty(); });
+            shoot(*root, u"desktop-remote-help"_s, look, size);
+        }
+        m_state->mails.clear();
+        m_state->scans.clear();
+        m_state->mailCache.clear();
+        m_state->openOrder.reset();
     }
 
     // The help with its greeting, then with an answer that offers its action and related topics.

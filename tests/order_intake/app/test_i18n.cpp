@@ -81,7 +81,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("expected");
         QTest::newRow("english label") << u"en"_s << u"Settings"_s << u"Ρυθμίσεις"_s;
-        QTest::newRow("not a table value") << u"en"_s << u"Help"_s << u"Help"_s;
+        QTest::newRow("not a table value") << u"en"_s << u"Helpdesk"_s << u"Helpdesk"_s;
         QTest::newRow("greek label in english") << u"en"_s << u"Ρυθμίσεις"_s << u"Ρυθμίσεις"_s;
         QTest::newRow("shared value gives the first key") << u"en"_s << QString() << u"ει"_s;
         QTest::newRow("greek language") << u"el"_s << u"Settings"_s << u"Settings"_s;
