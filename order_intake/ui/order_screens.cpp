@@ -4,6 +4,7 @@
 #include "order_intake/ui/assistant/assistant_page.h"
 #include "order_intake/ui/help/help_page.h"
 #include "order_intake/ui/screens.h"
+#include "order_intake/ui/settings/desktop_settings.h"
 #include "platform/ui/overlay.h"
 
 #include <QPointer>
@@ -62,10 +63,21 @@ QCoro::Task<QVariant> openAiLog(ScreenRequest request)
     co_return result;
 }
 
+// The settings dialog, at the asked section.
+QCoro::Task<QVariant> openSettings(ScreenRequest request)
+{
+    std::optional<QString> section;
+    if (!request.argument.isEmpty())
+        section = request.argument;
+    co_await showDesktopSettings(request.context, *request.state, section);
+    co_return QVariant();
+}
+
 } // namespace
 
 void registerOrderScreens(ScreenRegistry &registry)
 {
+    registry.add(Screen::settings, openSettings);
     registry.add(Screen::help, openHelp);
     registry.add(Screen::assistant, openAssistant);
     registry.add(Screen::aiLog, openAiLog);

@@ -3,6 +3,8 @@
 
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"
+#include "order_intake/ui/order_screens.h"
+#include "order_intake/ui/screens.h"
 #include "order_intake/ui/settings/desktop_settings.h"
 #include "order_intake/ui/settings/pylon_bridge_setup.h"
 #include "order_intake/ui/settings/settings_form.h"
@@ -133,6 +135,17 @@ private Q_SLOTS:
         QTRY_VERIFY(running->isReady());
         QCOMPARE(m_state->settings, before);
         QCOMPARE(m_secrets->secrets, secrets);
+    }
+
+    void theSidebarOpensItThroughTheScreenRegistry()
+    {
+        registerOrderScreens(ScreenRegistry::instance());
+        QCoro::Task<QVariant> running =
+            ScreenRegistry::instance().open(Screen::settings, {m_window.get(), m_state.get(), u"pylon"_s, {}});
+        QTRY_VERIFY(m_window->findChild<DesktopSettings *>());
+        DesktopSettings *dialog = m_window->findChild<DesktopSettings *>();
+        QTest::mouseClick(child<QAbstractButton>(*dialog, u"settings-cancel"_s), Qt::LeftButton);
+        QTRY_VERIFY(running.isReady());
     }
 
     void savingKeepsNoMailboxAndRefusesABadPort()
