@@ -4,7 +4,9 @@
 #include "order_intake/app/state.h"
 #include "order_intake/ui/modern.h"
 #include "order_intake/ui/order_page/desk_item_picker.h"
+#include "order_intake/ui/order_page/order_header_controller.h"
 #include "order_intake/ui/order_page/row_editor.h"
+#include "order_intake/ui/order_page/send_flow.h"
 #include "order_intake/ui/pickers.h"
 #include "order_intake/ui/tips.h"
 #include "platform/ui/bottom_sheet.h"
@@ -121,6 +123,8 @@ OrderPage::OrderPage(AppState &state, MailHeader mail, std::shared_ptr<Order> or
     , m_hooks(std::move(hooks))
     , m_tablet(tablet)
     , m_controller(nullptr)
+    , m_header(nullptr)
+    , m_send(nullptr)
     , m_stack(new QStackedLayout(this))
     , m_waiting(nullptr)
     , m_spinner(new platform::ui::Spinner(40))
@@ -129,6 +133,8 @@ OrderPage::OrderPage(AppState &state, MailHeader mail, std::shared_ptr<Order> or
 {
     setObjectName(u"orderPage"_s);
     m_controller = new OrderPageController(state, *this, std::move(mail), std::move(order), desk(), this);
+    m_header = new OrderHeaderController(*m_controller, *this, this);
+    m_send = new SendFlow(*m_controller, *this, this);
     m_waiting = waitingScreen();
     m_stack->addWidget(m_waiting);
     m_body->setObjectName(u"orderBody"_s);
@@ -146,6 +152,8 @@ OrderPage::~OrderPage()
     // The page's widgets go before the controller, which releases the order.
     delete m_waiting;
     delete m_body;
+    delete m_send;
+    delete m_header;
     delete m_controller;
 }
 
