@@ -195,11 +195,13 @@ void OrderHeader::sync()
     const std::optional<Customers> &customers = m_header.page().state().customers;
     const bool searchable = customers && !customers->list().isEmpty();
     m_customer->setCurrentWidget(searchable ? static_cast<QWidget *>(m_search) : m_readOnly);
-    QString name;
-    if (order && order->customer)
-        name = order->customer->name;
-    if (m_search->text().isEmpty() && !name.isEmpty())
+    const std::optional<Customer> customer = order ? order->customer : std::nullopt;
+    const QString name = customer ? customer->name : QString();
+    // A new customer shows at once; text being typed stays.
+    if (customer != m_shown || (m_search->text().isEmpty() && !name.isEmpty())) {
+        m_shown = customer;
         m_search->setText(name);
+    }
     if (order) {
         const QString shown = !name.isEmpty()        ? name
                               : !order->mail.name.isEmpty() ? order->mail.name

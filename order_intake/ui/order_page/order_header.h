@@ -7,6 +7,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+
 class QAbstractButton;
 class QCompleter;
 class QLabel;
@@ -56,6 +58,7 @@ private:
     QCompleter *m_completer;
     PickerModel m_model;
     QList<Customer> m_options;
+    std::optional<Customer> m_shown; // the order's customer the field last showed
     QAbstractButton *m_delivery;
     QAbstractButton *m_history;
 };

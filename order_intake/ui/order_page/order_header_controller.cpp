@@ -109,9 +109,11 @@ QCoro::Task<> OrderHeaderController::pickCustomer()
     if (!m_page.order())
         co_return;
     const std::optional<Customers> &customers = m_page.state().customers;
+    QList<Customer> list;
+    if (customers)
+        list = customers->list();
     const platform::LifetimeGuard alive(this);
-    const std::optional<std::optional<Customer>> chosen =
-        co_await alive(m_ui.pickCustomer(customers ? customers->list() : QList<Customer>()));
+    const std::optional<std::optional<Customer>> chosen = co_await alive(m_ui.pickCustomer(list));
     if (!chosen || !*chosen)
         co_return;
     co_await setCustomer(**chosen, false);

@@ -141,8 +141,11 @@ QCoro::Task<std::optional<PickedDate>> OrderPage::pickDate(DeliveryCalendar cale
 
 QCoro::Task<std::optional<Customer>> OrderPage::pickCustomer(QList<Customer> customers)
 {
-    co_return co_await CustomerPicker::pick(this, std::move(customers), CustomerPicker::Subtitle(),
-                                            order_intake::tr(u"Όνομα ή κωδικός πελάτη"_s));
+    // Named, not temporaries of the awaited call: g++ 12 destroys those twice.
+    const CustomerPicker::Subtitle codes;
+    const QString hint = order_intake::tr(u"Όνομα ή κωδικός πελάτη"_s);
+    const std::optional<Customer> chosen = co_await CustomerPicker::pick(this, std::move(customers), codes, hint);
+    co_return chosen;
 }
 
 void OrderPage::toast(QString text)

@@ -12,6 +12,7 @@
 #include "platform/ui/durations.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
+#include "platform/ui/page_stack.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/order_intake/ui/order_page_fixture.h"
@@ -80,7 +81,14 @@ protected:
         // The files folder start-up makes, where sent orders are recorded.
         QVERIFY(QDir().mkpath(*m_state->storage.dataDir()));
         m_window = screen_fixture::themedWindow({1280, 720}, order_intake::Brightness::light);
-        new QVBoxLayout(m_window.get());
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_stack = new platform::ui::PageStack;
+        layout->addWidget(m_stack);
+        m_home = new QWidget;
+        new QVBoxLayout(m_home);
+        m_stack->push(m_home);
+        QTRY_VERIFY(m_home->isVisible());
         m_closed = 0;
         m_statuses.clear();
     }
@@ -93,9 +101,9 @@ protected:
 
     // The desk page over the fixture's order, once its red lines are known;
     // with clean, the order has no problem the gate asks about.
-    order_intake::OrderPage *openPage(bool clean = false)
+    order_intake::OrderPage *openPage(bool clean = false, const QString &id = u"m:7"_s)
     {
-        m_order = order_page_fixture::order(*m_state);
+        m_order = order_page_fixture::order(*m_state, id);
         if (clean) {
             m_order->mail.lines = {m_order->rows.at(0).src};
             m_order->rows = {m_order->rows.at(0)};
@@ -105,7 +113,7 @@ protected:
         hooks.onClose = [this] { ++m_closed; };
         hooks.onStatus = [this](const QString &text) { m_statuses.append(text); };
         auto *page = new order_intake::OrderPage(*m_state, m_order->header, m_order, hooks);
-        m_window->layout()->addWidget(page);
+        m_home->layout()->addWidget(page);
         if (!QTest::qWaitFor([page, clean] {
                 return page->isVisible() && (clean || !page->controller().missLines().isEmpty());
             }))
@@ -136,6 +144,13 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // Types the text key by key (Greek included).
+    static void typeText(QWidget *widget, const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 
     // Clicks the dialog's button of that object name, else of that text.
@@ -177,6 +192,8 @@ protected:
     std::shared_ptr<RecordingDesktop> m_desktop;
     std::unique_ptr<order_intake::AppState> m_state;
     std::unique_ptr<QWidget> m_window;
+    platform::ui::PageStack *m_stack = nullptr;
+    QWidget *m_home = nullptr; // the page stack's first page, which holds the order page
     std::shared_ptr<order_intake::Order> m_order;
     int m_closed = 0;
     QStringList m_statuses;
