@@ -1,6 +1,9 @@
 #pragma once
 
+#include "order_intake/app/i18n.h"
 #include "order_intake/engine/customer.h"
+#include "platform/concurrency/lifetime_guard.h"
+#include "platform/ui/screen_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -8,7 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
+#include <type_traits>
+#include <variant>
 
 namespace order_intake {
 
@@ -63,5 +69,45 @@ public:
     virtual void showStatus(QString text) = 0;
     virtual void closePage() = 0;
 };
+
+// The wording with its "{0}" replaced by the text, translated.
+inline QString worded(const QString &wording, const QString &text)
+{
+    return trf(wording, {text});
+}
+
+// What work without a result gives once done.
+template<typename T>
+using DoneWith = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+// Awaits the work while the owner lives. Its failure is shown in an
+// information dialog with the title and the wording ("{0}": the failure's
+// text); the result is then none, as when the owner went meanwhile.
+template<typename T>
+QCoro::Task<std::optional<DoneWith<T>>> showingFailure(const QObject *owner, OrderFlowUi &ui, QString title,
+                                                        QString wording, QCoro::Task<T> work)
+{
+    const platform::LifetimeGuard alive(owner);
+    std::optional<DoneWith<T>> result;
+    std::exception_ptr failure;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            if (co_await alive(std::move(work)))
+                result.emplace();
+        } else {
+            result = co_await alive(std::move(work));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return std::nullopt;
+    if (failure) {
+        const QString text = worded(wording, platform::ui::failureText(failure));
+        co_await ui.info(title, text);
+        co_return std::nullopt;
+    }
+    co_return result;
+}
 
 } // namespace order_intake

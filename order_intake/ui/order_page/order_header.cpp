@@ -121,6 +121,7 @@ OrderHeader::OrderHeader(OrderHeaderController &header, QWidget *parent)
     , m_readOnly(new QLabel)
     , m_search(new QLineEdit)
     , m_completer(new QCompleter(this))
+    , m_drop(new QAction(this))
     , m_delivery(new ActionChip(u"local_shipping"_s, QString()))
     , m_history(new ActionChip(u"history"_s, order_intake::tr(u"Ιστορικό πελάτη"_s)))
 {
@@ -133,11 +134,10 @@ OrderHeader::OrderHeader(OrderHeaderController &header, QWidget *parent)
     m_search->setObjectName(u"customerSearch"_s);
     m_search->setPlaceholderText(order_intake::tr(u"Γράψτε για αναζήτηση"_s));
     m_search->setAccessibleName(order_intake::tr(u"Πελάτης"_s));
-    QAction *drop = m_search->addAction(
-        platform::ui::icon(u"arrow_drop_down"_s, 20, platform::ui::themeOf(this).scheme.onSurfaceVariant),
-        QLineEdit::TrailingPosition);
-    drop->setObjectName(u"customerDropDown"_s);
-    connect(drop, &QAction::triggered, this, &OrderHeader::showOptions);
+    m_drop->setObjectName(u"customerDropDown"_s);
+    m_drop->setToolTip(order_intake::tr(u"Πελάτες"_s));
+    m_search->addAction(m_drop, QLineEdit::TrailingPosition);
+    connect(m_drop, &QAction::triggered, this, &OrderHeader::showOptions);
     m_customer->addWidget(m_readOnly);
     m_customer->addWidget(m_search);
 
@@ -195,6 +195,8 @@ void OrderHeader::sync()
     const std::optional<Customers> &customers = m_header.page().state().customers;
     const bool searchable = customers && !customers->list().isEmpty();
     m_customer->setCurrentWidget(searchable ? static_cast<QWidget *>(m_search) : m_readOnly);
+    // Drawn in the theme the header is shown in.
+    m_drop->setIcon(platform::ui::icon(u"arrow_drop_down"_s, 20, platform::ui::themeOf(this).scheme.onSurfaceVariant));
     const std::optional<Customer> customer = order ? order->customer : std::nullopt;
     const QString name = customer ? customer->name : QString();
     // A new customer shows at once; text being typed stays.
@@ -214,6 +216,12 @@ void OrderHeader::sync()
     }
     m_delivery->setEnabled(order != nullptr);
     m_history->setEnabled(order && order->customer);
+}
+
+void OrderHeader::showEvent(QShowEvent *event)
+{
+    sync();
+    QWidget::showEvent(event);
 }
 
 void OrderHeader::showOptions()

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAction;
 class QCompleter;
 class QLabel;
 class QLineEdit;
@@ -44,6 +45,10 @@ Q_SIGNALS:
     // The history chip was pressed for the order's customer.
     void historyRequested(const Customer &customer);
 
+protected:
+    // Placed in its window, it takes the window's theme.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void sync();
     // Lists the options for the field's text and opens them under the field.
@@ -56,6 +61,7 @@ private:
     QLabel *m_readOnly;
     QLineEdit *m_search;
     QCompleter *m_completer;
+    QAction *m_drop; // opens the options
     PickerModel m_model;
     QList<Customer> m_options;
     std::optional<Customer> m_shown; // the order's customer the field last showed

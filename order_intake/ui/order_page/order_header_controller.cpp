@@ -7,10 +7,8 @@
 #include "order_intake/engine/text.h"
 #include "order_intake/ui/order_page/order_page_controller.h"
 #include "platform/concurrency/lifetime_guard.h"
-#include "platform/ui/screen_task.h"
 
 #include <algorithm>
-#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -31,11 +29,6 @@ Question changesQuestion(const QString &customer)
     question.answers = QStringList{order_intake::tr(u"Άκυρο"_s), order_intake::tr(u"Κράτα τις γραμμές"_s),
                                    order_intake::tr(u"Νέα αντιστοίχιση"_s)};
     return question;
-}
-
-QString matchFailure(const QString &reason)
-{
-    return trf(u"Οι γραμμές δεν αντιστοιχίστηκαν ξανά για τον νέο πελάτη: {0}"_s, {reason});
 }
 
 } // namespace
@@ -149,20 +142,12 @@ QCoro::Task<> OrderHeaderController::setCustomer(Customer customer, bool remembe
     }
     Q_EMIT changed();
     if (matchAgain) {
-        std::exception_ptr failure;
-        try {
-            if (!co_await alive(state.reanalyze(order)))
-                co_return;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!alive)
+        // On failure the customer stays chosen over the old rows.
+        const std::optional<std::optional<std::monostate>> matched = co_await alive(
+            showingFailure(this, m_ui, order_intake::tr(u"Πελάτης"_s),
+                           u"Οι γραμμές δεν αντιστοιχίστηκαν ξανά για τον νέο πελάτη: {0}"_s, state.reanalyze(order)));
+        if (!matched || !*matched)
             co_return;
-        if (failure) {
-            // The customer stays chosen over the old rows.
-            co_await m_ui.info(order_intake::tr(u"Πελάτης"_s), matchFailure(platform::ui::failureText(failure)));
-            co_return;
-        }
         if (order == m_page.order())
             m_matched = order->rows;
     }

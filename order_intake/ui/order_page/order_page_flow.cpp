@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +43,42 @@ QString questionName(Question::Kind kind)
     return {};
 }
 
+// The calendar in the theme's colours: its month bar, weekday names, weekends
+// like other days and the dates out of its range dimmed (set the range first).
+void themeCalendar(QCalendarWidget *calendar, const platform::ui::Scheme &s)
+{
+    // The month bar is painted in the selection colours; the dates out of
+    // range in the text colour of the view's disabled state.
+    calendar->setStyleSheet(
+        u"QWidget#qt_calendar_navigationbar { selection-background-color: %1; selection-color: %2; }"
+        u"QWidget#qt_calendar_navigationbar QToolButton { color: %2; background: transparent; border: none;"
+        u" font-weight: 600; }"
+        u"QTableView#qt_calendar_calendarview:disabled { color: %3; }"_s.arg(
+            s.surfaceContainerHigh.name(), s.onSurface.name(), s.outlineVariant.name()));
+    QTextCharFormat days;
+    days.setForeground(s.onSurface);
+    calendar->setWeekdayTextFormat(Qt::Saturday, days);
+    calendar->setWeekdayTextFormat(Qt::Sunday, days);
+    QTextCharFormat names;
+    names.setForeground(s.onSurfaceVariant);
+    names.setBackground(s.surfaceContainerHigh);
+    calendar->setHeaderTextFormat(names);
+    // Dates out of range can be seen beside the first and the last month.
+    QTextCharFormat outOfRange;
+    outOfRange.setForeground(s.outlineVariant);
+    constexpr int shownAround = 42;
+    for (int day = 1; day <= shownAround; ++day) {
+        calendar->setDateTextFormat(calendar->minimumDate().addDays(-day), outOfRange);
+        calendar->setDateTextFormat(calendar->maximumDate().addDays(day), outOfRange);
+    }
+    const std::pair<const char16_t *, const char16_t *> arrows[] = {{u"qt_calendar_prevmonth", u"chevron_left"},
+                                                                    {u"qt_calendar_nextmonth", u"chevron_right"}};
+    for (const auto &[name, icon] : arrows) {
+        if (auto *button = calendar->findChild<QToolButton *>(QString::fromUtf16(name)))
+            button->setIcon(platform::ui::icon(QString::fromUtf16(icon), 22, s.onSurface));
+    }
+}
+
 } // namespace
 
 QCoro::Task<int> OrderPage::question(Question question)
@@ -62,7 +100,8 @@ QCoro::Task<int> OrderPage::question(Question question)
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setFixedWidth(textWidth);
-    layout->addWidget(text, 1);
+    layout->addWidget(text);
+    layout->addStretch(1);
     dialog->setBody(body);
     dialog->setPreferredWidth(textWidth + 96);
     for (int at = 0; at < question.answers.size(); ++at) {
@@ -121,7 +160,8 @@ QCoro::Task<std::optional<PickedDate>> OrderPage::pickDate(DeliveryCalendar cale
     dates->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     dates->setDateRange(calendar.first, calendar.last);
     dates->setSelectedDate(calendar.start);
-    dates->setMinimumSize(320, 260);
+    dates->setMinimumSize(280, 260);
+    themeCalendar(dates, platform::ui::themeOf(this).scheme);
     connect(dates, &QCalendarWidget::activated, dialog, &QDialog::accept);
     dialog->setBody(dates);
     dialog->setPreferredWidth(380);

@@ -10,12 +10,10 @@
 #include "order_intake/ui/order_page/order_page_controller.h"
 #include "order_intake/ui/tips.h"
 #include "platform/concurrency/lifetime_guard.h"
-#include "platform/ui/screen_task.h"
 
 #include <QPointer>
 #include <QSet>
 
-#include <exception>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -244,20 +242,11 @@ QCoro::Task<> SendFlow::send(bool share)
     std::optional<Report> report;
     {
         const BusyScope busy(this, [this](bool on) { setBusy(on); });
-        std::optional<SendChannel> channel;
-        std::exception_ptr failure;
-        try {
-            channel = co_await alive(state.send(*order, false, share));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!alive)
+        const std::optional<std::optional<SendChannel>> channel = co_await alive(
+            showingFailure(this, m_ui, order_intake::tr(u"Αποστολή"_s), u"{0}"_s, state.send(*order, false, share)));
+        if (!channel || !*channel)
             co_return;
-        if (failure) {
-            co_await m_ui.info(order_intake::tr(u"Αποστολή"_s), platform::ui::failureText(failure));
-            co_return;
-        }
-        report = sentReport(*channel, share, state.sendError, office);
+        report = sentReport(**channel, share, state.sendError, office);
         if (!report->title.isEmpty() && !co_await alive(m_ui.info(report->title, report->text)))
             co_return;
     }
@@ -278,19 +267,10 @@ QCoro::Task<> SendFlow::exportOrder()
         co_return;
     const BusyScope busy(this, [this](bool on) { setBusy(on); });
     AppState &state = m_page.state();
-    std::exception_ptr failure;
-    try {
-        if (!co_await alive(state.send(*order, true, false)))
-            co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
+    const std::optional<std::optional<SendChannel>> saved = co_await alive(
+        showingFailure(this, m_ui, order_intake::tr(u"Εξαγωγή Excel"_s), u"{0}"_s, state.send(*order, true, false)));
+    if (!saved || !*saved)
         co_return;
-    if (failure) {
-        co_await m_ui.info(order_intake::tr(u"Εξαγωγή Excel"_s), platform::ui::failureText(failure));
-        co_return;
-    }
     m_ui.showStatus(trf(u"Αποθηκεύτηκε: {0}"_s, {state.lastExport.value_or(QString())}));
 }
 
@@ -318,21 +298,12 @@ QCoro::Task<> SendFlow::sendPylon()
             co_return;
     }
     const BusyScope busy(this, [this](bool on) { setBusy(on); });
-    std::optional<QString> reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await alive(state.sendPylon(*order, vat));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
+    const std::optional<std::optional<QString>> reply =
+        co_await alive(showingFailure(this, m_ui, title, u"{0}"_s, state.sendPylon(*order, vat)));
+    if (!reply || !*reply)
         co_return;
-    if (failure) {
-        co_await m_ui.info(title, platform::ui::failureText(failure));
-        co_return;
-    }
-    const QString text =
-        bridge ? *reply : trf(u"Η παραγγελία καταχωρήθηκε στο Pylon.\n\n{0}"_s, {reply->left(shownReply)});
+    const QString text = bridge ? **reply : worded(u"Η παραγγελία καταχωρήθηκε στο Pylon.\n\n{0}"_s,
+                                                   (*reply)->left(shownReply));
     co_await m_ui.info(title, text);
 }
 

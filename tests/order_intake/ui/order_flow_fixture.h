@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include <memory>
 
 namespace order_flow_fixture {
@@ -81,13 +83,7 @@ protected:
         // The files folder start-up makes, where sent orders are recorded.
         QVERIFY(QDir().mkpath(*m_state->storage.dataDir()));
         m_window = screen_fixture::themedWindow({1280, 720}, order_intake::Brightness::light);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_stack = new platform::ui::PageStack;
-        layout->addWidget(m_stack);
-        m_home = new QWidget;
-        new QVBoxLayout(m_home);
-        m_stack->push(m_home);
+        std::tie(m_stack, m_home) = screen_fixture::stackedHome(m_window.get());
         QTRY_VERIFY(m_home->isVisible());
         m_closed = 0;
         m_statuses.clear();

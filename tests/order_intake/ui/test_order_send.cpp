@@ -56,6 +56,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("inactive");
         QTest::addColumn<int>("red");
         QTest::addColumn<std::optional<QString>>("text");
+        const QString firstSix = u"  • Είδος 1 2 κιβ\n  • Είδος 2 2 κιβ\n  • Είδος 3 2 κιβ\n  • Είδος 4 2 κιβ\n"
+                                 u"  • Είδος 5 2 κιβ\n  • Είδος 6 2 κιβ"_s;
         QTest::newRow("nothing to tell") << 0 << 0 << 0 << std::optional<QString>();
         QTest::newRow("two to check") << 2 << 0 << 0
                                       << std::optional(u"2 γραμμές δεν έχουν ελεγχθεί (κίτρινες)."_s + question);
@@ -70,16 +72,12 @@ private Q_SLOTS:
                              + question);
         QTest::newRow("six red lines, all listed")
             << 0 << 0 << 6
-            << std::optional(u"6 γραμμές του email (κόκκινες) μοιάζουν με είδη αλλά δεν πέρασαν στην παραγγελία:\n"
-                             u"  • Είδος 1 2 κιβ\n  • Είδος 2 2 κιβ\n  • Είδος 3 2 κιβ\n  • Είδος 4 2 κιβ\n"
-                             u"  • Είδος 5 2 κιβ\n  • Είδος 6 2 κιβ"_s
-                             + question);
+            << std::optional(u"6 γραμμές του email (κόκκινες) μοιάζουν με είδη αλλά δεν πέρασαν στην παραγγελία:\n"_s
+                             + firstSix + question);
         QTest::newRow("eight red lines, six listed")
             << 0 << 0 << 8
-            << std::optional(u"8 γραμμές του email (κόκκινες) μοιάζουν με είδη αλλά δεν πέρασαν στην παραγγελία:\n"
-                             u"  • Είδος 1 2 κιβ\n  • Είδος 2 2 κιβ\n  • Είδος 3 2 κιβ\n  • Είδος 4 2 κιβ\n"
-                             u"  • Είδος 5 2 κιβ\n  • Είδος 6 2 κιβ\n  • …"_s
-                             + question);
+            << std::optional(u"8 γραμμές του email (κόκκινες) μοιάζουν με είδη αλλά δεν πέρασαν στην παραγγελία:\n"_s
+                             + firstSix + u"\n  • …"_s + question);
     }
 
     void gateText()
@@ -241,6 +239,8 @@ private Q_SLOTS:
         earlier.items = {{u"S100"_s, u"Σιρόπι φράουλα 700ml"_s, u"2"_s, u"ΚΙΒ"_s, 12},
                          {u"S101"_s, u"Σιρόπι καραμέλα 700ml"_s, u"3"_s, u"ΤΕΜ"_s, 3}};
         QVERIFY(screen_fixture::writeSentOrders(*m_state, {earlier}));
+        // An hour ago is yesterday just after midnight.
+        const QString day = earlier.time.date() == QDate::currentDate() ? u"σήμερα"_s : u"χθες"_s;
         OrderPage *page = openPage(true);
         m_order->rows.append(order_page_fixture::row(u"x"_s, u"S101"_s, u"Σιρόπι καραμέλα 700ml"_s, u"3"_s,
                                                      u"ΤΕΜ"_s, 100, u"λέξεις"_s));
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(titleOf(dialog), u"Μοιάζει με παραγγελία που έχει σταλεί"_s);
         QVERIFY(dialog->findChild<QLabel *>(u"warningIcon"_s));
         QCOMPARE(textOf(dialog),
-                 u"Για τον πελάτη «Μάρκετ Αλφα» στάλθηκε σήμερα "_s + hhmm(earlier.time)
+                 u"Για τον πελάτη «Μάρκετ Αλφα» στάλθηκε "_s + day + u' ' + hhmm(earlier.time)
                      + u" (Viber / μήνυμα) παραγγελία με τα ίδια είδη (ταιριάζουν 2 από 2):\n\n  • Σιρόπι φράουλα "
                        u"700ml 2 κιβ\n  • Σιρόπι καραμέλα 700ml 3 τεμ\n\nΜήπως ήρθε η ίδια παραγγελία δύο φορές "
                        u"(π.χ. και με email και με Viber);"_s);
