@@ -208,7 +208,8 @@ void OrderHeader::sync()
         const QString shown = !name.isEmpty()        ? name
                               : !order->mail.name.isEmpty() ? order->mail.name
                                                             : order->mail.from;
-        m_readOnly->setText(m_readOnly->fontMetrics().elidedText(shown, Qt::ElideRight, qMax(40, m_readOnly->width() - 16)));
+        m_readOnly->setText(
+            m_readOnly->fontMetrics().elidedText(shown, Qt::ElideRight, qMax(40, m_readOnly->width() - 16)));
         m_readOnly->setToolTip(shown);
         m_delivery->setText(OrderHeaderController::deliveryLabel(*order));
         platform::ui::setTip(m_delivery, OrderHeaderController::deliveryTip(*order));
@@ -222,6 +223,12 @@ void OrderHeader::showEvent(QShowEvent *event)
 {
     sync();
     QWidget::showEvent(event);
+}
+
+void OrderHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    sync();
 }
 
 void OrderHeader::showOptions()

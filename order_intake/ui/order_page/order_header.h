@@ -48,6 +48,8 @@ Q_SIGNALS:
 protected:
     // Placed in its window, it takes the window's theme.
     void showEvent(QShowEvent *event) override;
+    // The read-only box cuts the name to its new width.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void sync();
