@@ -343,19 +343,40 @@ private Q_SLOTS:
         QCOMPARE(header->deliveryChip()->toolTip(), OrderHeaderController::deliveryTip(*m_order));
     }
 
-    // Escape does not take a date away.
-    void deliveryCalendarClosedKeepsTheDate()
+    // Closing the calendar otherwise changes nothing; a click outside closes
+    // it only while there is no date to lose.
+    void deliveryCalendarClosed_data()
     {
+        QTest::addColumn<bool>("hasDate");
+        QTest::addColumn<bool>("escape"); // else a click outside
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("escape, with a date") << true << true << true;
+        QTest::newRow("outside, with a date") << true << false << false;
+        QTest::newRow("outside, without a date") << false << false << true;
+    }
+
+    void deliveryCalendarClosed()
+    {
+        QFETCH(bool, hasDate);
+        QFETCH(bool, escape);
+        QFETCH(bool, closes);
         auto [page, header] = openWithHeader();
-        const QDate date = QDate::currentDate().addDays(2);
+        std::optional<QDate> date;
+        if (hasDate)
+            date = QDate::currentDate().addDays(2);
         m_order->delivery = date;
         QTest::mouseClick(header->deliveryChip(), Qt::LeftButton);
         platform::ui::Overlay *dialog = shownDialog(u"deliveryDialog"_s);
         QVERIFY(dialog);
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        QTRY_VERIFY(!dialogShown(u"deliveryDialog"_s));
+        if (escape)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        if (closes)
+            QTRY_VERIFY(!dialogShown(u"deliveryDialog"_s));
         QTest::qWait(20);
-        QCOMPARE(m_order->delivery, std::optional(date));
+        QCOMPARE(dialogShown(u"deliveryDialog"_s), !closes);
+        QCOMPARE(m_order->delivery, date);
     }
 
     void historyChip()
