@@ -15,6 +15,9 @@
 #include "order_intake/ui/not_items_dialog.h"
 #include "order_intake/ui/order_page/desk_item_picker.h"
 #include "order_intake/ui/order_page/desk_layout.h"
+#include "order_intake/ui/order_page/order_header.h"
+#include "order_intake/ui/order_page/order_header_controller.h"
+#include "order_intake/ui/order_page/send_flow.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/pickers.h"
 #include "order_intake/ui/assistant/ai_log_page.h"
@@ -515,6 +518,7 @@ private:
                   });
         platform::ui::Durations::setScale(0);
         setNotItems({});
+        sendScreens(look, size);
         if (size.name == u"desktop") {
             orderPage(look, size, u"order-item-dialog"_s, {}, order(),
                       [](OrderPage &page) { page.run(page.controller().changeItem(1)); }, &Gallery::overlayShown);
@@ -541,6 +545,71 @@ private:
                       &Gallery::overlayShown);
         }
         m_state->catalog = catalog;
+    }
+
+    // The order's header, the gate and its warnings, the delivery calendar.
+    void sendScreens(const Look &look, const Size &size)
+    {
+        const std::optional<Customers> customers = m_state->customers;
+        m_state->customers = Customers::fromSheet(test_support::sheetOf(
+            {u"Κωδικός"_s, u"Επωνυμία"_s, u"ΑΦΜ"_s},
+            {{u"1024"_s, u"Μάρκετ Αλφα"_s, u"094012345"_s}, {u"2048"_s, u"Καφέ Μπλε Ουρανός"_s, QString()}}));
+        const auto order = [this] {
+            std::shared_ptr<Order> made = order_page_fixture::order(*m_state);
+            made->delivery = QDate::currentDate().addDays(1);
+            made->deliveryLine = u"για αύριο το πρωί"_s;
+            return made;
+        };
+        // An order the gate lets through: sure, active rows and no red line.
+        const auto clean = [this] {
+            std::shared_ptr<Order> made = order_page_fixture::order(*m_state);
+            made->mail.lines = {made->rows.at(0).src, made->rows.at(1).src};
+            made->rows = {made->rows.at(0), made->rows.at(1)};
+            for (Row &row : made->rows)
+                row.score = 100;
+            return made;
+        };
+        orderPage(look, size, u"order-header"_s, {}, order(),
+                  [](OrderPage &page) {
+                      auto *header = new OrderHeader(page.header());
+                      header->setContentsMargins(24, 24, 24, 24);
+                      static_cast<QBoxLayout *>(page.body()->layout())->addWidget(header);
+                      static_cast<QBoxLayout *>(page.body()->layout())->addStretch(1);
+                  },
+                  [](Tallibo &) { return true; });
+        orderPage(look, size, u"order-delivery-calendar"_s, {}, order(),
+                  [](OrderPage &page) { page.run(page.header().pickDelivery()); }, &Gallery::overlayShown);
+        if (size.name == u"desktop") {
+            orderPage(look, size, u"order-send-check"_s, {}, order(),
+                      [](OrderPage &page) { page.run(page.sendFlow().send(false)); }, &Gallery::overlayShown);
+            orderPage(look, size, u"order-customer-changes"_s, {}, order(),
+                      [](OrderPage &page) {
+                          page.controller().pick(1);
+                          page.controller().confirm();
+                          page.run(page.header().chooseCustomer(Customer{u"2048"_s, u"Καφέ Μπλε Ουρανός"_s}));
+                      },
+                      &Gallery::overlayShown);
+            const QList<OrderStat> stats = QCoro::waitFor(m_state->loadStats());
+            OrderStat earlier = screen_fixture::sentOrder(u"Μάρκετ Αλφα"_s, u"1024"_s,
+                                                          QDateTime::currentDateTime().addSecs(-5400), 0);
+            earlier.source = u"Viber / μήνυμα"_s;
+            earlier.items = {{u"S100"_s, u"Σιρόπι φράουλα 700ml"_s, u"2"_s, u"ΚΙΒ"_s, 12},
+                             {u"S101"_s, u"Σιρόπι καραμέλα 700ml"_s, u"3"_s, u"ΤΕΜ"_s, 3}};
+            writeStats(stats + QList<OrderStat>{earlier});
+            orderPage(look, size, u"order-send-duplicate"_s, {}, clean(),
+                      [](OrderPage &page) { page.run(page.sendFlow().send(true)); }, &Gallery::overlayShown);
+            writeStats(stats);
+            const PylonSettings pylon = m_state->settings.pylon;
+            m_state->settings.pylon = PylonSettings{{u"pylon_url"_s, u"https://127.0.0.1:9"_s},
+                                                    {u"pylon_apicode"_s, u"API1"_s},
+                                                    {u"pylon_user"_s, u"clerk"_s}};
+            std::shared_ptr<Order> unknown = clean();
+            unknown->customer = Customer{u"2048"_s, u"Καφέ Μπλε Ουρανός"_s};
+            orderPage(look, size, u"order-pylon-vat"_s, {}, unknown,
+                      [](OrderPage &page) { page.run(page.sendFlow().sendPylon()); }, &Gallery::overlayShown);
+            m_state->settings.pylon = pylon;
+        }
+        m_state->customers = customers;
     }
 
     void screens(const Look &look, const Size &size)

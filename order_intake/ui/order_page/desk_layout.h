@@ -69,6 +69,8 @@ public:
     int paneWidth() const { return m_paneWidth; }
     // The width below which the desk scrolls sideways.
     int minimumContentWidth() const;
+    // Shows the order, the customer's hint and whether a send runs, as they are now.
+    void sync();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -87,7 +89,6 @@ private:
     void linePicked(int line);
     void pylon();
     bool canSend() const;
-    void sync();
 
     OrderPage &m_page;
     OrderPageController &m_controller;

@@ -9,7 +9,10 @@
 #include "order_intake/ui/order_page/desk_item_picker.h"
 #include "order_intake/ui/order_page/desk_layout.h"
 #include "order_intake/ui/order_page/email_pane.h"
+#include "order_intake/ui/order_page/order_header.h"
+#include "order_intake/ui/order_page/order_header_controller.h"
 #include "order_intake/ui/order_page/row_editor.h"
+#include "order_intake/ui/order_page/send_flow.h"
 #include "order_intake/ui/pickers.h"
 #include "order_intake/ui/tips.h"
 #include "platform/ui/bottom_sheet.h"
@@ -77,6 +80,8 @@ OrderPage::OrderPage(AppState &state, MailHeader mail, std::shared_ptr<Order> or
     , m_hooks(std::move(hooks))
     , m_tablet(tablet)
     , m_controller(nullptr)
+    , m_header(nullptr)
+    , m_send(nullptr)
     , m_stack(new QStackedLayout(this))
     , m_waiting(nullptr)
     , m_spinner(new platform::ui::Spinner(40))
@@ -85,6 +90,8 @@ OrderPage::OrderPage(AppState &state, MailHeader mail, std::shared_ptr<Order> or
 {
     setObjectName(u"orderPage"_s);
     m_controller = new OrderPageController(state, *this, std::move(mail), std::move(order), desk(), this);
+    m_header = new OrderHeaderController(*m_controller, *this, this);
+    m_send = new SendFlow(*m_controller, *this, this);
     m_waiting = waitingScreen();
     m_stack->addWidget(m_waiting);
     m_body->setObjectName(u"orderBody"_s);
@@ -102,6 +109,8 @@ OrderPage::~OrderPage()
     // The page's widgets go before the controller, which releases the order.
     delete m_waiting;
     delete m_body;
+    delete m_send;
+    delete m_header;
     delete m_controller;
 }
 
@@ -142,8 +151,17 @@ QWidget *OrderPage::waitingScreen()
 
 DeskParts OrderPage::deskParts()
 {
-    // The order header's controls and the sending flows join here.
-    return {};
+    // The header lends its controls to the desk and keeps their logic, hidden.
+    auto *header = new OrderHeader(*m_header, m_body);
+    header->hide();
+    return {header->customerField(),
+            header->deliveryChip(),
+            header->historyChip(),
+            [this] { return m_header->hint(); },
+            [this] { return m_send->busy(); },
+            [this] { run(m_send->send(false)); },
+            [this] { run(m_send->exportOrder()); },
+            [this] { run(m_send->sendPylon()); }};
 }
 
 void OrderPage::sync()
@@ -152,6 +170,8 @@ void OrderPage::sync()
         if (desk() && !m_desk) {
             m_desk = new DeskLayout(*this, deskParts());
             m_body->layout()->addWidget(m_desk);
+            connect(m_header, &OrderHeaderController::changed, m_desk, &DeskLayout::sync);
+            connect(m_send, &SendFlow::busyChanged, m_desk, &DeskLayout::sync);
         }
         m_stack->setCurrentWidget(m_body);
         return;

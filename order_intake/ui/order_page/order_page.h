@@ -1,6 +1,7 @@
 #pragma once
 
 #include "order_intake/mail/model.h"
+#include "order_intake/ui/order_page/order_flow_ui.h"
 #include "order_intake/ui/order_page/order_page_controller.h"
 #include "platform/ui/page_stack.h"
 
@@ -24,6 +25,8 @@ namespace order_intake {
 class AppState;
 class DeskLayout;
 struct DeskParts;
+class OrderHeaderController;
+class SendFlow;
 struct Order;
 
 // The screen on which the clerk reviews one received order: it shows a
@@ -32,7 +35,7 @@ struct Order;
 // page's controller and answers its questions with the page's dialogs: on
 // the desk dialogs, elsewhere pages and bottom sheets. Layouts start the
 // controller's operations through run(), which shows their failures.
-class OrderPage : public platform::ui::Page, public OrderPageUi
+class OrderPage : public platform::ui::Page, public OrderPageUi, public OrderFlowUi
 {
     Q_OBJECT
 
@@ -54,6 +57,10 @@ public:
     ~OrderPage() override;
 
     OrderPageController &controller() const { return *m_controller; }
+    // The customer and the delivery date (the OrderHeader widget shows them).
+    OrderHeaderController &header() const { return *m_header; }
+    // Sending to the office or sharing, the Excel export and Pylon, behind their gate.
+    SendFlow &sendFlow() const { return *m_send; }
     bool tablet() const { return m_tablet; }
     // Embedded in the desktop window: dialogs and the table's keyboard work.
     bool desk() const { return m_hooks.onClose && !m_tablet; }
@@ -81,6 +88,12 @@ public:
     void showStatus(QString text) override;
     void closePage() override;
 
+    QCoro::Task<int> question(Question question) override;
+    QCoro::Task<std::optional<QString>> askVat(QString customer) override;
+    QCoro::Task<std::optional<PickedDate>> pickDate(DeliveryCalendar calendar) override;
+    QCoro::Task<std::optional<Customer>> pickCustomer(QList<Customer> customers) override;
+    void toast(QString text) override;
+
 private:
     // Opens the overlay; its result once it closed. The page closes the
     // overlays it still has open when it goes.
@@ -97,6 +110,8 @@ private:
     Hooks m_hooks;
     bool m_tablet;
     OrderPageController *m_controller;
+    OrderHeaderController *m_header;
+    SendFlow *m_send;
     QStackedLayout *m_stack;
     QWidget *m_waiting;
     platform::ui::Spinner *m_spinner;

@@ -8,13 +8,16 @@
 #include "order_intake/ui/theme.h"
 #include "platform/ui/durations.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/page_stack.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace screen_fixture {
 
@@ -33,6 +36,19 @@ inline std::unique_ptr<QWidget> themedWindow(QSize size, order_intake::Brightnes
     window->resize(size);
     window->show();
     return window;
+}
+
+// A page stack filling the window, holding one blank page to place screens on.
+inline std::pair<platform::ui::PageStack *, QWidget *> stackedHome(QWidget *window)
+{
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *stack = new platform::ui::PageStack;
+    layout->addWidget(stack);
+    auto *home = new QWidget;
+    new QVBoxLayout(home);
+    stack->push(home);
+    return {stack, home};
 }
 
 // A sent order of the customer with that many item lines.

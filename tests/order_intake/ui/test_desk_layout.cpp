@@ -492,6 +492,18 @@ private Q_SLOTS:
                  customer ? u"Γνωστός πελάτης (από το email του)"_s : u"Διαλέξτε πελάτη"_s);
     }
 
+    void theHeaderLendsItsControls()
+    {
+        DeskLayout *desk = openDesk();
+        for (const QString &name : {u"customerField"_s, u"deliveryChip"_s, u"historyChip"_s}) {
+            QWidget *part = find<QWidget>(name);
+            QVERIFY2(part && desk->isAncestorOf(part) && part->isVisible(), qPrintable(name));
+        }
+        // The read-only box cuts the name to its width on the desk, not to a hidden header's.
+        auto *box = find<QLabel>(u"customerBox"_s);
+        QTRY_COMPARE(box->text(), u"Μάρκετ Αλφα"_s);
+    }
+
     void bannerOfRedLines()
     {
         auto order = order_page_fixture::order(*m_state);
@@ -529,7 +541,8 @@ private Q_SLOTS:
     void sendActions()
     {
         openDesk();
-        QVERIFY(!find<QPushButton>(u"export"_s)->isEnabled());
+        // The page lends the desk its sending.
+        QVERIFY(find<QPushButton>(u"export"_s)->isEnabled());
         int exports = 0;
         bool busy = false;
         DeskParts parts;

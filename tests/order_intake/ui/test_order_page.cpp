@@ -124,13 +124,7 @@ private Q_SLOTS:
     void init()
     {
         startScreen();
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_stack = new platform::ui::PageStack;
-        layout->addWidget(m_stack);
-        m_home = new QWidget;
-        new QVBoxLayout(m_home);
-        m_stack->push(m_home);
+        std::tie(m_stack, m_home) = screen_fixture::stackedHome(m_window.get());
         // Widgets added to a shown window show once events are processed.
         QTRY_VERIFY(m_home->isVisible());
         m_closed = 0;
