@@ -1,6 +1,7 @@
 #include "prospecting/core/app_settings.h"
 
 #include "platform/storage/io_files.h"
+#include "prospecting/core/app_colors.h"
 #include "prospecting/core/preferences.h"
 
 #include <QLoggingCategory>
@@ -79,6 +80,7 @@ void AppSettings::saveCardWidth(double width)
 
 void AppSettings::apply() const
 {
+    AppColors::apply(m_palette, m_light);
     I18n::setLang(m_lang);
 }
 

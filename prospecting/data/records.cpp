@@ -16,12 +16,13 @@ struct LeadStatusInfo
     QLatin1StringView wire; // the name
     const char16_t *label;
     QRgb color;
+    QLatin1StringView icon;
 };
 
 constexpr std::array<LeadStatusInfo, 3> leadStatuses{{
-    {LeadStatus::open, "open"_L1, u"Ανοιχτό", 0xFF9AA0AE},
-    {LeadStatus::client, "client"_L1, u"Πελάτης", 0xFF2FBF71},
-    {LeadStatus::rejected, "rejected"_L1, u"Απόρριψη", 0xFFE5484D},
+    {LeadStatus::open, "open"_L1, u"Ανοιχτό", 0xFF9AA0AE, "radio_button_unchecked"_L1},
+    {LeadStatus::client, "client"_L1, u"Πελάτης", 0xFF2FBF71, "handshake"_L1},
+    {LeadStatus::rejected, "rejected"_L1, u"Απόρριψη", 0xFFE5484D, "block"_L1},
 }};
 
 struct WebStatusInfo
@@ -107,6 +108,11 @@ QString label(LeadStatus status)
 QRgb color(LeadStatus status)
 {
     return infoOf(status).color;
+}
+
+QString icon(LeadStatus status)
+{
+    return infoOf(status).icon;
 }
 
 } // namespace leadStatus

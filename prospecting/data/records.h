@@ -25,6 +25,7 @@ LeadStatus parse(const std::optional<QString> &text);
 QString name(LeadStatus status);
 QString label(LeadStatus status); // translated
 QRgb color(LeadStatus status);
+QString icon(LeadStatus status); // of the icon font
 } // namespace leadStatus
 
 enum class WebStatus { ok, dead, platformOnly, none };

@@ -1,5 +1,6 @@
 #include "prospecting/core/app_cache.h"
 #include "prospecting/core/app_config.h"
+#include "prospecting/core/app_colors.h"
 #include "prospecting/core/app_settings.h"
 #include "prospecting/core/preferences.h"
 #include "tests/support/test_main.h"
@@ -93,6 +94,9 @@ private Q_SLOTS:
         QTEST(settings.cardWidth(), "expectedWidth");
         QCOMPARE(settings.light(), true);
         QTEST(prospecting::I18n::lang(), "expectedLang");
+        // The colours follow what was read.
+        QTEST(prospecting::AppColors::palette(), "expectedPalette");
+        QVERIFY(prospecting::AppColors::light());
         // Loading neither notifies nor counts as a change.
         QCOMPARE(changed.count(), 0);
         QCOMPARE(settings.changeCount(), count);
@@ -114,6 +118,8 @@ private Q_SLOTS:
         QCOMPARE(storedText(u"palette"_s), u"indigo"_s);
         QCOMPARE(storedText(u"lang"_s), u"en"_s);
         QCOMPARE(prospecting::I18n::lang(), AppLang::en);
+        QCOMPARE(prospecting::AppColors::palette(), AppPalette::indigo);
+        QVERIFY(prospecting::AppColors::light());
         settings.update(AppLang::el);
     }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "prospecting/data/records.h"
+
+#include <QWidget>
+
+namespace prospecting {
+
+// A business's status as a round badge: the status icon in the status colour
+// inside a ring of that colour on the page background, with a soft shadow, and
+// an amber dot on its top-right edge for a new business.
+class StatusBadge : public QWidget
+{
+public:
+    static constexpr int diameter = 26;
+
+    StatusBadge(LeadStatus status, bool isNew, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    // The badge's circle within the widget; the dot and the shadow lie around it.
+    static QRectF circle();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    LeadStatus m_status;
+    bool m_new;
+};
+
+} // namespace prospecting
