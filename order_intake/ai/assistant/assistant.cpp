@@ -1,5 +1,6 @@
 #include "order_intake/ai/assistant/assistant.h"
 
+#include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"
 #include "order_intake/app/transcription.h"
 #include "platform/ai/ai_errors.h"
@@ -82,11 +83,11 @@ QString Assistant::changesNote() const
 {
     const QStringList &changes = m_tools.changes();
     if (changes.isEmpty())
-        return u"Καμία αλλαγή στην παραγγελία."_s;
+        return order_intake::tr(u"Καμία αλλαγή στην παραγγελία."_s);
     QStringList lines;
     for (const QString &change : changes)
         lines.append(u"✔ "_s + change);
-    return u"Αλλαγές που έγιναν:\n"_s + lines.join(u'\n');
+    return order_intake::tr(u"Αλλαγές που έγιναν:"_s) + u'\n' + lines.join(u'\n');
 }
 
 void Assistant::reset()
@@ -106,7 +107,7 @@ QCoro::Task<QString> Assistant::ask(QString question)
     const platform::LifetimeGuard alive(this);
     if (cloud()) {
         if (m_state.settings.aiLocalOnly)
-            co_return u"Η εταιρεία επιτρέπει μόνο τοπικό AI (χωρίς internet): Ρυθμίσεις → AI → Τοπικό AI."_s;
+            co_return order_intake::tr(u"Η εταιρεία επιτρέπει μόνο τοπικό AI (χωρίς internet): Ρυθμίσεις → AI → Τοπικό AI."_s);
         question = m_privacy.redact(question);
         if (!co_await alive(m_state.logAi(m_provider, u"βοηθός · ερώτηση"_s, question)))
             co_return QString();
@@ -152,11 +153,11 @@ QCoro::Task<Assistant::Outcome> Assistant::converse(QString question)
             co_return Outcome{};
         const platform::ai::ModelTurn turn = m_dialect.read(*reply);
         if (turn.refused)
-            co_return Outcome{u"Ο βοηθός δεν μπορεί να απαντήσει σε αυτό."_s};
+            co_return Outcome{order_intake::tr(u"Ο βοηθός δεν μπορεί να απαντήσει σε αυτό."_s)};
         if (turn.calls.isEmpty()) {
             const QString answer = turn.text.trimmed();
             if (answer.isEmpty())
-                co_return Outcome{u"(χωρίς απάντηση)"_s};
+                co_return Outcome{order_intake::tr(u"(χωρίς απάντηση)"_s)};
             m_history.append(turn.entry);
             co_return Outcome{answer, true};
         }
@@ -173,7 +174,8 @@ QCoro::Task<Assistant::Outcome> Assistant::converse(QString question)
         }
         m_history = appended(m_history, m_dialect.results(turn.calls, results));
     }
-    co_return Outcome{u"Η ερώτηση χρειάστηκε πάρα πολλά βήματα. Δοκιμάστε να τη χωρίσετε σε μικρότερες."_s};
+    co_return Outcome{
+        order_intake::tr(u"Η ερώτηση χρειάστηκε πάρα πολλά βήματα. Δοκιμάστε να τη χωρίσετε σε μικρότερες."_s)};
 }
 
 QCoro::Task<platform::ai::ChatRequest> Assistant::request()

@@ -94,6 +94,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        OrderI18n::use(u"el");
         m_window.reset();
         m_model.reset();
         m_server.reset();
@@ -174,6 +175,23 @@ private Q_SLOTS:
         QTest::mouseClick(confirm, Qt::LeftButton);
         QTRY_COMPARE(p->session().unconfirmed(), 0);
         QTRY_VERIFY(!confirm->isVisibleTo(p));
+    }
+
+    void stepsAndChangesInEnglish()
+    {
+        OrderI18n::use(u"en");
+        AssistantPage *p = page(u"claude"_s, u"sk-page"_s);
+        QTRY_VERIFY(p->session().ready());
+        m_model->script({twoCalls({u"change_row_item"_s, {{u"row"_s, 2}, {u"code"_s, u"W300"_s}}},
+                                  {u"set_row_quantity"_s, {{u"row"_s, 1}, {u"quantity"_s, 3}, {u"unit"_s, u"ΚΙΒ"_s}}}),
+                         ScriptedReply::answer(u"Done."_s)});
+        const qsizetype before = p->session().messages().size();
+        type(p, u"Fix lines 1 and 2"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!p->session().busy(), 20000);
+        const QList<AssistantSession::Message> &messages = p->session().messages();
+        QCOMPARE(messages[before + 1].text, u"  · changing an item…"_s);
+        QCOMPARE(messages[before + 2].text, u"  · changing a quantity…"_s);
+        QVERIFY2(messages.last().text.startsWith(u"Changes made:\n✔ "_s), qPrintable(messages.last().text));
     }
 
     void failureBecomesTheAnswer_data()
