@@ -35,6 +35,7 @@
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/catalog_fixture.h"
 #include "tests/support/memory_secret_store.h"
+#include "tests/support/sheet_of.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,6 +47,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -506,7 +508,8 @@ private:
         const QList<std::pair<QString, QString>> states = {
             {u"settings"_s, QString()}, {u"settings-relay"_s, u"relay"_s}, {u"settings-ai"_s, u"ai"_s}, {u"settings-pylon"_s, u"pylon"_s},
             {u"settings-bridge"_s, u"pylon"_s}, {u"settings-files"_s, u"files"_s},
-            {u"settings-export"_s, u"export"_s}, {u"settings-appearance"_s, u"appearance"_s},
+            {u"settings-export"_s, u"export"_s}, {u"settings-backup"_s, u"office"_s},
+            {u"settings-appearance"_s, u"appearance"_s},
             {u"settings-about"_s, u"about"_s}};
         m_state->settings.fileNames = {{u"items"_s, u"eidi.xlsx"_s}, {u"customers"_s, u"pelates.xlsx"_s}};
         m_state->settings.filePaths = {{u"items"_s, u"C:/Users/Grafeio/Documents/ERP/Εξαγωγές/eidi.xlsx"_s}};
@@ -565,10 +568,16 @@ private:
             shoot(*root, u"update-dialog"_s, look, size);
         }
         {
+            // The paste dialog asks for a code only once a customers file is loaded.
+            const std::optional<Customers> customers = m_state->customers;
+            m_state->customers = Customers::fromSheet(
+                test_support::sheetOf({u"Κωδικός"_s, u"Επωνυμία"_s}, {{u"30.0123"_s, u"Κάβα Παράδειγμα"_s}}));
             const std::unique_ptr<Tallibo> root = view(look, size);
             importProspira(root->homeSlot(), *m_state);
+            settleUntil([&] { return root->findChild<QPlainTextEdit *>() != nullptr; });
             settle();
             shoot(*root, u"transfer-code"_s, look, size);
+            m_state->customers = customers;
         }
     }
 

@@ -45,7 +45,7 @@ BackupPasswordDialog::BackupPasswordDialog(QWidget *context, Mode mode)
                                                                  : u"Κωδικός του αντιγράφου"_s))
     , m_mode(mode)
     , m_first(settings_kit::field(order_intake::tr(u"Κωδικός"_s), true))
-    , m_error(new QLabel)
+    , m_error(settings_kit::errorLine(context))
 {
     setObjectName(u"backupPassword"_s);
     setPreferredWidth(420);
@@ -59,13 +59,12 @@ BackupPasswordDialog::BackupPasswordDialog(QWidget *context, Mode mode)
         warning->setWordWrap(true);
         layout->addWidget(warning);
     }
+    // Hidden with "•".
+    setStyleSheet(u"QLineEdit { lineedit-password-character: 8226; }"_s);
     m_first->setObjectName(u"backup-password"_s);
     m_first->setAccessibleName(order_intake::tr(u"Κωδικός"_s));
     layout->addWidget(m_first);
     m_error->setObjectName(u"backup-password-error"_s);
-    m_error->setProperty("role", u"error"_s);
-    m_error->setWordWrap(true);
-    m_error->hide();
     layout->addWidget(m_error);
     if (mode == Mode::create) {
         m_second = settings_kit::field(order_intake::tr(u"Ξανά ο κωδικός"_s), true);
@@ -89,7 +88,6 @@ void BackupPasswordDialog::done(int result)
     if (result == QDialog::Accepted && m_mode == Mode::create) {
         const QString problem = backupPasswordProblem(m_first->text(), m_second->text());
         m_error->setText(problem);
-        m_error->setVisible(!problem.isEmpty());
         if (!problem.isEmpty())
             return;
     }

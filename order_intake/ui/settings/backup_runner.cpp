@@ -71,16 +71,14 @@ void BackupRunner::finish()
     Q_EMIT changed();
 }
 
-QCoro::Task<std::optional<QString>> BackupRunner::create(QString password, std::optional<QString> folder)
+QCoro::Task<QString> BackupRunner::runAlone(std::function<QCoro::Task<QString>()> work)
 {
     start();
     const QPointer<BackupRunner> self(this);
-    std::optional<QString> message;
+    QString message;
     std::exception_ptr failure;
     try {
-        const QString written = co_await m_state.exportBackup(std::move(password), folder);
-        if (folder)
-            message = savedMessage(written);
+        message = co_await work();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -91,29 +89,29 @@ QCoro::Task<std::optional<QString>> BackupRunner::create(QString password, std::
     co_return message;
 }
 
+QCoro::Task<std::optional<QString>> BackupRunner::create(QString password, std::optional<QString> folder)
+{
+    AppState &state = m_state;
+    const auto backup = [&state, password, folder]() -> QCoro::Task<QString> {
+        const QString written = co_await state.exportBackup(password, folder);
+        co_return folder ? savedMessage(written) : QString();
+    };
+    const QString message = co_await runAlone(backup);
+    co_return message.isEmpty() ? std::nullopt : std::optional(message);
+}
+
 QCoro::Task<QString> BackupRunner::restore(QString path, QString password)
 {
-    start();
-    const QPointer<BackupRunner> self(this);
-    QString message;
-    std::exception_ptr failure;
-    try {
+    AppState &state = m_state;
+    const auto restoring = [&state, path, password]() -> QCoro::Task<QString> {
         auto reading = platform::offThread([path] { return platform::io_files::read(path); });
         const std::optional<QByteArray> bytes = (co_await reading).take();
         if (!bytes)
             throw platform::AppError(order_intake::trf(u"Το αρχείο δεν βρέθηκε: {0}"_s, {path}));
-        if (!self)
-            co_return QString();
-        const QString date = co_await m_state.restoreBackup(*bytes, std::move(password));
-        message = restoredMessage(date);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        finish();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return message;
+        const QString date = co_await state.restoreBackup(*bytes, password);
+        co_return restoredMessage(date);
+    };
+    co_return co_await runAlone(restoring);
 }
 
 } // namespace order_intake

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace order_intake {
@@ -38,8 +39,9 @@ Q_SIGNALS:
 
 private:
     explicit BackupRunner(AppState &state);
-    // Marks the runner busy until the task ends; throws platform::AppError
-    // when an operation already runs.
+    // Runs the work as the one backup operation; its message.
+    QCoro::Task<QString> runAlone(std::function<QCoro::Task<QString>()> work);
+    // Marks the runner busy; throws platform::AppError when an operation already runs.
     void start();
     void finish();
 

@@ -265,7 +265,7 @@ AboutSection::AboutSection(SettingsForm &form, QWidget *parent)
     QPushButton *exportButton = action(button(order_intake::tr(u"Εξαγωγή ρυθμίσεων πελάτη…"_s), QString(), u"upload"_s),
                                        [this] { return exportCustomerConfig(); });
     exportButton->setObjectName(u"customer-config-export"_s);
-    add(row(order_intake::tr(u"Ρυθμίσεις πελάτη"_s), exportButton, nullptr,
+    add(row(order_intake::tr(u"Ρυθμίσεις πελάτη"_s), indented(exportButton, 0), nullptr,
             order_intake::tr(u"Ένα αρχείο με τις ρυθμίσεις, τα αρχεία ERP και το λογότυπο αυτής της εγκατάστασης, χωρίς κωδικούς, για να το περάσει ο κατασκευαστής στις ρυθμίσεις της εταιρείας με το εργαλείο διαχείρισης."_s)));
 
     auto *version = new QLabel(

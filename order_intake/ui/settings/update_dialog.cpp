@@ -3,6 +3,7 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"
 #include "order_intake/ui/settings/backup_buttons.h"
+#include "order_intake/ui/settings/settings_kit.h"
 #include "order_intake/ui/tips.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/screen_task.h"
@@ -35,7 +36,7 @@ UpdateDialog::UpdateDialog(QWidget *context, AppState &state, AppUpdate update)
     , m_state(state)
     , m_update(std::move(update))
     , m_bar(new QProgressBar)
-    , m_errorLine(new QLabel)
+    , m_errorLine(settings_kit::errorLine(context))
 {
     setObjectName(u"updateDialog"_s);
     auto *body = new QWidget;
@@ -55,10 +56,12 @@ UpdateDialog::UpdateDialog(QWidget *context, AppState &state, AppUpdate update)
     m_bar->setObjectName(u"update-progress"_s);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(4);
+    // Its place is kept while hidden: the dialog does not grow when installing starts.
+    QSizePolicy keep = m_bar->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_bar->setSizePolicy(keep);
     layout->addWidget(m_bar);
     m_errorLine->setObjectName(u"update-error"_s);
-    m_errorLine->setProperty("role", u"error"_s);
-    m_errorLine->setWordWrap(true);
     layout->addWidget(m_errorLine);
     setBody(body);
     m_later = addAction(order_intake::tr(u"Αργότερα"_s), QDialog::Rejected);
@@ -85,7 +88,6 @@ void UpdateDialog::sync()
         m_bar->setRange(0, 0);
     }
     m_errorLine->setText(m_error);
-    m_errorLine->setVisible(!m_error.isEmpty());
 }
 
 QCoro::Task<> UpdateDialog::install()
