@@ -90,6 +90,12 @@ void UpdateDialog::sync()
     m_errorLine->setText(m_error);
 }
 
+void UpdateDialog::done(int result)
+{
+    if (!m_installing)
+        platform::ui::Dialog::done(result);
+}
+
 QCoro::Task<> UpdateDialog::install()
 {
     if (m_installing)

@@ -29,6 +29,8 @@ public:
     bool installing() const { return m_installing; }
     // The reported fraction; nothing until the first report.
     std::optional<double> progress() const { return m_progress; }
+    // Stays open while installing (Escape included), unless the installation closes it.
+    void done(int result) override;
 
 private:
     void sync();

@@ -22,11 +22,13 @@
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/png_of.h"
 #include "tests/support/ed25519_signer.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/test_main.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
@@ -288,6 +290,51 @@ private Q_SLOTS:
         QTRY_VERIFY(child<QLabel>(u"file-customers"_s)->toolTip().isEmpty());
         QVERIFY(!m_window->findChild<QWidget *>(u"file-remove-customers"_s)->isVisibleTo(m_window.get()));
         QVERIFY(!m_state->settings.fileCounts.contains(u"customers"_s));
+    }
+
+    void theLogoChangesAtOnce()
+    {
+        const QString logo = write(u"logo.png"_s, test_support::pngOf({60, 20}, Qt::darkBlue));
+        const QString notAPicture = write(u"notes.png"_s, "not a picture");
+        std::optional<QCoro::Task<>> running;
+        openSettings(running);
+        QCOMPARE(child<QLabel>(u"logo"_s)->text(), u"(χωρίς λογότυπο)"_s);
+        QVERIFY(!child(u"logo-remove"_s)->isVisibleTo(m_window.get()));
+
+        m_fileAnswers = {logo};
+        click(u"logo-pick"_s);
+        QTRY_VERIFY(m_state->logo.has_value());
+        QTRY_VERIFY(!child<QLabel>(u"logo"_s)->pixmap().isNull());
+        QVERIFY(child(u"logo-remove"_s)->isVisibleTo(m_window.get()));
+        const QByteArray kept = *m_state->logo;
+
+        m_fileAnswers = {notAPicture};
+        click(u"logo-pick"_s);
+        QTRY_VERIFY(!message().isEmpty());
+        QCOMPARE(m_state->logo, std::optional(kept));
+
+        click(u"logo-remove"_s);
+        QTRY_VERIFY(!m_state->logo.has_value());
+        QTRY_COMPARE(child<QLabel>(u"logo"_s)->text(), u"(χωρίς λογότυπο)"_s);
+        QVERIFY(!running->isReady());
+    }
+
+    void theCustomerSettingsAreExportedUnderTheCustomersName()
+    {
+        const QString folder = m_root->filePath(u"out"_s);
+        QVERIFY(QDir().mkpath(folder));
+        m_state->settings.companyName = u"Κάβα"_s;
+        std::optional<QCoro::Task<>> running;
+        openSettings(running);
+        m_folderAnswers = {folder};
+        click(u"customer-config-export"_s);
+        shown<QLineEdit>(u"customer-name"_s)->setText(u"Κάβα 3/4: Κέντρο"_s);
+        click(u"customer-config-go"_s);
+        const QString path = folder + u"/Κάβα 3_4_ Κέντρο-ρυθμίσεις.json"_s;
+        QTRY_COMPARE(message(), u"Αποθηκεύτηκε: "_s + path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QJsonDocument::fromJson(file.readAll()).isObject());
     }
 
     void backupAndRestoreThroughTheButtons()
