@@ -1,6 +1,7 @@
 // The files, export, backup and about sections, the update dialog and the
 // transfer-code import, driven like a user against stand-ins of the services.
 
+#include "order_intake/app/desktop_services.h"
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"
 #include "order_intake/app/update.h"
@@ -28,6 +29,7 @@
 #include "tests/support/test_main.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -94,6 +96,22 @@ QCoro::Task<> keep(QCoro::Task<> task, std::shared_ptr<bool> done)
     co_await std::move(task);
     *done = true;
 }
+
+// Desktop services whose installation reports a quarter and then waits to be released.
+class HeldInstall final : public DesktopServices
+{
+public:
+    bool released = false;
+    int installs = 0;
+
+    QCoro::Task<> installUpdate(AppUpdate, std::function<void(double)> progress) override
+    {
+        ++installs;
+        progress(0.25);
+        while (!released)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+};
 
 } // namespace
 
@@ -467,6 +485,31 @@ private Q_SLOTS:
         QTRY_VERIFY(*done);
         QCOMPARE(m_desktop->installs.size(), 1);
         QCOMPARE(m_desktop->installs.constFirst().version, u"1.4.12"_s);
+    }
+
+    void installingHoldsTheDialogAndShowsItsProgress()
+    {
+        auto held = std::make_shared<HeldInstall>();
+        m_state = orderState(m_root->filePath(u"held"_s), std::make_shared<FakeMailSource>(), held);
+        AppUpdate release;
+        release.version = u"1.4.12"_s;
+        auto done = std::make_shared<bool>(false);
+        keep(showUpdateDialog(m_home, *m_state, release), done);
+        auto *dialog = shown<UpdateDialog>(u"updateDialog"_s);
+        QVERIFY(m_window->findChildren<QLabel *>(u"update-notes"_s).isEmpty());
+        QVERIFY(!child(u"update-progress"_s)->isVisible());
+        click(u"update-install"_s);
+        QTRY_COMPARE(dialog->progress(), std::optional(0.25));
+        QCOMPARE(child<QProgressBar>(u"update-progress"_s)->value(), 250);
+        QVERIFY(child(u"update-progress"_s)->isVisible());
+        QVERIFY(!child(u"update-install"_s)->isEnabled());
+        QVERIFY(!child(u"update-later"_s)->isEnabled());
+        dialog->reject(); // Escape
+        QTest::qWait(20);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(held->installs, 1);
+        held->released = true;
+        QTRY_VERIFY(*done);
     }
 
     void aPastedCodeIsTrimmedAndACancelClaimsNothing_data()
