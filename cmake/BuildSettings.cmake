@@ -40,6 +40,9 @@ tallibo_setting(TALLIBO_CONFIG_PUBLIC_KEY "" "${public_key}" "the base64 text of
 # Where problem reports are addressed. The default reaches nobody: set it for a real build.
 tallibo_setting(TALLIBO_SUPPORT_MAILBOX "support@corvana.invalid" "^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+$"
   "a plain mail address" "The maker's support mailbox for problem reports")
+# The support telephone shown beside the version (empty: none).
+tallibo_setting(TALLIBO_SUPPORT_PHONE "" "^[0-9 +()./-]*$" "a telephone number"
+  "The maker's support telephone shown in the settings")
 
 # The maker's public web site, where each company has a page.
 tallibo_setting(PROSPIRA_SITE_URL "https://corvana.invalid" "^https://[^/?#@\"]+$" "an https origin"

@@ -31,27 +31,6 @@ platform::CellValue valueOf(const std::optional<double> &number)
     return {};
 }
 
-const QList<ErpColumn> &lineKeys()
-{
-    static const QList<ErpColumn> keys = {
-        {u"date"_s, u"Ημερομηνία"_s},
-        {u"customerCode"_s, u"Κωδικός πελάτη"_s},
-        {u"customer"_s, u"Πελάτης"_s},
-        {u"afm"_s, u"ΑΦΜ"_s},
-        {u"orderNo"_s, u"Αρ. παραγγελίας"_s},
-        {u"delivery"_s, u"Ημερομηνία παράδοσης"_s},
-        {u"itemCode"_s, u"Κωδικός είδους"_s},
-        {u"itemName"_s, u"Περιγραφή είδους"_s},
-        {u"pieces"_s, u"Τεμάχια"_s},
-        {u"boxes"_s, u"Κιβώτια"_s},
-        {u"qty"_s, u"Ποσότητα όπως γράφτηκε"_s},
-        {u"unit"_s, u"Μονάδα"_s},
-        {u"salesName"_s, u"Πωλητής"_s},
-        {u"note"_s, u"Σχόλιο"_s},
-    };
-    return keys;
-}
-
 // The value of one ERP column for one line; date is the "date" column's text.
 platform::CellValue erpValue(const QString &key, const Row &line, const ErpDetails &details, const QString &date)
 {
@@ -131,25 +110,69 @@ QByteArray buildOrderXlsx(const QList<OrderDetail> &details, const QList<Row> &l
     return std::move(sheet).workbook(sheetTitle);
 }
 
+const QList<ErpColumn> &lineColumns()
+{
+    static const QList<ErpColumn> keys = {
+        {u"date"_s, u"Ημερομηνία"_s},
+        {u"customerCode"_s, u"Κωδικός πελάτη"_s},
+        {u"customer"_s, u"Πελάτης"_s},
+        {u"afm"_s, u"ΑΦΜ"_s},
+        {u"orderNo"_s, u"Αρ. παραγγελίας"_s},
+        {u"delivery"_s, u"Ημερομηνία παράδοσης"_s},
+        {u"itemCode"_s, u"Κωδικός είδους"_s},
+        {u"itemName"_s, u"Περιγραφή είδους"_s},
+        {u"pieces"_s, u"Τεμάχια"_s},
+        {u"boxes"_s, u"Κιβώτια"_s},
+        {u"qty"_s, u"Ποσότητα όπως γράφτηκε"_s},
+        {u"unit"_s, u"Μονάδα"_s},
+        {u"salesName"_s, u"Πωλητής"_s},
+        {u"note"_s, u"Σχόλιο"_s},
+    };
+    return keys;
+}
+
+const QList<ErpLayout> &erpLayouts()
+{
+    static const QList<ErpLayout> layouts = {
+        {u"softone"_s,
+         u"SoftOne"_s,
+         {{u"date"_s, u"Ημερομηνία"_s},
+          {u"customerCode"_s, u"Κωδ. συναλλασσόμενου"_s},
+          {u"itemCode"_s, u"Κωδ. είδους"_s},
+          {u"pieces"_s, u"Ποσότητα"_s},
+          {u"orderNo"_s, u"Αρ. παραγγελίας"_s},
+          {u"note"_s, u"Σχόλια"_s}}},
+        {u"entersoft"_s,
+         u"Entersoft"_s,
+         {{u"customerCode"_s, u"Κωδικός πελάτη"_s},
+          {u"date"_s, u"Ημερομηνία"_s},
+          {u"itemCode"_s, u"Κωδικός είδους"_s},
+          {u"itemName"_s, u"Περιγραφή"_s},
+          {u"pieces"_s, u"Ποσότητα"_s},
+          {u"note"_s, u"Παρατηρήσεις"_s}}},
+        {u"epsilon"_s,
+         u"Epsilon (Pylon)"_s,
+         {{u"customerCode"_s, u"Κωδικός πελάτη"_s},
+          {u"afm"_s, u"ΑΦΜ"_s},
+          {u"itemCode"_s, u"Κωδικός είδους"_s},
+          {u"itemName"_s, u"Περιγραφή"_s},
+          {u"pieces"_s, u"Ποσότητα"_s},
+          {u"date"_s, u"Ημερομηνία"_s}}},
+    };
+    return layouts;
+}
+
 QList<ErpColumn> erpColumns(const QString &excelFormat, const QStringList &excelColumns)
 {
-    if (excelFormat == "softone"_L1)
-        return {{u"date"_s, u"Ημερομηνία"_s},       {u"customerCode"_s, u"Κωδ. συναλλασσόμενου"_s},
-                {u"itemCode"_s, u"Κωδ. είδους"_s},  {u"pieces"_s, u"Ποσότητα"_s},
-                {u"orderNo"_s, u"Αρ. παραγγελίας"_s}, {u"note"_s, u"Σχόλια"_s}};
-    if (excelFormat == "entersoft"_L1)
-        return {{u"customerCode"_s, u"Κωδικός πελάτη"_s}, {u"date"_s, u"Ημερομηνία"_s},
-                {u"itemCode"_s, u"Κωδικός είδους"_s},     {u"itemName"_s, u"Περιγραφή"_s},
-                {u"pieces"_s, u"Ποσότητα"_s},             {u"note"_s, u"Παρατηρήσεις"_s}};
-    if (excelFormat == "epsilon"_L1)
-        return {{u"customerCode"_s, u"Κωδικός πελάτη"_s}, {u"afm"_s, u"ΑΦΜ"_s},
-                {u"itemCode"_s, u"Κωδικός είδους"_s},     {u"itemName"_s, u"Περιγραφή"_s},
-                {u"pieces"_s, u"Ποσότητα"_s},             {u"date"_s, u"Ημερομηνία"_s}};
+    for (const ErpLayout &layout : erpLayouts()) {
+        if (layout.key == excelFormat)
+            return layout.columns;
+    }
     QList<ErpColumn> columns;
     if (excelFormat != "custom"_L1)
         return columns;
     for (const QString &key : excelColumns) {
-        for (const ErpColumn &known : lineKeys()) {
+        for (const ErpColumn &known : lineColumns()) {
             if (known.key == key)
                 columns.append(known);
         }

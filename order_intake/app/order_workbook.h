@@ -55,18 +55,29 @@ QList<OrderDetail> orderInfo(const QString &customerName, const QString &custome
 // line scored below 90 is yellow; the quantity of the line's unit is bold.
 QByteArray buildOrderXlsx(const QList<OrderDetail> &details, const QList<Row> &lines);
 
+// An ERP's fixed layout: its key in `excelFormat`, its label and its columns.
+struct ErpLayout
+{
+    QString key;
+    QString label;
+    QList<ErpColumn> columns;
+};
+
+// "softone", "entersoft" and "epsilon", in this order.
+const QList<ErpLayout> &erpLayouts();
+
+// The fourteen line keys an own layout can use, in order, with their default
+// headers: "date" "Ημερομηνία", "customerCode" "Κωδικός πελάτη", "customer"
+// "Πελάτης", "afm" "ΑΦΜ", "orderNo" "Αρ. παραγγελίας", "delivery" "Ημερομηνία
+// παράδοσης", "itemCode" "Κωδικός είδους", "itemName" "Περιγραφή είδους",
+// "pieces" "Τεμάχια", "boxes" "Κιβώτια", "qty" "Ποσότητα όπως γράφτηκε",
+// "unit" "Μονάδα", "salesName" "Πωλητής", "note" "Σχόλιο".
+const QList<ErpColumn> &lineColumns();
+
 // The column list of the settings `excelFormat` and `excelColumns`: the fixed
-// columns of "softone", "entersoft" and "epsilon"; for "custom" the listed keys
-// that are among the fourteen line keys, each with its default header (unknown
-// keys dropped, repeats kept); empty for "general" and any other value, which
-// means the general layout.
-//
-// The fourteen keys and their default headers: "date" "Ημερομηνία",
-// "customerCode" "Κωδικός πελάτη", "customer" "Πελάτης", "afm" "ΑΦΜ",
-// "orderNo" "Αρ. παραγγελίας", "delivery" "Ημερομηνία παράδοσης", "itemCode"
-// "Κωδικός είδους", "itemName" "Περιγραφή είδους", "pieces" "Τεμάχια", "boxes"
-// "Κιβώτια", "qty" "Ποσότητα όπως γράφτηκε", "unit" "Μονάδα", "salesName"
-// "Πωλητής", "note" "Σχόλιο".
+// columns of an ERP layout; for "custom" the listed keys that are among the
+// line keys, each with its default header (unknown keys dropped, repeats
+// kept); empty for "general" and any other value, which means the general layout.
 QList<ErpColumn> erpColumns(const QString &excelFormat, const QStringList &excelColumns);
 
 // An ERP layout: one header row and one row per line, sheet "Παραγγελία",

@@ -89,10 +89,17 @@ Chip::Chip(const QString &text, QWidget *parent)
     connect(this, &Chip::toggled, this, [this] { updateGeometry(); });
 }
 
+void Chip::setCheckMark(bool shown)
+{
+    m_checkMark = shown;
+    updateGeometry();
+    update();
+}
+
 QSize Chip::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int check = isChecked() ? 22 : 0;
+    const int check = checkMarkShown() ? 22 : 0;
     return {metrics.horizontalAdvance(text()) + 32 + check, 32};
 }
 
@@ -116,7 +123,7 @@ void Chip::paintEvent(QPaintEvent *)
     }
     const QColor ink = isChecked() ? s.onSecondaryContainer : s.onSurfaceVariant;
     QRectF textBox = box.adjusted(16, 0, -16, 0);
-    if (isChecked()) {
+    if (checkMarkShown()) {
         paintIcon(painter, QRectF(box.left() + 10, box.center().y() - 9, 18, 18), u"check"_s, ink);
         textBox.setLeft(textBox.left() + 18);
     }

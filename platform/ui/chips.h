@@ -47,10 +47,17 @@ class Chip : public QAbstractButton
 public:
     explicit Chip(const QString &text, QWidget *parent = nullptr);
 
+    // Whether a checked chip shows its check mark (by default it does).
+    void setCheckMark(bool shown);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool checkMarkShown() const { return m_checkMark && isChecked(); }
+
+    bool m_checkMark = true;
 };
 
 } // namespace platform::ui

@@ -23,7 +23,10 @@
 #include "order_intake/ui/assistant/ai_log_page.h"
 #include "order_intake/ui/assistant/assistant_page.h"
 #include "order_intake/ui/help/help_page.h"
+#include "order_intake/ui/settings/backup_buttons.h"
 #include "order_intake/ui/settings/desktop_settings.h"
+#include "order_intake/ui/settings/update_dialog.h"
+#include "order_intake/ui/transfer_import.h"
 #include "order_intake/ui/settings/pylon_bridge_setup.h"
 #include "order_intake/ui/settings/settings_form.h"
 #include "tests/order_intake/ai/assistant_fixture.h"
@@ -44,6 +47,7 @@
 #include "prospecting/widgets/glass.h"
 #include "prospecting/widgets/gradient_button.h"
 #include "platform/ui/icons.h"
+#include "tests/support/sheet_of.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,6 +60,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -701,7 +706,17 @@ private:
         QCoro::waitFor(m_state->storage.setSecret(u"pylon_bridge_key"_s, u"gallery-key"_s));
         const QList<std::pair<QString, QString>> states = {
             {u"settings"_s, QString()}, {u"settings-relay"_s, u"relay"_s}, {u"settings-ai"_s, u"ai"_s}, {u"settings-pylon"_s, u"pylon"_s},
-            {u"settings-bridge"_s, u"pylon"_s}};
+            {u"settings-bridge"_s, u"pylon"_s}, {u"settings-files"_s, u"files"_s},
+            {u"settings-export"_s, u"export"_s}, {u"settings-backup"_s, u"office"_s},
+            {u"settings-appearance"_s, u"appearance"_s},
+            {u"settings-about"_s, u"about"_s}};
+        m_state->settings.fileNames = {{u"items"_s, u"eidi.xlsx"_s}, {u"customers"_s, u"pelates.xlsx"_s}};
+        m_state->settings.filePaths = {{u"items"_s, u"C:/Users/Grafeio/Documents/ERP/Εξαγωγές/eidi.xlsx"_s}};
+        m_state->settings.fileCounts = {{u"items"_s, 1240}, {u"customers"_s, 312}};
+        m_state->settings.excelFormat = u"custom"_s;
+        m_state->settings.excelColumns = {u"customerCode"_s, u"itemCode"_s, u"pieces"_s, u"date"_s, u"delivery"_s};
+        m_state->settings.officeEmail = u"grafeio@example.gr"_s;
+        m_state->settings.companyName = u"Κάβα Παράδειγμα"_s;
         for (const auto &[name, section] : states) {
             const std::unique_ptr<Tallibo> root = view(look, size);
             showDesktopSettings(root->homeSlot(), *m_state, section.isEmpty() ? std::nullopt : std::optional(section));
@@ -726,6 +741,43 @@ private:
         }
         m_state->accountClient = account;
         m_state->settings = saved;
+        orderSideDialogs(look, size);
+    }
+
+    // The backup password refused, the update offer and the transfer code.
+    void orderSideDialogs(const Look &look, const Size &size)
+    {
+        {
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            auto *dialog = new BackupPasswordDialog(root->homeSlot(), BackupPasswordDialog::Mode::create);
+            dialog->findChild<QLineEdit *>(u"backup-password"_s)->setText(u"abc"_s);
+            dialog->open();
+            dialog->done(QDialog::Accepted);
+            settle();
+            shoot(*root, u"backup-password"_s, look, size);
+        }
+        {
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            AppUpdate release;
+            release.version = u"1.4.12"_s;
+            release.notes = u"Διορθώσεις στην εξαγωγή Excel και γρηγορότερη αναζήτηση ειδών."_s;
+            showUpdateDialog(root->homeSlot(), *m_state, release);
+            settleUntil([&] { return root->findChild<UpdateDialog *>() != nullptr; });
+            settle();
+            shoot(*root, u"update-dialog"_s, look, size);
+        }
+        {
+            // The paste dialog asks for a code only once a customers file is loaded.
+            const std::optional<Customers> customers = m_state->customers;
+            m_state->customers = Customers::fromSheet(
+                test_support::sheetOf({u"Κωδικός"_s, u"Επωνυμία"_s}, {{u"30.0123"_s, u"Κάβα Παράδειγμα"_s}}));
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            importProspira(root->homeSlot(), *m_state);
+            settleUntil([&] { return root->findChild<QPlainTextEdit *>() != nullptr; });
+            settle();
+            shoot(*root, u"transfer-code"_s, look, size);
+            m_state->customers = customers;
+        }
     }
 
     // The desktop window over a day's mail: the list alone, an order open

@@ -3,6 +3,7 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"
 #include "order_intake/ui/language_picker.h"
+#include "order_intake/ui/settings/data_sections.h"
 #include "order_intake/ui/settings/settings_form.h"
 #include "order_intake/ui/settings/settings_sections.h"
 #include "platform/ui/icon_button.h"
@@ -111,8 +112,10 @@ void DesktopSettings::translate()
     sections->setContentsMargins(24, 8, 24, 24);
     sections->setSpacing(8);
     sections->addWidget(new LanguagePicker(m_form->state()));
-    for (QWidget *section : std::initializer_list<QWidget *>{new MailSection(*m_form), new RelaySection(*m_form),
-                                                             new AiSection(*m_form), new PylonSection(*m_form)})
+    for (QWidget *section : std::initializer_list<QWidget *>{
+             new FilesSection(*m_form), new MailSection(*m_form), new RelaySection(*m_form), new AiSection(*m_form),
+             new ExportSection(*m_form), new OfficeSection(*m_form), new BackupSection(*m_form),
+             new AppearanceSection(*m_form), new PylonSection(*m_form), new AboutSection(*m_form)})
         sections->addWidget(section);
     sections->addStretch(1);
     // The old list may be the sender of the change: it goes once the change is done.

@@ -32,7 +32,8 @@ public:
     DesktopSettings(QWidget *context, AppState &state);
 
     SettingsForm &form() const { return *m_form; }
-    // The section with the id ("email", "relay", "ai", "pylon"), or nothing.
+    // The section with the id ("files", "email", "relay", "ai", "export",
+    // "office", "backup", "appearance", "pylon", "about"), or nothing.
     QWidget *section(const QString &id) const;
     // Scrolls the section into view; an id no section has scrolls to the end.
     void goTo(const QString &id);

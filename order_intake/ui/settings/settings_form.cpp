@@ -1,6 +1,7 @@
 #include "order_intake/ui/settings/settings_form.h"
 
 #include "build_settings.h"
+#include "order_intake/app/company_config.h"
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/pylon.h"
 #include "order_intake/app/state.h"
@@ -8,7 +9,9 @@
 #include "order_intake/mail/outlook_windows.h"
 #include "platform/ai/cloud_ai.h"
 #include "platform/ai/local_ai.h"
+#include "platform/concurrency/off_thread.h"
 #include "platform/errors/app_error.h"
+#include "platform/storage/io_files.h"
 #include "platform/ui/screen_task.h"
 
 #include <QPointer>
@@ -70,6 +73,16 @@ QString localReadyLine(const QString &vision)
 QString keyGoodLine(const QString &model)
 {
     return order_intake::trf(u"Σωστό κλειδί. Μοντέλο: {0}."_s, {model});
+}
+
+QString unreadLine(std::exception_ptr failure)
+{
+    return order_intake::trf(u"Το αρχείο δεν διαβάστηκε: {0}"_s, {platform::ui::failureText(std::move(failure))});
+}
+
+QString savedLine(const QString &path)
+{
+    return order_intake::trf(u"Αποθηκεύτηκε: {0}"_s, {path});
 }
 
 bool hasId(const MailFolders &folders, const QString &id)
@@ -145,6 +158,13 @@ SettingsDraft SettingsDraft::of(const Settings &settings, const QString &exportD
     draft.boxesFirst = settings.pylon.value(u"pylon_qty"_s) == u"boxes"_s;
     draft.bridgeMode = Pylon::isBridge(settings.pylon);
     draft.exportFolder = exportDir;
+    draft.excelFormat = settings.excelFormat;
+    draft.excelColumns = settings.excelColumns;
+    draft.officeEmail = settings.officeEmail;
+    draft.salesName = settings.salesName;
+    draft.autoSend = settings.autoSend;
+    draft.companyName = settings.companyName;
+    draft.logoWatermark = settings.logoWatermark;
     return draft;
 }
 
@@ -245,6 +265,13 @@ Settings applyDraft(const SettingsDraft &draft, Settings settings, const QString
     if (!(settings.outDir.isEmpty() && exportFolder == exportDir))
         settings.outDir = exportFolder;
     settings.pylon = pylonOf(draft);
+    settings.excelFormat = draft.excelFormat;
+    settings.excelColumns = draft.excelColumns;
+    settings.officeEmail = draft.officeEmail.trimmed();
+    settings.salesName = draft.salesName.trimmed();
+    settings.autoSend = draft.autoSend;
+    settings.companyName = draft.companyName.trimmed();
+    settings.logoWatermark = draft.logoWatermark;
     if (draft.msFoldersLoaded) {
         settings.msFolderId = draft.msFolderId;
         settings.msFolderName = draft.msFolderId;
@@ -254,6 +281,14 @@ Settings applyDraft(const SettingsDraft &draft, Settings settings, const QString
         }
     }
     return settings;
+}
+
+QString customerConfigFileName(const QString &customerName)
+{
+    QString name = customerName.trimmed();
+    for (const QChar forbidden : u"\\/:*?\"<>|")
+        name.replace(forbidden, u'_');
+    return name + u"-ρυθμίσεις.json"_s;
 }
 
 QString okLine(const QString &text)
@@ -516,6 +551,74 @@ QCoro::Task<> SettingsForm::downloadPylon()
         co_return co_await state.importFromPylon();
     };
     co_await check(lineShower(Line::pylon), textOf(u"Λήψη από το Pylon…"_s), download);
+}
+
+QCoro::Task<> SettingsForm::runShown(std::function<QCoro::Task<>()> action)
+{
+    const QPointer<SettingsForm> self(this);
+    try {
+        co_await run(std::move(action));
+    } catch (...) {
+        if (self)
+            Q_EMIT message(platform::ui::failureText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> SettingsForm::importErpFile(ErpFile kind, QString path)
+{
+    const QPointer<SettingsForm> self(this);
+    AppState &state = m_state;
+    const auto import = [self, &state, kind, path]() -> QCoro::Task<> {
+        QString summary;
+        try {
+            summary = co_await state.importFileAt(kind, path);
+        } catch (...) {
+            throw platform::AppError(unreadLine(std::current_exception()));
+        }
+        if (self)
+            Q_EMIT self->message(erpLabel(kind) + u": "_s + summary);
+    };
+    co_await runShown(import);
+}
+
+QCoro::Task<> SettingsForm::removeErpFile(ErpFile kind)
+{
+    AppState &state = m_state;
+    const auto remove = [&state, kind]() -> QCoro::Task<> { co_await state.removeFile(kind); };
+    co_await runShown(remove);
+}
+
+QCoro::Task<> SettingsForm::setLogo(std::optional<QString> path)
+{
+    AppState &state = m_state;
+    const auto change = [&state, path]() -> QCoro::Task<> {
+        std::optional<QByteArray> bytes;
+        if (path) {
+            auto reading = platform::offThread([file = *path] { return platform::io_files::read(file); });
+            bytes = (co_await reading).take();
+            if (!bytes)
+                throw platform::AppError(order_intake::trf(u"Το αρχείο δεν βρέθηκε: {0}"_s, {*path}));
+        }
+        co_await state.setLogo(bytes);
+    };
+    co_await runShown(change);
+}
+
+QCoro::Task<> SettingsForm::exportCustomerConfig(QString customerName, QString folder)
+{
+    const QPointer<SettingsForm> self(this);
+    AppState &state = m_state;
+    const auto write = [self, &state, customerName, folder]() -> QCoro::Task<> {
+        const QString text = co_await order_intake::exportCompanyConfig(state, customerName);
+        const QString name = customerConfigFileName(customerName);
+        auto writing = platform::offThread([folder, name, bytes = text.toUtf8()] {
+            return platform::io_files::writeNewFile(folder, name, bytes, platform::io_files::NewFileAccess::folderDefault);
+        });
+        const QString path = (co_await writing).take();
+        if (self)
+            Q_EMIT self->message(savedLine(path));
+    };
+    co_await runShown(write);
 }
 
 QCoro::Task<> SettingsForm::writeSecrets(AppState &state, SettingsDraft draft)

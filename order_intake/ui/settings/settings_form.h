@@ -93,6 +93,13 @@ struct SettingsDraft
     bool bridgeMode = false;
 
     QString exportFolder;
+    QString excelFormat;
+    QStringList excelColumns;
+    QString officeEmail;
+    QString salesName;
+    bool autoSend = false;
+    QString companyName;
+    bool logoWatermark = true;
 
     // The draft of the settings; exportDir is the export folder in effect.
     static SettingsDraft of(const Settings &settings, const QString &exportDir);
@@ -117,6 +124,10 @@ bool needsReconnect(const SettingsDraft &draft, const Settings &settings);
 // An export folder left at the folder in effect (exportDir) while outDir is
 // empty stays empty, so that the default folder keeps applying.
 Settings applyDraft(const SettingsDraft &draft, Settings settings, const QString &exportDir);
+
+// The file name of an exported customer configuration: the trimmed name with
+// each of \ / : * ? " < > | replaced by "_", then "-ρυθμίσεις.json".
+QString customerConfigFileName(const QString &customerName);
 
 // A check's result line: "✔ " and the text, or "✖ " and the failure's text.
 QString okLine(const QString &text);
@@ -163,6 +174,19 @@ public:
     QCoro::Task<> checkPylon();
     // Saves the Pylon values at once and downloads the items and customers.
     QCoro::Task<> downloadPylon();
+
+    // Files, appearance and the customer configuration; each takes effect at
+    // once and tells its result in the message bar.
+
+    // Imports the ERP workbook at the path (remembered for a later re-import).
+    QCoro::Task<> importErpFile(ErpFile kind, QString path);
+    QCoro::Task<> removeErpFile(ErpFile kind);
+    // The picture at the path becomes the logo; nothing removes it.
+    QCoro::Task<> setLogo(std::optional<QString> path);
+    // Writes the customer configuration into the folder under a free name.
+    QCoro::Task<> exportCustomerConfig(QString customerName, QString folder);
+    // Runs the action as the busy action, its failure's text in the message bar.
+    QCoro::Task<> runShown(std::function<QCoro::Task<>()> action);
 
     // Writes the draft: the secrets that were typed, then the settings,
     // reconnecting when needsReconnect says so. False when the draft cannot be

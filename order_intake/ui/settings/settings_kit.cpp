@@ -65,6 +65,15 @@ QLabel *hint(const QString &text, bool indent)
     return label;
 }
 
+QLabel *errorLine(const QWidget *context)
+{
+    auto *line = new QLabel;
+    line->setWordWrap(true);
+    line->setStyleSheet(u"color: %1;"_s.arg(platform::ui::themeOf(context).scheme.error.name()));
+    line->setMinimumHeight(line->fontMetrics().lineSpacing());
+    return line;
+}
+
 QWidget *indented(QWidget *child, int by)
 {
     auto *box = new QWidget;

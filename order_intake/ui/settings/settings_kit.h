@@ -32,6 +32,9 @@ constexpr int columnGap = 12;
 QWidget *row(const QString &label, QWidget *control, QWidget *trailing = nullptr, const QString &hint = {});
 // A small muted text aligned with the controls (indented) or flush left.
 QLabel *hint(const QString &text, bool indented = true);
+// A line for an error text in the error colour of the theme the context shows;
+// it keeps its height while empty so that a dialog does not grow when it fills.
+QLabel *errorLine(const QWidget *context);
 // Indents the child, by default to the control column.
 QWidget *indented(QWidget *child, int by = labelWidth + columnGap);
 // A text field; a secret one hides its text; 0 fills the row.

@@ -2,6 +2,7 @@
 #include "order_intake/app/state.h"
 #include "tests/order_intake/app/account_fixture.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/png_of.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
@@ -123,13 +124,7 @@ QByteArray itemsBook()
 
 QByteArray pngLogo()
 {
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
+    return test_support::pngOf({40, 20}, Qt::darkGreen);
 }
 
 QJsonObject fileEntry(const QString &name, const QByteArray &bytes)

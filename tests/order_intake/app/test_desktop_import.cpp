@@ -2,6 +2,7 @@
 #include "order_intake/app/state.h"
 #include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/png_of.h"
 #include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
 
@@ -34,13 +35,7 @@ QByteArray workbook(const QList<QVariantList> &rows)
 
 QByteArray pngPicture()
 {
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::darkBlue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test_support::pngOf({40, 20}, Qt::darkBlue);
 }
 
 QCoro::Task<std::optional<DesktopImport>> handOver(DesktopImport record)

@@ -4,6 +4,7 @@
 #include "tests/support/memory_secret_store.h"
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/support/coro_wait.h"
+#include "tests/support/ed25519_signer.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/test_main.h"
 
@@ -33,7 +34,9 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using test_support::failureOf;
 using test_support::HttpStandIn;
+using test_support::manifestOf;
 using test_support::syncAwait;
+using test_support::TestSigner;
 
 namespace {
 
@@ -44,45 +47,6 @@ const QString invalidChannelMessage = u"Η ενημέρωση αγνοήθηκε
 const QString badDownloadMessage = u"Το αρχείο της ενημέρωσης δεν κατέβηκε σωστά. Δοκιμάστε ξανά."_s;
 const QString packageUrl = u"https://updates.example.com/tallibo/updates/Tallibo-1.4.12.zip"_s;
 const QString digest = QString(64, u'a');
-
-// A fresh Ed25519 key pair that signs like the release tooling does.
-class TestSigner
-{
-public:
-    TestSigner()
-        : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free)
-    {
-    }
-
-    QByteArray publicKey() const
-    {
-        QByteArray raw(32, '\0');
-        size_t length = size_t(raw.size());
-        EVP_PKEY_get_raw_public_key(m_key.get(), reinterpret_cast<unsigned char *>(raw.data()), &length);
-        return raw;
-    }
-
-    QByteArray sign(const QByteArray &data) const
-    {
-        const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> signer(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-        QByteArray signature(64, '\0');
-        size_t length = size_t(signature.size());
-        EVP_DigestSignInit(signer.get(), nullptr, nullptr, nullptr, m_key.get());
-        EVP_DigestSign(signer.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()));
-        return signature;
-    }
-
-private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> m_key;
-};
-
-QString manifestOf(const QByteArray &payload, const QByteArray &signature)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{u"payload"_s, QString::fromLatin1(payload.toBase64())},
-                                                       {u"signature"_s, QString::fromLatin1(signature.toBase64())}})
-                                 .toJson());
-}
 
 QByteArray bytesOf(const QJsonObject &payload)
 {
