@@ -43,6 +43,7 @@ constexpr qint64 maxColumns = 16384;
 constexpr qint64 maxCells = 4194304;
 constexpr qint64 maxPartBytes = qint64(128) << 20;
 constexpr qint64 maxReadBytes = qint64(256) << 20;
+constexpr qsizetype maxNameLength = 1024; // of a column name from the header row
 
 constexpr QLatin1StringView sharedStringsPath = "xl/sharedStrings.xml"_L1;
 constexpr QLatin1StringView stylesPath = "xl/styles.xml"_L1;
@@ -1595,9 +1596,13 @@ private:
 };
 
 // Column names from the header row: its texts, "Unnamed: N" for empty ones, and
-// "X.1", "X.2", … for names already taken.
+// "X.1", "X.2", … for names already taken. A header text past maxNameLength is
+// refused: every repeat of it would be a copy of its own, and each run of rows
+// keeps copies of all names.
 QStringList columnNames(const QStringList &header, qsizetype width)
 {
+    if (std::any_of(header.cbegin(), header.cend(), [](const QString &text) { return text.size() > maxNameLength; }))
+        fail(u"Το αρχείο Excel έχει επικεφαλίδα στήλης μεγαλύτερη από 1.024 χαρακτήρες."_s);
     QStringList names;
     names.reserve(width);
     QSet<QString> taken;

@@ -127,6 +127,45 @@ private Q_SLOTS:
         QCOMPARE(sheet.rows[0].keys().size(), columns.size());
     }
 
+    // One long shared string in every cell of the header: each repeat would be a
+    // suffixed copy of its own, so a header text past 1,024 characters is refused.
+    void longHeaderTexts_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<QString>("message");
+        const QString tooLong = u"Το αρχείο Excel έχει επικεφαλίδα στήλης μεγαλύτερη από 1.024 χαρακτήρες."_s;
+        QTest::newRow("at the bound") << 1024 << 300 << QString();
+        QTest::newRow("past the bound") << 1025 << 2 << tooLong;
+        QTest::newRow("a million characters in every column") << 1000000 << 16384 << tooLong;
+    }
+
+    void longHeaderTexts()
+    {
+        QFETCH(int, length);
+        QFETCH(int, cells);
+        QFETCH(QString, message);
+        XlsxBuilder builder;
+        const QString text(length, u'Κ');
+        const QByteArray index = QByteArray::number(builder.sharedString(text));
+        QByteArray header;
+        for (int j = 0; j < cells; ++j)
+            header += "<c t=\"s\"><v>" + index + "</v></c>";
+        const QByteArray workbook =
+            builder.addSheetXml(u"S"_s, "<row>" + header + "</row><row><c t=\"str\"><v>1</v></c></row>").build();
+        QVERIFY(workbook.size() < 64 << 10);
+        QCOMPARE(failure([&] { platform::readXlsx(workbook); }), message);
+        if (!message.isEmpty()) {
+            QCOMPARE(firstGrid(workbook).value(0).size(), cells); // the grid itself is no copy
+            return;
+        }
+        const platform::Sheet sheet = platform::readXlsx(workbook);
+        QCOMPARE(sheet.columns.size(), cells);
+        QCOMPARE(sheet.columns.first(), text);
+        QCOMPARE(sheet.columns.last(), text + u".299"_s);
+        QCOMPARE(sheet.rows.value(0).value(text), u"1"_s);
+    }
+
     void blankRows()
     {
         // Row 1 has an empty cell, rows 2, 4 and 6-7 are missing, row 8 holds only empty texts.
