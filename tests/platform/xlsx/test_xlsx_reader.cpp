@@ -565,6 +565,42 @@ private Q_SLOTS:
         QTest::newRow("one part as many sheets") << repeated.build() << tooBig << Grids;
     }
 
+    // Names are read as namespace processing reads them, and refused where it refuses them.
+    void namespaces_data()
+    {
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<QString>("message");
+        const QString badXml = u"Το αρχείο Excel είναι κατεστραμμένο: λάθος XML (γραμμή 4) στο «xl/worksheets/sheet1.xml»."_s;
+        const QByteArray cell = "<c t=\"str\"><v>a</v></c>";
+        QTest::newRow("prefixes in scope")
+            << "<x:row xmlns:x=\"" + test_support::xlsx_ns::spreadsheetMl + "\"><x:c t=\"str\" xml:space=\"preserve\" "
+                   "x:t=\"n\"><x:v>a</x:v></x:c></x:row>"
+            << QString();
+        QTest::newRow("default namespace undeclared") << "<row xmlns=\"\">" + cell + "</row>" << QString();
+        QTest::newRow("same local name in two namespaces")
+            << "<row xmlns:p=\"u\" xmlns:q=\"v\" p:r=\"1\" q:r=\"2\">" + cell + "</row>" << QString();
+        QTest::newRow("attribute prefix not declared") << "<row>" + cell + "</row>\n<row>\n<c y:t=\"s\"/></row>" << badXml;
+        QTest::newRow("prefix out of its scope")
+            << "<row xmlns:y=\"u\">" + cell + "</row>\n<row>\n<y:c/></row>" << badXml;
+        QTest::newRow("two colons") << "<row>" + cell + "</row>\n\n<a:b:row xmlns:a=\"u\"/>" << badXml;
+        QTest::newRow("prefix declared empty") << "<row>" + cell + "</row>\n\n<row xmlns:p=\"\"/>" << badXml;
+        QTest::newRow("prefix xmlns declared") << "<row>" + cell + "</row>\n\n<row xmlns:xmlns=\"u\"/>" << badXml;
+        QTest::newRow("reserved namespace")
+            << "<row>" + cell + "</row>\n\n<row xmlns:p=\"http://www.w3.org/XML/1998/namespace\"/>" << badXml;
+        QTest::newRow("one attribute twice")
+            << "<row>" + cell + "</row>\n\n<row xmlns:a=\"u\" xmlns:b=\"u\" a:r=\"1\" b:r=\"2\"/>" << badXml;
+    }
+
+    void namespaces()
+    {
+        QFETCH(QByteArray, sheetData);
+        QFETCH(QString, message);
+        const QByteArray workbook = oneSheet(sheetData);
+        QCOMPARE(failure([&] { platform::readXlsxGrids(workbook); }), message);
+        if (message.isEmpty())
+            QCOMPARE(firstGrid(workbook), (platform::Grid{{u"a"_s}}));
+    }
+
     void badInput()
     {
         QFETCH(QByteArray, bytes);
