@@ -229,6 +229,12 @@ QString decode(std::string_view utf8)
 // The text as QString::toLongLong reads it; plain digits are read without decoding.
 std::optional<qint64> toInteger(std::string_view utf8)
 {
+    // Up to 18 digits, as nearly every row number and string index is, cannot overflow.
+    if (!utf8.empty() && utf8.size() <= 18
+        && std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::accumulate(utf8.begin(), utf8.end(), qint64(0),
+                               [](qint64 number, char c) { return number * 10 + (c - '0'); });
+    }
     qint64 number = 0;
     const char *end = utf8.data() + utf8.size();
     const std::from_chars_result result = std::from_chars(utf8.data(), end, number);
@@ -245,8 +251,13 @@ std::optional<qint64> toInteger(std::string_view utf8)
 // NamespaceScope refuses what namespace processing would.
 std::string_view localName(const XML_Char *name)
 {
-    const char *const colon = std::strchr(name, ':');
-    return colon ? colon + 1 : name;
+    const XML_Char *start = name;
+    const XML_Char *end = name;
+    for (; *end; ++end) {
+        if (*end == ':')
+            start = end + 1;
+    }
+    return std::string_view(start, size_t(end - start));
 }
 
 // Whether an attribute of that name declares a namespace.
@@ -1424,11 +1435,13 @@ private:
         m_rowDepth = m_depth;
         m_position = -1;
         m_cells.reserve(m_width);
+        m_rowStrings.reserve(m_stringsWidth);
     }
 
     void endRow()
     {
         m_width = m_cells.size();
+        m_stringsWidth = m_rowStrings.size();
         m_sink.endRow(std::exchange(m_cells, {}), std::exchange(m_rowStrings, {}));
         m_rowDepth = 0;
     }
@@ -1521,7 +1534,8 @@ private:
     const QString &m_path;
     const DateFormats &m_dates;
     RowSink &m_sink;
-    qsizetype m_width = 0; // of the last row
+    qsizetype m_width = 0;        // of the last row
+    qsizetype m_stringsWidth = 0; // its cells that show a shared string
 
     int m_depth = 0;      // of the element being read
     int m_rowDepth = 0;   // of the row being read, 0 outside rows
