@@ -248,7 +248,8 @@ std::optional<qint64> toInteger(std::string_view utf8)
 // Parts are parsed without expat's namespace processing, which costs it a copy
 // of the namespace for every element and lookups for every prefixed attribute
 // (each shared string's xml:space); names come as written, with their prefix.
-// NamespaceScope refuses what namespace processing would.
+// NamespaceScope refuses what namespace processing would. Names are short, so
+// they are scanned in place.
 std::string_view localName(const XML_Char *name)
 {
     const XML_Char *start = name;
@@ -266,14 +267,10 @@ bool isDeclaration(const XML_Char *name)
     return name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':');
 }
 
-// Whether the name has a prefix; names are short, so no library scan.
+// Whether the name has a colon, that is a prefix unless it is refused.
 bool hasColon(const XML_Char *name)
 {
-    for (; *name; ++name) {
-        if (*name == ':')
-            return true;
-    }
-    return false;
+    return localName(name).data() != name;
 }
 
 // An element's attributes as expat gives them: names and values in turn, then null.
