@@ -209,7 +209,7 @@ void BM_xmlTokensOnly(benchmark::State &state, WorkbookOf workbookOf)
                                   workbook.parts.value(u"xl/worksheets/sheet1.xml"_s)};
     for (auto _ : state) {
         for (const QByteArray &part : parts) {
-            const XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+            const XML_Parser parser = XML_ParserCreate("UTF-8");
             benchmark::DoNotOptimize(XML_Parse(parser, part.constData(), int(part.size()), XML_TRUE));
             XML_ParserFree(parser);
         }

@@ -43,6 +43,7 @@ constexpr qint64 maxColumns = 16384;
 constexpr qint64 maxCells = 4194304;
 constexpr qint64 maxPartBytes = qint64(128) << 20;
 constexpr qint64 maxReadBytes = qint64(256) << 20;
+constexpr qsizetype maxNameLength = 1024; // of a column name from the header row
 
 constexpr QLatin1StringView sharedStringsPath = "xl/sharedStrings.xml"_L1;
 constexpr QLatin1StringView stylesPath = "xl/styles.xml"_L1;
@@ -228,6 +229,12 @@ QString decode(std::string_view utf8)
 // The text as QString::toLongLong reads it; plain digits are read without decoding.
 std::optional<qint64> toInteger(std::string_view utf8)
 {
+    // Up to 18 digits, as nearly every row number and string index is, cannot overflow.
+    if (!utf8.empty() && utf8.size() <= 18
+        && std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::accumulate(utf8.begin(), utf8.end(), qint64(0),
+                               [](qint64 number, char c) { return number * 10 + (c - '0'); });
+    }
     qint64 number = 0;
     const char *end = utf8.data() + utf8.size();
     const std::from_chars_result result = std::from_chars(utf8.data(), end, number);
@@ -238,14 +245,32 @@ std::optional<qint64> toInteger(std::string_view utf8)
     return ok ? std::optional(number) : std::nullopt;
 }
 
-// Expat gives a name in a namespace as the namespace, this character and the
-// local name; no XML 1.0 document can hold the character itself.
-constexpr char namespaceSeparator = '\x01';
-
+// Parts are parsed without expat's namespace processing, which costs it a copy
+// of the namespace for every element and lookups for every prefixed attribute
+// (each shared string's xml:space); names come as written, with their prefix.
+// NamespaceScope refuses what namespace processing would. Names are short, so
+// they are scanned in place.
 std::string_view localName(const XML_Char *name)
 {
-    const char *const separator = std::strrchr(name, namespaceSeparator);
-    return separator ? separator + 1 : name;
+    const XML_Char *start = name;
+    const XML_Char *end = name;
+    for (; *end; ++end) {
+        if (*end == ':')
+            start = end + 1;
+    }
+    return std::string_view(start, size_t(end - start));
+}
+
+// Whether an attribute of that name declares a namespace.
+bool isDeclaration(const XML_Char *name)
+{
+    return name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':');
+}
+
+// Whether the name has a colon, that is a prefix unless it is refused.
+bool hasColon(const XML_Char *name)
+{
+    return localName(name).data() != name;
 }
 
 // An element's attributes as expat gives them: names and values in turn, then null.
@@ -266,7 +291,7 @@ public:
     // The value of the first attribute of that local name, whatever its prefix.
     std::optional<std::string_view> valueByLocalName(std::string_view name) const
     {
-        return find([&](const XML_Char *attribute) { return localName(attribute) == name; });
+        return find([&](const XML_Char *attribute) { return !isDeclaration(attribute) && localName(attribute) == name; });
     }
 
     QString text(const char *name) const { return decode(value(name).value_or(std::string_view())); }
@@ -291,6 +316,116 @@ private:
     const XML_Char **m_pairs;
 };
 
+// The namespace declarations in scope while a part is parsed. An element is
+// refused where namespace processing refuses it: a name with more than one
+// colon or an empty side, a prefix not in scope, the prefix "xmlns" or the
+// reserved namespaces declared otherwise than "xml" for its own, a prefix
+// declared empty, or two attributes of one local name in one namespace.
+class NamespaceScope
+{
+public:
+    struct Binding
+    {
+        std::string prefix; // "" for the default namespace
+        std::string uri;    // "" when the default namespace is undeclared
+        int depth;          // of the element that declares it
+    };
+
+    // Takes the element's declarations into scope, telling each to declared,
+    // and checks its names; false when the element is refused.
+    template <typename Declared>
+    bool enter(const XML_Char *name, const XML_Char **attributes, Declared declared)
+    {
+        ++m_depth;
+        int prefixed = 0;
+        const XML_Char *lastPrefixed = nullptr;
+        for (const XML_Char **pair = attributes; *pair; pair += 2) {
+            if (isDeclaration(pair[0])) {
+                if (!declare(pair[0], pair[1]))
+                    return false;
+                declared(m_bindings.back());
+            } else if (hasColon(pair[0])) {
+                ++prefixed;
+                lastPrefixed = pair[0];
+            }
+        }
+        if (hasColon(name) && !namespaceOf(name))
+            return false;
+        if (prefixed <= 1)
+            return prefixed == 0 || namespaceOf(lastPrefixed).has_value();
+        return attributesDistinct(attributes);
+    }
+
+    // Takes the declarations of the element that ends out of scope, telling
+    // undeclared for each.
+    template <typename Undeclared>
+    void leave(Undeclared undeclared)
+    {
+        while (!m_bindings.empty() && m_bindings.back().depth == m_depth) {
+            m_bindings.pop_back();
+            undeclared();
+        }
+        --m_depth;
+    }
+
+private:
+    static constexpr std::string_view xmlNamespace = "http://www.w3.org/XML/1998/namespace";
+    static constexpr std::string_view xmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+    bool declare(std::string_view attribute, std::string_view uri)
+    {
+        // "xmlns" or "xmlns:prefix"
+        const bool hasPrefix = attribute.size() > 5;
+        const std::string_view prefix = hasPrefix ? attribute.substr(6) : std::string_view();
+        if ((hasPrefix && (prefix.empty() || uri.empty())) || prefix.find(':') != std::string_view::npos
+            || prefix == "xmlns" || (prefix == "xml") != (uri == xmlNamespace) || uri == xmlnsNamespace)
+            return false;
+        m_bindings.push_back({std::string(prefix), std::string(uri), m_depth});
+        return true;
+    }
+
+    // The namespace of a prefixed name, "" for a name without prefix, nothing
+    // when the name is refused.
+    std::optional<std::string_view> namespaceOf(std::string_view name) const
+    {
+        const size_t colon = name.find(':');
+        if (colon == std::string_view::npos)
+            return std::string_view();
+        if (colon == 0 || colon + 1 == name.size() || name.find(':', colon + 1) != std::string_view::npos)
+            return std::nullopt;
+        const std::string_view prefix = name.substr(0, colon);
+        if (prefix == "xml")
+            return xmlNamespace;
+        for (auto binding = m_bindings.crbegin(); binding != m_bindings.crend(); ++binding) {
+            if (binding->prefix == prefix)
+                return std::string_view(binding->uri);
+        }
+        return std::nullopt;
+    }
+
+    // Whether the prefixed attributes have declared prefixes and no two of them
+    // one local name in one namespace.
+    bool attributesDistinct(const XML_Char **attributes) const
+    {
+        QVarLengthArray<std::pair<std::string_view, std::string_view>, 8> seen; // namespace and local name
+        for (const XML_Char **pair = attributes; *pair; pair += 2) {
+            if (isDeclaration(pair[0]) || !hasColon(pair[0]))
+                continue;
+            const std::optional<std::string_view> uri = namespaceOf(pair[0]);
+            if (!uri)
+                return false;
+            const std::pair<std::string_view, std::string_view> expanded(*uri, localName(pair[0]));
+            if (std::find(seen.cbegin(), seen.cend(), expanded) != seen.cend())
+                return false;
+            seen.append(expanded);
+        }
+        return true;
+    }
+
+    std::vector<Binding> m_bindings; // in the order declared
+    int m_depth = 0;
+};
+
 // Expat calls back into a handler; what the handler throws stops the parser
 // and is thrown again once expat has returned.
 template <typename Handler>
@@ -298,6 +433,8 @@ struct ParseState
 {
     Handler &handler;
     XML_Parser parser;
+    const QString &path;
+    NamespaceScope namespaces;
     std::exception_ptr failure;
 
     template <typename Call>
@@ -307,7 +444,7 @@ struct ParseState
         if (state->failure)
             return; // expat may still deliver what it had at hand
         try {
-            call(state->handler, state->parser);
+            call(*state);
         } catch (...) {
             state->failure = std::current_exception();
             XML_StopParser(state->parser, XML_FALSE);
@@ -364,52 +501,63 @@ private:
     qsizetype m_start;
 };
 
+[[noreturn]] void failXml(const QString &path, XML_Parser parser)
+{
+    const QString line = QString::number(XML_GetCurrentLineNumber(parser));
+    failDamaged(path, u"λάθος XML (γραμμή "_s + line + u") στο"_s);
+}
+
 // Parses the input, given in consecutive pieces, with expat, streaming its
 // elements to the handler: start(local name, attributes) and, when it has them,
 // end(), text(UTF-8) and the namespace declarations coming into scope
-// (startNamespace(prefix, uri)) and going out of it (endNamespace()). A handler
-// whose start also takes an offset gets where the start tag ends in the input.
-// Entities may add at most as much text as the input holds once 8 MiB are reached.
+// (startNamespace(prefix, URI or nothing for an undeclared default)) and going
+// out of it (endNamespace()). A handler whose start also takes an offset gets
+// where the start tag ends in the input. Entities may add at most as much text
+// as the input holds once 8 MiB are reached.
 template <typename Handler>
 void parseXml(const QString &path, std::initializer_list<QByteArrayView> input, Handler &handler)
 {
-    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS("UTF-8", namespaceSeparator));
+    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
     if (!parser)
         throw std::bad_alloc();
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser.get(), 8 << 20);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser.get(), 2.0f);
     using State = ParseState<Handler>;
-    State state{handler, parser.get(), {}};
+    State state{handler, parser.get(), path, {}, {}};
     XML_SetUserData(parser.get(), &state);
     XML_SetStartElementHandler(parser.get(), [](void *data, const XML_Char *name, const XML_Char **attributes) {
-        State::dispatch(data, [&](Handler &h, XML_Parser p) {
-            if constexpr (requires { h.start(std::string_view(), Attributes(attributes), qint64()); }) {
-                const qint64 tagEnd = XML_GetCurrentByteIndex(p) + XML_GetCurrentByteCount(p);
-                h.start(localName(name), Attributes(attributes), tagEnd);
+        State::dispatch(data, [&](State &s) {
+            const bool named = s.namespaces.enter(name, attributes, [&](const NamespaceScope::Binding &binding) {
+                if constexpr (requires { s.handler.startNamespace(std::string_view(), std::string_view()); }) {
+                    s.handler.startNamespace(binding.prefix, binding.prefix.empty() && binding.uri.empty()
+                                                                 ? std::nullopt
+                                                                 : std::optional<std::string_view>(binding.uri));
+                }
+            });
+            if (!named)
+                failXml(s.path, s.parser);
+            if constexpr (requires { s.handler.start(std::string_view(), Attributes(attributes), qint64()); }) {
+                const qint64 tagEnd = XML_GetCurrentByteIndex(s.parser) + XML_GetCurrentByteCount(s.parser);
+                s.handler.start(localName(name), Attributes(attributes), tagEnd);
             } else {
-                h.start(localName(name), Attributes(attributes));
+                s.handler.start(localName(name), Attributes(attributes));
             }
         });
     });
-    if constexpr (requires { handler.end(); }) {
-        XML_SetEndElementHandler(parser.get(), [](void *data, const XML_Char *) {
-            State::dispatch(data, [](Handler &h, XML_Parser) { h.end(); });
+    XML_SetEndElementHandler(parser.get(), [](void *data, const XML_Char *) {
+        State::dispatch(data, [](State &s) {
+            if constexpr (requires { s.handler.end(); })
+                s.handler.end();
+            s.namespaces.leave([&] {
+                if constexpr (requires { s.handler.endNamespace(); })
+                    s.handler.endNamespace();
+            });
         });
-    }
+    });
     if constexpr (requires { handler.text(std::string_view()); }) {
         XML_SetCharacterDataHandler(parser.get(), [](void *data, const XML_Char *text, int length) {
-            State::dispatch(data, [&](Handler &h, XML_Parser) { h.text(std::string_view(text, length)); });
+            State::dispatch(data, [&](State &s) { s.handler.text(std::string_view(text, length)); });
         });
-    }
-    if constexpr (requires { handler.startNamespace(nullptr, nullptr); }) {
-        XML_SetNamespaceDeclHandler(
-            parser.get(),
-            [](void *data, const XML_Char *prefix, const XML_Char *uri) {
-                State::dispatch(data, [&](Handler &h, XML_Parser) { h.startNamespace(prefix, uri); });
-            },
-            [](void *data, const XML_Char *) {
-                State::dispatch(data, [](Handler &h, XML_Parser) { h.endNamespace(); });
-            });
     }
     // The input goes into expat's buffer whole and is parsed as the last of
     // the document: after a part that is not the last, expat counts lines
@@ -435,8 +583,7 @@ void parseXml(const QString &path, std::initializer_list<QByteArrayView> input, 
         return;
     if (state.failure)
         std::rethrow_exception(state.failure);
-    const QString line = QString::number(XML_GetCurrentLineNumber(parser.get()));
-    failDamaged(path, u"λάθος XML (γραμμή "_s + line + u") στο"_s);
+    failXml(path, parser.get());
 }
 
 // Parses a whole part.
@@ -807,9 +954,9 @@ public:
             m_wrapperStart = wrapperStart();
     }
 
-    void startNamespace(const XML_Char *prefix, const XML_Char *uri)
+    void startNamespace(std::string_view prefix, std::optional<std::string_view> uri)
     {
-        m_namespaces.append({prefix ? prefix : "", uri ? std::optional<std::string>(uri) : std::nullopt});
+        m_namespaces.append({std::string(prefix), uri ? std::optional<std::string>(*uri) : std::nullopt});
     }
 
     void endNamespace() { m_namespaces.removeLast(); }
@@ -1285,11 +1432,13 @@ private:
         m_rowDepth = m_depth;
         m_position = -1;
         m_cells.reserve(m_width);
+        m_rowStrings.reserve(m_stringsWidth);
     }
 
     void endRow()
     {
         m_width = m_cells.size();
+        m_stringsWidth = m_rowStrings.size();
         m_sink.endRow(std::exchange(m_cells, {}), std::exchange(m_rowStrings, {}));
         m_rowDepth = 0;
     }
@@ -1382,7 +1531,8 @@ private:
     const QString &m_path;
     const DateFormats &m_dates;
     RowSink &m_sink;
-    qsizetype m_width = 0; // of the last row
+    qsizetype m_width = 0;        // of the last row
+    qsizetype m_stringsWidth = 0; // its cells that show a shared string
 
     int m_depth = 0;      // of the element being read
     int m_rowDepth = 0;   // of the row being read, 0 outside rows
@@ -1595,9 +1745,13 @@ private:
 };
 
 // Column names from the header row: its texts, "Unnamed: N" for empty ones, and
-// "X.1", "X.2", … for names already taken.
+// "X.1", "X.2", … for names already taken. A header text past maxNameLength is
+// refused: every repeat of it would be a copy of its own, and each run of rows
+// keeps copies of all names.
 QStringList columnNames(const QStringList &header, qsizetype width)
 {
+    if (std::any_of(header.cbegin(), header.cend(), [](const QString &text) { return text.size() > maxNameLength; }))
+        fail(u"Το αρχείο Excel έχει επικεφαλίδα στήλης μεγαλύτερη από 1.024 χαρακτήρες."_s);
     QStringList names;
     names.reserve(width);
     QSet<QString> taken;

@@ -12,8 +12,9 @@
 //
 // Workbooks come from outside, so reading is bounded: at most 1,048,576 rows and
 // 16,384 columns per sheet (the format's own limits), 4,194,304 cells and as many
-// shared strings per read, 128 MiB unpacked per part and 256 MiB in all. Every
-// failure throws FormatError with a Greek message.
+// shared strings per read, 128 MiB unpacked per part and 256 MiB in all, and a
+// table's header texts of at most 1,024 characters. Every failure throws
+// FormatError with a Greek message.
 namespace platform {
 
 // The first sheet of a workbook as a table: the first non-blank row names the
@@ -31,7 +32,8 @@ struct Sheet
 using Grid = QList<QStringList>;
 
 // The first sheet as a table. Fails with "Το αρχείο Excel δεν έχει φύλλο." when
-// the workbook lists no sheet.
+// the workbook lists no sheet, and with "Το αρχείο Excel έχει επικεφαλίδα
+// στήλης μεγαλύτερη από 1.024 χαρακτήρες." when a header text is longer.
 Sheet readXlsx(const QByteArray &bytes);
 
 // Every sheet as a grid, in workbook order; empty when the workbook lists no sheet.

@@ -127,6 +127,45 @@ private Q_SLOTS:
         QCOMPARE(sheet.rows[0].keys().size(), columns.size());
     }
 
+    // One long shared string in every cell of the header: each repeat would be a
+    // suffixed copy of its own, so a header text past 1,024 characters is refused.
+    void longHeaderTexts_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<QString>("message");
+        const QString tooLong = u"Το αρχείο Excel έχει επικεφαλίδα στήλης μεγαλύτερη από 1.024 χαρακτήρες."_s;
+        QTest::newRow("at the bound") << 1024 << 300 << QString();
+        QTest::newRow("past the bound") << 1025 << 2 << tooLong;
+        QTest::newRow("a million characters in every column") << 1000000 << 16384 << tooLong;
+    }
+
+    void longHeaderTexts()
+    {
+        QFETCH(int, length);
+        QFETCH(int, cells);
+        QFETCH(QString, message);
+        XlsxBuilder builder;
+        const QString text(length, u'Κ');
+        const QByteArray index = QByteArray::number(builder.sharedString(text));
+        QByteArray header;
+        for (int j = 0; j < cells; ++j)
+            header += "<c t=\"s\"><v>" + index + "</v></c>";
+        const QByteArray workbook =
+            builder.addSheetXml(u"S"_s, "<row>" + header + "</row><row><c t=\"str\"><v>1</v></c></row>").build();
+        QVERIFY(workbook.size() < 64 << 10);
+        QCOMPARE(failure([&] { platform::readXlsx(workbook); }), message);
+        if (!message.isEmpty()) {
+            QCOMPARE(firstGrid(workbook).value(0).size(), cells); // the grid itself is no copy
+            return;
+        }
+        const platform::Sheet sheet = platform::readXlsx(workbook);
+        QCOMPARE(sheet.columns.size(), cells);
+        QCOMPARE(sheet.columns.first(), text);
+        QCOMPARE(sheet.columns.last(), text + u".299"_s);
+        QCOMPARE(sheet.rows.value(0).value(text), u"1"_s);
+    }
+
     void blankRows()
     {
         // Row 1 has an empty cell, rows 2, 4 and 6-7 are missing, row 8 holds only empty texts.
@@ -524,6 +563,42 @@ private Q_SLOTS:
         repeated.setPart(u"xl/_rels/workbook.xml.rels"_s, rels)
             .setPart(u"xl/workbook.xml"_s, "<workbook><sheets>" + sheets + "</sheets></workbook>");
         QTest::newRow("one part as many sheets") << repeated.build() << tooBig << Grids;
+    }
+
+    // Names are read as namespace processing reads them, and refused where it refuses them.
+    void namespaces_data()
+    {
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<QString>("message");
+        const QString badXml = u"Το αρχείο Excel είναι κατεστραμμένο: λάθος XML (γραμμή 4) στο «xl/worksheets/sheet1.xml»."_s;
+        const QByteArray cell = "<c t=\"str\"><v>a</v></c>";
+        QTest::newRow("prefixes in scope")
+            << "<x:row xmlns:x=\"" + test_support::xlsx_ns::spreadsheetMl + "\"><x:c t=\"str\" xml:space=\"preserve\" "
+                   "x:t=\"n\"><x:v>a</x:v></x:c></x:row>"
+            << QString();
+        QTest::newRow("default namespace undeclared") << "<row xmlns=\"\">" + cell + "</row>" << QString();
+        QTest::newRow("same local name in two namespaces")
+            << "<row xmlns:p=\"u\" xmlns:q=\"v\" p:r=\"1\" q:r=\"2\">" + cell + "</row>" << QString();
+        QTest::newRow("attribute prefix not declared") << "<row>" + cell + "</row>\n<row>\n<c y:t=\"s\"/></row>" << badXml;
+        QTest::newRow("prefix out of its scope")
+            << "<row xmlns:y=\"u\">" + cell + "</row>\n<row>\n<y:c/></row>" << badXml;
+        QTest::newRow("two colons") << "<row>" + cell + "</row>\n\n<a:b:row xmlns:a=\"u\"/>" << badXml;
+        QTest::newRow("prefix declared empty") << "<row>" + cell + "</row>\n\n<row xmlns:p=\"\"/>" << badXml;
+        QTest::newRow("prefix xmlns declared") << "<row>" + cell + "</row>\n\n<row xmlns:xmlns=\"u\"/>" << badXml;
+        QTest::newRow("reserved namespace")
+            << "<row>" + cell + "</row>\n\n<row xmlns:p=\"http://www.w3.org/XML/1998/namespace\"/>" << badXml;
+        QTest::newRow("one attribute twice")
+            << "<row>" + cell + "</row>\n\n<row xmlns:a=\"u\" xmlns:b=\"u\" a:r=\"1\" b:r=\"2\"/>" << badXml;
+    }
+
+    void namespaces()
+    {
+        QFETCH(QByteArray, sheetData);
+        QFETCH(QString, message);
+        const QByteArray workbook = oneSheet(sheetData);
+        QCOMPARE(failure([&] { platform::readXlsxGrids(workbook); }), message);
+        if (message.isEmpty())
+            QCOMPARE(firstGrid(workbook), (platform::Grid{{u"a"_s}}));
     }
 
     void badInput()
