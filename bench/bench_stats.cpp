@@ -1,8 +1,9 @@
 // The statistics file at its limit of 20,000 records: recording one order
-// (read the file, replace the record, write it back) and reading it for the
-// statistics screens (decode, totals, one customer's history, late customers).
+// (replace the record, write the file), reading it for the statistics screens
+// (decode, totals, one customer's history, late customers) and reading it again.
 #include "platform/storage/io_files.h"
 #include "order_intake/app/order_stats.h"
+#include "order_intake/app/stats_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,20 +54,30 @@ struct StatsFile
     StatsFile() { platform::io_files::write(path, writeStats(sampleRecords(statsLimit))); }
 };
 
+// Recording through the store, which keeps the records it read or wrote.
 void BM_recordOrder(benchmark::State &state)
 {
     StatsFile file;
+    StatsStore store(file.path);
     OrderStat stat = sampleRecords(1).first();
     qint64 n = 0;
     for (auto _ : state) {
-        QList<OrderStat> records = *readStats(*platform::io_files::read(file.path));
         stat.id = u"new:"_s + QString::number(n++);
-        records.removeIf([&stat](const OrderStat &record) { return record.id == stat.id; });
-        records.append(stat);
-        records.remove(0, records.size() - statsLimit);
-        platform::io_files::write(file.path, writeStats(records));
+        store.record(stat);
     }
     state.counters["bytes"] = double(platform::io_files::read(file.path)->size());
+}
+
+// A statistics screen opened again: the kept records of an unchanged file.
+void BM_readKept(benchmark::State &state)
+{
+    StatsFile file;
+    StatsStore store(file.path);
+    store.read();
+    for (auto _ : state) {
+        const StoredStats stored = store.read();
+        benchmark::DoNotOptimize(stored.records->size());
+    }
 }
 
 void BM_readAndCompute(benchmark::State &state)
@@ -87,4 +98,6 @@ void BM_readAndCompute(benchmark::State &state)
 
 BENCHMARK(BM_recordOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_readAndCompute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_readKept)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();
