@@ -4,10 +4,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHashFunctions>
 #include <QLoggingCategory>
 
-#include <filesystem>
-#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -38,32 +37,24 @@ StatsStore::StatsStore(QString path)
 {
 }
 
-std::optional<StatsStore::Stamp> StatsStore::stamp() const
+StatsStore::Stamp StatsStore::stampOf(const QByteArray &bytes)
 {
-    const std::filesystem::path file(m_path.toStdU16String());
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error)
-        return std::nullopt;
-    const auto changed = std::filesystem::last_write_time(file, error);
-    if (error)
-        return std::nullopt;
-    return Stamp{qint64(size), std::chrono::duration_cast<std::chrono::nanoseconds>(changed.time_since_epoch())};
+    return {bytes.size(), qHash(QByteArrayView(bytes), 0)};
 }
 
 StoredStats StatsStore::readLocked()
 {
-    const std::optional<Stamp> now = stamp();
-    if (now && now == m_keptStamp)
-        return m_kept;
     const std::optional<QByteArray> bytes = platform::io_files::read(m_path);
-    StoredStats stored = bytes ? StoredStats{true, readStats(*bytes)} : StoredStats{};
-    // A file changed while it was read is read again next time.
-    if (now && now == stamp()) {
-        m_keptStamp = now;
-        m_kept = stored;
+    if (!bytes) {
+        m_keptStamp.reset();
+        return {};
     }
-    return stored;
+    const Stamp stamp = stampOf(*bytes);
+    if (stamp != m_keptStamp) {
+        m_kept = {true, readStats(*bytes)};
+        m_keptStamp = stamp;
+    }
+    return m_kept;
 }
 
 StoredStats StatsStore::read()
@@ -83,9 +74,10 @@ void StatsStore::record(const OrderStat &stat)
     records.append(stat);
     if (records.size() > statsLimit)
         records.remove(0, records.size() - statsLimit);
+    const QByteArray bytes = writeStats(records);
     m_keptStamp.reset();
-    platform::io_files::write(m_path, writeStats(records));
-    m_keptStamp = stamp();
+    platform::io_files::write(m_path, bytes);
+    m_keptStamp = stampOf(bytes);
     m_kept = {true, std::move(records)};
 }
 

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <chrono>
 #include <mutex>
 #include <optional>
 
@@ -18,10 +17,11 @@ struct StoredStats
     std::optional<QList<OrderStat>> records; // nothing when it is no statistics file
 };
 
-// The statistics file of one account with its records read once and kept:
-// a read gives the kept records while the file keeps its size and time of
-// change, and recording keeps what it wrote. Safe from any thread; reads and
-// records go one after the other.
+// The statistics file of one account with its records decoded once and kept:
+// a read gives the kept records while the file holds the same bytes (its
+// size and a 64-bit hash; writers that leave the time of change as it was,
+// or change it within the clock's grain, are still seen), and recording keeps
+// what it wrote. Safe from any thread; reads and records go one after the other.
 class StatsStore
 {
 public:
@@ -39,18 +39,18 @@ public:
 private:
     struct Stamp
     {
-        qint64 size = 0;
-        std::chrono::nanoseconds changed{0};
+        qsizetype size = 0;
+        size_t hash = 0;
 
         bool operator==(const Stamp &) const = default;
     };
 
-    std::optional<Stamp> stamp() const;
+    static Stamp stampOf(const QByteArray &bytes);
     StoredStats readLocked();
 
     const QString m_path;
     std::mutex m_lock;
-    std::optional<Stamp> m_keptStamp; // of the file the kept records are of
+    std::optional<Stamp> m_keptStamp; // of the bytes the kept records are of
     StoredStats m_kept;
 };
 
