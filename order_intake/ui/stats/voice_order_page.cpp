@@ -41,24 +41,35 @@ VoiceOrderController::~VoiceOrderController()
 
 QCoro::Task<> VoiceOrderController::start()
 {
+    // The callbacks are made outside the coroutine (g++ 12 mishandles lambdas made inside one).
+    const QPointer<VoiceOrderController> self(this);
+    SpeechRecognizer::OnError onError = [self](const QString &message) {
+        if (self)
+            self->onError(message);
+    };
+    SpeechRecognizer::OnStatus onStatus = [self](const QString &status) {
+        if (self)
+            self->onStatus(status);
+    };
+    return initialize(std::move(onError), std::move(onStatus));
+}
+
+QCoro::Task<> VoiceOrderController::initialize(SpeechRecognizer::OnError onError, SpeechRecognizer::OnStatus onStatus)
+{
     const QPointer<VoiceOrderController> self(this);
     bool available = false;
     QString failure;
     try {
-        available = co_await m_recognizer->initialize(
-            [self](const QString &message) {
-                if (self)
-                    self->onError(message);
-            },
-            [self](const QString &status) {
-                if (self)
-                    self->onStatus(status);
-            });
+        available = co_await m_recognizer->initialize(std::move(onError), std::move(onStatus));
     } catch (...) {
         failure = platform::ui::failureText(std::current_exception());
     }
-    if (!self)
-        co_return;
+    if (self)
+        started(available, failure);
+}
+
+void VoiceOrderController::started(bool available, const QString &failure)
+{
     m_available = available;
     if (!failure.isEmpty()) {
         m_error = trf(u"Η αναγνώριση φωνής δεν ξεκίνησε: {0}"_s, {failure});
@@ -326,19 +337,30 @@ void VoiceOrderPage::sync()
     m_done->setEnabled(!lines.isEmpty());
 }
 
+namespace {
+
+// The line editor: a dialog with the line's text, answered by "OK" or the enter key.
+std::pair<platform::ui::Dialog *, QLineEdit *> lineEditor(QWidget *context, const QString &text)
+{
+    auto *dialog = new platform::ui::Dialog(context, order_intake::tr(u"Διόρθωση γραμμής"_s));
+    auto *field = new QLineEdit(text);
+    field->setObjectName(u"lineText"_s);
+    dialog->setBody(field);
+    dialog->addAction(order_intake::tr(u"Άκυρο"_s), 0);
+    dialog->addAction(u"OK"_s, 1, true);
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, [dialog] { dialog->done(1); });
+    field->setFocus();
+    return {dialog, field};
+}
+
+} // namespace
+
 QCoro::Task<> VoiceOrderPage::edit(qsizetype index)
 {
     if (index < 0 || index >= m_controller.lines().size())
         co_return;
     const QPointer<VoiceOrderPage> self(this);
-    auto *dialog = new platform::ui::Dialog(this, order_intake::tr(u"Διόρθωση γραμμής"_s));
-    auto *field = new QLineEdit(m_controller.lines().at(index));
-    field->setObjectName(u"lineText"_s);
-    dialog->setBody(field);
-    dialog->addAction(order_intake::tr(u"Άκυρο"_s), 0);
-    dialog->addAction(u"OK"_s, 1, true);
-    connect(field, &QLineEdit::returnPressed, dialog, [dialog] { dialog->done(1); });
-    field->setFocus();
+    const auto [dialog, field] = lineEditor(this, m_controller.lines().at(index));
     const int answer = co_await dialog->run();
     if (!self)
         co_return;

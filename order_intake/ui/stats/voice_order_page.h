@@ -63,6 +63,9 @@ Q_SIGNALS:
     void customerHeard(const QString &customer);
 
 private:
+    QCoro::Task<> initialize(SpeechRecognizer::OnError onError, SpeechRecognizer::OnStatus onStatus);
+    // What follows the recogniser's initialisation (outside the coroutine).
+    void started(bool available, const QString &failure);
     void listen();
     void onStatus(const QString &status);
     void onError(const QString &message);
