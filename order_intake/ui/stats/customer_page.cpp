@@ -27,22 +27,6 @@ constexpr int wideFrom = 700;
 constexpr qsizetype usualShown = 15;
 constexpr qsizetype ordersShown = 40;
 
-QLabel *bold(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-QLabel *small(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setProperty("role", u"caption"_s);
-    return label;
-}
-
 QWidget *figure(const QString &label, const QString &value, const QString &name)
 {
     auto *tile = new QFrame;
@@ -51,8 +35,8 @@ QWidget *figure(const QString &label, const QString &value, const QString &name)
     auto *layout = new QVBoxLayout(tile);
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(2);
-    layout->addWidget(small(label));
-    auto *shown = bold(value);
+    layout->addWidget(captionText(label));
+    auto *shown = boldText(value);
     shown->setObjectName(u"value"_s);
     shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(shown);
@@ -73,13 +57,13 @@ QWidget *orderEntry(const OrderStat &order)
     row->setContentsMargins(6, 6, 6, 6);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(bold(historyDay(localDay(order.time))));
+    texts->addWidget(boldText(historyDay(localDay(order.time))));
     QStringList parts = {order.source};
     if (!order.salesName.isEmpty())
         parts.append(order.salesName);
-    texts->addWidget(small(parts.join(u" · "_s)));
+    texts->addWidget(captionText(parts.join(u" · "_s)));
     row->addLayout(texts, 1);
-    row->addWidget(bold(trf(u"{0} είδη"_s, {QString::number(order.items.size())})));
+    row->addWidget(boldText(trf(u"{0} είδη"_s, {QString::number(order.items.size())})));
     layout->addWidget(head);
     auto *lines = new QWidget;
     lines->setObjectName(u"lines"_s);
@@ -88,10 +72,10 @@ QWidget *orderEntry(const OrderStat &order)
     lineLayout->setSpacing(2);
     for (const StatItem &item : order.items) {
         auto *line = new QHBoxLayout;
-        auto *name = small(item.name);
+        auto *name = captionText(item.name);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(name, 1);
-        line->addWidget(bold(historyQuantity(item)));
+        line->addWidget(boldText(historyQuantity(item)));
         lineLayout->addLayout(line);
     }
     lines->hide();
@@ -107,7 +91,7 @@ CustomerPage::CustomerPage(AppState &state, QString name, QString code, QWidget 
     , m_state(state)
     , m_name(std::move(name))
     , m_code(std::move(code))
-    , m_loading(new QWidget)
+    , m_loading(nullptr)
     , m_content(nullptr)
 {
     setObjectName(u"customerPage"_s);
@@ -117,24 +101,9 @@ CustomerPage::CustomerPage(AppState &state, QString name, QString code, QWidget 
     m_caption->setText(m_code);
     m_caption->setProperty("role", u"caption"_s);
 
-    auto *loading = new QHBoxLayout(m_loading);
-    loading->addStretch(1);
-    loading->addWidget(new ProgressCircle(36));
-    loading->addStretch(1);
-    frame.column->addWidget(m_loading, 1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"body"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    m_content = new QVBoxLayout(content);
-    m_content->setContentsMargins(16, 8, 16, 16);
-    m_content->setSpacing(12);
-    scroll->setWidget(content);
-    scroll->hide();
-    frame.column->addWidget(scroll, 1);
+    const LoadingBody body = loadingBody(frame.column, 12);
+    m_loading = body.loading;
+    m_content = body.column;
     load();
 }
 
@@ -194,7 +163,7 @@ void CustomerPage::showHistory()
     cards->addWidget(usualCard(), 1, Qt::AlignTop);
     cards->addWidget(ordersCard(), 1, Qt::AlignTop);
     m_content->addLayout(cards);
-    auto *footer = small(order_intake::tr(u"Από τις παραγγελίες που στάλθηκαν από την εφαρμογή σε αυτή τη συσκευή."_s));
+    auto *footer = captionText(order_intake::tr(u"Από τις παραγγελίες που στάλθηκαν από την εφαρμογή σε αυτή τη συσκευή."_s));
     footer->setWordWrap(true);
     m_content->addWidget(footer);
     m_content->addStretch(1);
@@ -209,11 +178,11 @@ QWidget *CustomerPage::usualCard() const
         auto *name = new QLabel(item.name);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(fullText(item.name, name), 1);
-        auto *times = small(QString::number(item.times) + u'/' + QString::number(history.recent));
+        auto *times = captionText(QString::number(item.times) + u'/' + QString::number(history.recent));
         times->setFixedWidth(56);
         times->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(times);
-        auto *typical = bold(order_intake::lower(item.typical));
+        auto *typical = boldText(order_intake::lower(item.typical));
         typical->setFixedWidth(80);
         typical->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(typical);

@@ -166,8 +166,8 @@ PickingPage::PickingPage(AppState &state, QWidget *parent)
     : Page(parent)
     , m_state(state)
     , m_controller(QDate::currentDate())
-    , m_loading(new QWidget)
-    , m_body(new QScrollArea)
+    , m_loading(nullptr)
+    , m_body(nullptr)
     , m_dayRow(new QWidget)
     , m_summary(new QLabel)
     , m_list(nullptr)
@@ -199,20 +199,10 @@ PickingPage::PickingPage(AppState &state, QWidget *parent)
     }
     frame.bar->addWidget(m_actions);
 
-    auto *loading = new QHBoxLayout(m_loading);
-    loading->addStretch(1);
-    loading->addWidget(new ProgressCircle(36));
-    loading->addStretch(1);
-    frame.column->addWidget(m_loading, 1);
-
-    m_body->setObjectName(u"body"_s);
-    m_body->setWidgetResizable(true);
-    m_body->setFrameShape(QFrame::NoFrame);
-    m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->setSpacing(10);
+    const LoadingBody body = loadingBody(frame.column, 10);
+    m_loading = body.loading;
+    m_body = body.body;
+    QVBoxLayout *column = body.column;
 
     auto *days = new FlowLayout(m_dayRow, 8);
     days->addWidget(segmented(order_intake::tr(u"Στάλθηκαν"_s), order_intake::tr(u"Παράδοση"_s), u"local_shipping"_s,
@@ -249,9 +239,6 @@ PickingPage::PickingPage(AppState &state, QWidget *parent)
     footer->setWordWrap(true);
     column->addWidget(footer);
     column->addStretch(1);
-    m_body->setWidget(content);
-    m_body->hide();
-    frame.column->addWidget(m_body, 1);
 
     connect(&m_controller, &PickingController::changed, this, &PickingPage::sync);
     sync();

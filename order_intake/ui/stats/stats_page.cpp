@@ -33,22 +33,6 @@ constexpr int wideFrom = 900;
 constexpr int lateTableFrom = 700;
 constexpr qsizetype lateShown = 15;
 
-QLabel *boldLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-QLabel *caption(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setProperty("role", u"caption"_s);
-    return label;
-}
-
 Pill *badgeOf(int daysLate)
 {
     const auto [text, weeks] = lateBadge(daysLate);
@@ -62,8 +46,8 @@ Pill *badgeOf(int daysLate)
 StatsPage::StatsPage(AppState &state, QWidget *parent)
     : Page(parent)
     , m_state(state)
-    , m_loading(new QWidget)
-    , m_body(new QScrollArea)
+    , m_loading(nullptr)
+    , m_body(nullptr)
     , m_chips(new QWidget)
     , m_nothing(new QLabel)
     , m_figures(new QWidget)
@@ -85,20 +69,10 @@ StatsPage::StatsPage(AppState &state, QWidget *parent)
     connect(picking, &QAbstractButton::clicked, this, &StatsPage::openPicking);
     frame.bar->addWidget(tipped(u"Λίστα συλλογής"_s, picking));
 
-    auto *loading = new QHBoxLayout(m_loading);
-    loading->addStretch(1);
-    loading->addWidget(new ProgressCircle(36));
-    loading->addStretch(1);
-    frame.column->addWidget(m_loading, 1);
-
-    m_body->setObjectName(u"body"_s);
-    m_body->setWidgetResizable(true);
-    m_body->setFrameShape(QFrame::NoFrame);
-    m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->setSpacing(12);
+    const LoadingBody body = loadingBody(frame.column, 12);
+    m_loading = body.loading;
+    m_body = body.body;
+    QVBoxLayout *column = body.column;
 
     auto *chips = new FlowLayout(m_chips, 8);
     for (const StatsPeriod &period : statsPeriods()) {
@@ -135,7 +109,7 @@ StatsPage::StatsPage(AppState &state, QWidget *parent)
     m_lateBadge->setObjectName(u"lateCount"_s);
     late.rows->addLayout(m_lateRows);
     m_lateRows->setSpacing(2);
-    auto *footer = caption(order_intake::tr(u"Από τις παραγγελίες που στάλθηκαν από την εφαρμογή σε αυτή τη "
+    auto *footer = captionText(order_intake::tr(u"Από τις παραγγελίες που στάλθηκαν από την εφαρμογή σε αυτή τη "
                                             u"συσκευή (τους τελευταίους 6 μήνες)."_s));
     footer->setWordWrap(true);
     late.rows->addWidget(footer);
@@ -150,9 +124,6 @@ StatsPage::StatsPage(AppState &state, QWidget *parent)
     figures->addLayout(m_listGrid);
     column->addWidget(m_figures);
     column->addStretch(1);
-    m_body->setWidget(content);
-    m_body->hide();
-    frame.column->addWidget(m_body, 1);
 
     arrange();
     load();
@@ -223,8 +194,8 @@ void StatsPage::showLate()
         auto *head = new QWidget;
         auto *row = new QHBoxLayout(head);
         row->setContentsMargins(8, 4, 8, 4);
-        cells(row, {caption(order_intake::tr(u"ΠΕΛΑΤΗΣ"_s)), caption(order_intake::tr(u"ΣΥΝΗΘΩΣ"_s)),
-                    caption(order_intake::tr(u"ΤΕΛΕΥΤΑΙΑ"_s)), caption(order_intake::tr(u"ΠΩΛΗΤΗΣ"_s))});
+        cells(row, {captionText(order_intake::tr(u"ΠΕΛΑΤΗΣ"_s)), captionText(order_intake::tr(u"ΣΥΝΗΘΩΣ"_s)),
+                    captionText(order_intake::tr(u"ΤΕΛΕΥΤΑΙΑ"_s)), captionText(order_intake::tr(u"ΠΩΛΗΤΗΣ"_s))});
         row->addSpacing(100);
         m_lateRows->addWidget(head);
     }
@@ -240,19 +211,19 @@ void StatsPage::showLate()
         badgeRow->addStretch(1);
         badgeRow->addWidget(badgeOf(customer.daysLate));
         if (table) {
-            cells(row, {boldLabel(customer.name), new QLabel(customer.rhythm), new QLabel(lateAgo(customer.daysSince)),
+            cells(row, {boldText(customer.name), new QLabel(customer.rhythm), new QLabel(lateAgo(customer.daysSince)),
                         new QLabel(customer.salesName.isEmpty() ? u"—"_s : customer.salesName)});
             badge->setFixedWidth(100);
         } else {
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
-            auto *name = boldLabel(customer.name);
+            auto *name = boldText(customer.name);
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             texts->addWidget(name);
             QStringList parts = {customer.rhythm, trf(u"τελευταία {0}"_s, {lateAgo(customer.daysSince)})};
             if (!customer.salesName.isEmpty())
                 parts.append(customer.salesName);
-            auto *line = caption(parts.join(u" · "_s));
+            auto *line = captionText(parts.join(u" · "_s));
             line->setWordWrap(true);
             line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             texts->addWidget(line);

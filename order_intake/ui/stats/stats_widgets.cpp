@@ -1,12 +1,14 @@
 #include "order_intake/ui/stats/stats_widgets.h"
 
 #include "order_intake/ui/common.h"
+#include "order_intake/ui/help/chat.h"
 #include "platform/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyleOption>
 #include <QVBoxLayout>
 
@@ -47,6 +49,43 @@ Card card(const QString &title, const QString &objectName)
         rows->addLayout(heading);
     }
     return {frame, rows, heading};
+}
+
+LoadingBody loadingBody(QVBoxLayout *pageColumn, int spacing)
+{
+    auto *loading = new QWidget;
+    auto *circle = new QHBoxLayout(loading);
+    circle->addStretch(1);
+    circle->addWidget(new ProgressCircle(36));
+    circle->addStretch(1);
+    pageColumn->addWidget(loading, 1);
+    auto *body = new QScrollArea;
+    body->setObjectName(u"body"_s);
+    body->setWidgetResizable(true);
+    body->setFrameShape(QFrame::NoFrame);
+    body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 8, 16, 16);
+    column->setSpacing(spacing);
+    body->setWidget(content);
+    body->hide();
+    pageColumn->addWidget(body, 1);
+    return {loading, body, column};
+}
+
+QLabel *boldText(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setFont(bolder(label->font()));
+    return label;
+}
+
+QLabel *captionText(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setProperty("role", u"caption"_s);
+    return label;
 }
 
 void clearLayout(QLayout *layout)

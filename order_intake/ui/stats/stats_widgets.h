@@ -8,6 +8,7 @@
 
 class QHBoxLayout;
 class QLayout;
+class QScrollArea;
 class QLabel;
 class QVBoxLayout;
 
@@ -22,6 +23,20 @@ struct Card
     QHBoxLayout *heading; // the title, then room for badges; shown only with a title
 };
 Card card(const QString &title, const QString &objectName);
+
+// A page's body while its data loads: a centred progress circle, and below it
+// a scrolling column (hidden) that the page fills and shows once loaded.
+struct LoadingBody
+{
+    QWidget *loading;
+    QScrollArea *body;
+    QVBoxLayout *column;
+};
+LoadingBody loadingBody(QVBoxLayout *pageColumn, int spacing);
+
+// A label of bold text, and one of small grey text.
+QLabel *boldText(const QString &text);
+QLabel *captionText(const QString &text);
 
 // Removes and deletes every item of the layout, with the widgets and layouts it holds.
 void clearLayout(QLayout *layout);

@@ -1,6 +1,7 @@
 #include "order_intake/ui/stats/voice_order_page.h"
 #include "platform/errors/app_error.h"
 #include "tests/order_intake/ui/screen_fixture.h"
+#include "tests/order_intake/ui/scripted_recognizer.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/test_main.h"
 
@@ -14,65 +15,6 @@ using namespace order_intake;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A recogniser driven by the test: it records the turns asked for and
-// delivers the results, statuses and errors the test plays.
-class ScriptedRecognizer : public SpeechRecognizer
-{
-public:
-    bool available = true;
-    std::optional<QString> failure; // initialising throws it
-    QStringList localeIds = {u"en_US"_s, u"el_GR"_s};
-    QList<ListenOptions> turns;
-    int stops = 0;
-    int cancels = 0;
-
-    QCoro::Task<bool> initialize(OnError onError, OnStatus onStatus) override
-    {
-        m_onError = std::move(onError);
-        m_onStatus = std::move(onStatus);
-        if (failure)
-            throw platform::AppError(*failure);
-        co_return available;
-    }
-    QStringList locales() const override { return localeIds; }
-    void listen(const ListenOptions &options, OnResult onResult) override
-    {
-        turns.append(options);
-        m_onResult = std::move(onResult);
-        m_listening = true;
-        m_onStatus(u"listening"_s);
-    }
-    void stop() override
-    {
-        ++stops;
-        end();
-    }
-    void cancel() override { ++cancels; }
-    bool isListening() const override { return m_listening; }
-
-    void hear(const QString &words, bool final)
-    {
-        m_onResult({words, final});
-        if (final)
-            end();
-    }
-    void fail(const QString &message) { m_onError(message); }
-    // The turn ends by itself (a pause).
-    void end()
-    {
-        if (!std::exchange(m_listening, false))
-            return;
-        m_onStatus(u"notListening"_s);
-        m_onStatus(u"done"_s);
-    }
-
-private:
-    OnError m_onError;
-    OnStatus m_onStatus;
-    OnResult m_onResult;
-    bool m_listening = false;
-};
 
 struct Opened
 {
