@@ -33,7 +33,8 @@ struct Fixture
         page = std::make_unique<StatsPage>(*state);
         page->resize(1280, 720);
         page->show();
-        page->showRecords(stats_sample::records(statsLimit));
+        // As the screen gets them: read from the file.
+        page->showRecords(*readStats(writeStats(stats_sample::records(statsLimit))));
     }
 };
 
@@ -68,5 +69,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fixture().page.reset(); // while the application lives
     return 0;
 }

@@ -585,7 +585,8 @@ Totals Totals::of(const QList<OrderStat> &records)
             ItemTotal &itemTotal = totals.items[item.code];
             itemTotal.pieces += item.pieces;
             ++itemTotal.times;
-            itemTotal.name = item.name;
+            if (!itemTotal.name.isSharedWith(item.name)) // read records share their texts
+                itemTotal.name = item.name;
         }
         ++totals.salesNames[stat.salesName.isEmpty() ? u"—"_s : stat.salesName];
         ++totals.sources[stat.source];
