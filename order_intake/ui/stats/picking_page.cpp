@@ -45,6 +45,9 @@ QWidget *segmented(const QString &first, const QString &second, const QString &s
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    const platform::ui::Theme theme = platform::ui::themeOf(box);
+    box->setStyleSheet(u"QPushButton:checked { background: %1; color: %2; }"_s.arg(
+        theme.scheme.secondaryContainer.name(), theme.scheme.onSecondaryContainer.name()));
     auto *group = new QButtonGroup(box);
     int index = 0;
     for (const QString &text : {first, second}) {
@@ -340,6 +343,7 @@ QWidget *PickingPage::row(const PickLine &line, const QString &customer, double 
     name->setObjectName(u"name"_s);
     name->setWordWrap(true);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * (small ? 4 : 2) + 2);
     texts->addWidget(fullText(line.name, name));
     const std::optional<double> perBox = m_state.perBoxOf(line.code);
