@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimeZone>
 #include <QStringList>
 
 #include <simdjson.h>
@@ -12,7 +13,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <iterator>
 #include <limits>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -101,6 +108,97 @@ QString optionalText(const std::optional<Element> &value)
     return isNothing(value) ? QString() : textForm(*value);
 }
 
+std::optional<QDateTime> parseTime(const QString &text)
+{
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QDate::fromString(text, Qt::ISODate).startOfDay();
+    if (!time.isValid())
+        return std::nullopt;
+    return time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
+}
+
+// One reading of the file: texts seen before are shared rather than decoded
+// again (codes, names, customers and units repeat across thousands of
+// records), and each day's offset from UTC is asked of the time-zone
+// database once.
+class Reading
+{
+public:
+    // The text form of a value (textForm), shared with earlier equal texts.
+    QString text(const Element &value)
+    {
+        if (value.type() != ElementType::STRING)
+            return textForm(value);
+        const std::string_view bytes = value.get_string().value_unsafe();
+        const QByteArrayView key(bytes.data(), qsizetype(bytes.size()));
+        const auto found = m_texts.constFind(key);
+        if (found != m_texts.cend())
+            return *found;
+        return *m_texts.insert(key, textOf(bytes));
+    }
+
+    // A JSON text, empty when absent or null.
+    QString optionalText(const std::optional<Element> &value) { return isNothing(value) ? QString() : text(*value); }
+
+    // The local time of "yyyy-MM-ddTHH:mm:ss.zzz" in a zone of its fixed offset from UTC;
+    // other forms as QDateTime reads them, in local time.
+    std::optional<QDateTime> time(const std::optional<Element> &value)
+    {
+        if (value && value->type() == ElementType::STRING) {
+            if (const auto fixed = fixedForm(value->get_string().value_unsafe()))
+                return local(fixed->first, fixed->second);
+        }
+        return parseTime(value ? textForm(*value) : u"null"_s);
+    }
+
+private:
+    static std::optional<std::pair<QDate, QTime>> fixedForm(std::string_view text)
+    {
+        static constexpr std::string_view shape = "0000-00-00T00:00:00.000";
+        if (text.size() != shape.size())
+            return std::nullopt;
+        for (size_t i = 0; i < shape.size(); ++i) {
+            const bool digit = text[i] >= '0' && text[i] <= '9';
+            if (shape[i] == '0' ? !digit : text[i] != shape[i])
+                return std::nullopt;
+        }
+        const auto number = [&text](size_t at, size_t length) {
+            int value = 0;
+            for (size_t i = at; i < at + length; ++i)
+                value = value * 10 + (text[i] - '0');
+            return value;
+        };
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime clock(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+        if (!date.isValid() || !clock.isValid())
+            return std::nullopt;
+        return std::pair(date, clock);
+    }
+
+    QDateTime local(QDate date, QTime clock)
+    {
+        auto offset = m_offsets.find(date.toJulianDay());
+        if (offset == m_offsets.end()) {
+            // A day on which the offset changes is left to the full conversion.
+            const int first = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+            const int last = QDateTime(date, QTime(23, 59, 59, 999)).offsetFromUtc();
+            offset = m_offsets.emplace(date.toJulianDay(), first == last ? std::optional<int>(first) : std::nullopt)
+                         .first;
+        }
+        if (!offset->second)
+            return QDateTime(date, clock);
+        auto zone = m_zones.find(*offset->second);
+        if (zone == m_zones.end())
+            zone = m_zones.emplace(*offset->second, QTimeZone(*offset->second)).first;
+        return QDateTime(date, clock, zone->second);
+    }
+
+    QHash<QByteArrayView, QString> m_texts; // views into the parsed document
+    std::unordered_map<qint64, std::optional<int>> m_offsets; // by Julian day; none when it changes that day
+    std::unordered_map<int, QTimeZone> m_zones;               // by offset
+};
+
 // A number, 0 when absent or null. Throws StatsFormatError on anything else.
 double number(const std::optional<Element> &value)
 {
@@ -118,16 +216,6 @@ int count(const std::optional<Element> &value)
     return int(std::clamp(truncated, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
-std::optional<QDateTime> parseTime(const QString &text)
-{
-    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid())
-        time = QDate::fromString(text, Qt::ISODate).startOfDay();
-    if (!time.isValid())
-        return std::nullopt;
-    return time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
-}
-
 std::optional<QDate> parseDate(const QString &text)
 {
     QDate date = QDate::fromString(text, Qt::ISODate);
@@ -139,42 +227,42 @@ std::optional<QDate> parseDate(const QString &text)
 // "t": local date-time without zone, with milliseconds.
 QString timeText(const QDateTime &time)
 {
-    return time.toLocalTime().toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
+    const QDateTime local = time.timeSpec() == Qt::UTC ? time.toLocalTime() : time;
+    return local.toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
 }
 
-StatItem itemOf(const simdjson::dom::array &entry)
+StatItem itemOf(const simdjson::dom::array &entry, Reading &reading)
 {
     const auto field = [&entry](size_t index) { return std::optional<Element>(entry.at(index).value_unsafe()); };
     StatItem item;
-    item.code = textForm(*field(0));
-    item.name = textForm(*field(1));
+    item.code = reading.text(*field(0));
+    item.name = reading.text(*field(1));
     item.pieces = number(field(2));
     if (entry.size() >= 5) {
-        item.qty = textForm(*field(3));
-        item.unit = textForm(*field(4));
+        item.qty = reading.text(*field(3));
+        item.unit = reading.text(*field(4));
     }
     return item;
 }
 
 // The record of a value of the file; nothing for a value that is no object or
 // has no readable time "t". Throws StatsFormatError on a value of the wrong type.
-std::optional<OrderStat> recordOf(const Element &value)
+std::optional<OrderStat> recordOf(const Element &value, Reading &reading)
 {
     simdjson::dom::object record;
     if (value.get_object().get(record))
         return std::nullopt;
-    const std::optional<Element> timeValue = member(record, "t");
-    const auto time = parseTime(timeValue ? textForm(*timeValue) : u"null"_s);
+    const auto time = reading.time(member(record, "t"));
     if (!time)
         return std::nullopt;
     OrderStat stat;
     stat.time = *time;
     stat.id = optionalText(member(record, "id"));
-    stat.customer = optionalText(member(record, "c"));
-    stat.customerCode = optionalText(member(record, "cc"));
-    stat.salesName = optionalText(member(record, "r"));
-    stat.source = optionalText(member(record, "s"));
-    stat.via = optionalText(member(record, "v"));
+    stat.customer = reading.optionalText(member(record, "c"));
+    stat.customerCode = reading.optionalText(member(record, "cc"));
+    stat.salesName = reading.optionalText(member(record, "r"));
+    stat.source = reading.optionalText(member(record, "s"));
+    stat.via = reading.optionalText(member(record, "v"));
     stat.lines = count(member(record, "n"));
     stat.automatic = count(member(record, "a"));
     stat.fixed = count(member(record, "f"));
@@ -184,10 +272,11 @@ std::optional<OrderStat> recordOf(const Element &value)
         simdjson::dom::array entries;
         if (itemValue->get_array().get(entries))
             throw StatsFormatError(u"Το αρχείο στατιστικών δεν είναι έγκυρο."_s);
+        stat.items.reserve(qsizetype(entries.size()));
         for (const Element entry : entries) {
             simdjson::dom::array fields;
             if (!entry.get_array().get(fields) && fields.size() >= 3)
-                stat.items.append(itemOf(fields));
+                stat.items.append(itemOf(fields, reading));
         }
     }
     const std::optional<Element> deliveryValue = member(record, "dl");
@@ -229,9 +318,10 @@ void appendMember(QByteArray &out, const char *key, int count)
     out += QByteArray::number(count);
 }
 
+// In UTC, so that comparing it with thousands of records does not convert it each time.
 QDateTime periodStart(const QDateTime &now)
 {
-    return now.date().addDays(-historyDays).startOfDay();
+    return now.date().addDays(-historyDays).startOfDay().toUTC();
 }
 
 // The middle one of the whole-day gaps between the sorted days.
@@ -356,6 +446,11 @@ QByteArray OrderStat::toJson() const
     return out;
 }
 
+QDate localDay(const QDateTime &time)
+{
+    return time.timeSpec() == Qt::UTC ? time.toLocalTime().date() : time.date();
+}
+
 QString statsFileName()
 {
     return u"stats.json"_s;
@@ -369,16 +464,43 @@ std::optional<QList<OrderStat>> readStats(const QByteArray &bytes)
     simdjson::dom::array array;
     if (parser.parse(text).get_array().get(array))
         return std::nullopt;
-    QList<OrderStat> records;
-    records.reserve(qsizetype(array.size()));
-    try {
-        for (const Element value : array) {
-            if (auto stat = recordOf(value))
-                records.append(*std::move(stat));
+    const std::vector<Element> values(array.begin(), array.end());
+    // The records are made in a few pieces side by side, each with its own reading.
+    const size_t pieceCount = std::clamp<size_t>(values.size() / 2000, 1, 4);
+    std::vector<QList<OrderStat>> pieces(pieceCount);
+    std::vector<std::exception_ptr> failures(pieceCount);
+    const auto makePiece = [&](size_t piece) {
+        const size_t begin = values.size() * piece / pieceCount;
+        const size_t end = values.size() * (piece + 1) / pieceCount;
+        Reading reading;
+        try {
+            pieces[piece].reserve(qsizetype(end - begin));
+            for (size_t i = begin; i < end; ++i) {
+                if (auto stat = recordOf(values[i], reading))
+                    pieces[piece].append(*std::move(stat));
+            }
+        } catch (...) {
+            failures[piece] = std::current_exception();
         }
-    } catch (const StatsFormatError &) {
-        return std::nullopt;
+    };
+    std::vector<std::thread> helpers;
+    for (size_t piece = 1; piece < pieceCount; ++piece)
+        helpers.emplace_back(makePiece, piece);
+    makePiece(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    for (const std::exception_ptr &failure : failures) {
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const StatsFormatError &) {
+            return std::nullopt;
+        }
     }
+    QList<OrderStat> records = std::move(pieces.front());
+    records.reserve(qsizetype(values.size()));
+    for (size_t piece = 1; piece < pieceCount; ++piece)
+        std::move(pieces[piece].begin(), pieces[piece].end(), std::back_inserter(records));
     return records;
 }
 
@@ -463,11 +585,12 @@ Totals Totals::of(const QList<OrderStat> &records)
             ItemTotal &itemTotal = totals.items[item.code];
             itemTotal.pieces += item.pieces;
             ++itemTotal.times;
-            itemTotal.name = item.name;
+            if (!itemTotal.name.isSharedWith(item.name)) // read records share their texts
+                itemTotal.name = item.name;
         }
         ++totals.salesNames[stat.salesName.isEmpty() ? u"—"_s : stat.salesName];
         ++totals.sources[stat.source];
-        ++totals.days[stat.time.date()];
+        ++totals.days[localDay(stat.time)];
     }
     return totals;
 }
@@ -513,7 +636,7 @@ CustomerHistory customerHistory(const QList<OrderStat> &records, const QString &
 
     QSet<QDate> daySet;
     for (const OrderStat &stat : recent)
-        daySet.insert(stat.time.date());
+        daySet.insert(localDay(stat.time));
     if (daySet.size() >= 3) {
         const QList<QDate> days = sortedDays(daySet);
         const int interval = usualInterval(days);
@@ -596,7 +719,7 @@ QList<LateCustomer> lateCustomers(const QList<OrderStat> &records, const QDateTi
         if (found == groupIndex.cend())
             groupIndex.insert(key, groups.size() - 1);
         group.name = stat.customer.isEmpty() ? stat.customerCode : stat.customer;
-        group.days.insert(stat.time.date());
+        group.days.insert(localDay(stat.time));
         if (!stat.salesName.isEmpty())
             countIn(group.salesNames, stat.salesName);
     }
@@ -631,7 +754,7 @@ std::optional<Duplicate> duplicateOf(const QList<OrderStat> &records, const QLis
     }
     if (orderCodes.isEmpty())
         return std::nullopt;
-    const QDateTime since = now.addSecs(-48 * 3600);
+    const QDateTime since = now.addSecs(-48 * 3600).toUTC();
     const int minimum = orderCodes.size() == 1 ? 1 : 2;
     const OrderStat *best = nullptr;
     int bestShared = 0;

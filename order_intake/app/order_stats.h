@@ -41,7 +41,10 @@ struct StatItem
 struct OrderStat
 {
     QString id; // the item the order came from; at most one record per id
-    QDateTime time; // local time of recording
+    // Local time of recording; records read from the file hold it in a zone
+    // of the fixed local offset of that moment, which compares without asking
+    // the time-zone database.
+    QDateTime time;
     QString customer;
     QString customerCode;
     QString salesName;
@@ -62,6 +65,9 @@ struct OrderStat
     // The record object of the file: compact JSON, keys in file order.
     QByteArray toJson() const;
 };
+
+// The local calendar day of a record's time (a time in UTC is converted).
+QDate localDay(const QDateTime &time);
 
 // Records kept in the statistics file at most; the oldest go first.
 constexpr qsizetype statsLimit = 20000;

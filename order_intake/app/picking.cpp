@@ -49,7 +49,7 @@ QList<OrderStat> ordersOn(const QList<OrderStat> &records, QDate day, bool byDel
     QList<OrderStat> found;
     for (const OrderStat &record : records) {
         const std::optional<QDate> date =
-            byDelivery ? record.delivery : std::optional<QDate>(record.time.toLocalTime().date());
+            byDelivery ? record.delivery : std::optional<QDate>(localDay(record.time));
         if (date && *date == day)
             found.append(record);
     }

@@ -44,6 +44,7 @@ struct MicrosoftMailbox;
 struct OcrFix;
 struct Order;
 struct OrderStat;
+class StatsStore;
 struct PickLine;
 struct Row;
 struct SharedItem;
@@ -434,6 +435,8 @@ private:
     // Records the order in the statistics file and reports the state of a
     // transferred order. Never fails.
     QCoro::Task<> recordStat(Order order, QString via);
+    // The statistics file of the files folder with its kept records; none without a files folder.
+    std::shared_ptr<StatsStore> statsStore();
 
     // The maker's account (state_account.cpp).
 
@@ -514,6 +517,7 @@ private:
     // The failure of the last catalogue load, until one succeeds; a refresh
     // that clears error shows it again.
     std::optional<QString> m_catalogError;
+    std::shared_ptr<StatsStore> m_stats;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(AppState::Areas)

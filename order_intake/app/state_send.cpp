@@ -5,15 +5,14 @@
 #include "order_intake/app/order.h"
 #include "order_intake/app/order_stats.h"
 #include "order_intake/app/order_workbook.h"
+#include "order_intake/app/stats_store.h"
 #include "platform/concurrency/lifetime_guard.h"
 #include "platform/concurrency/off_thread.h"
 #include "platform/json/json_text.h"
 #include "platform/storage/io_files.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 
-#include <mutex>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -29,59 +28,10 @@ const QString sendersDoc = u"senders"_s;
 const QString suitePendingDoc = u"suite_pending"_s;
 const QString historyFileName = u"Tallibo-history.csv"_s;
 
-// What the statistics file holds.
-struct StoredStats
-{
-    bool present = false;                    // the file exists
-    std::optional<QList<OrderStat>> records; // nothing when it is no statistics file
-};
-
-// Throws io_files::FileError when the file exists but cannot be read.
-StoredStats readStoredStats(const QString &path)
-{
-    const std::optional<QByteArray> bytes = platform::io_files::read(path);
-    if (!bytes)
-        return {};
-    return {true, readStats(*bytes)};
-}
-
 std::optional<QString> statsPath(const Storage &storage)
 {
     const std::optional<QString> &dir = storage.dataDir();
     return dir ? std::optional<QString>(*dir + u'/' + statsFileName()) : std::nullopt;
-}
-
-// Moves a statistics file that cannot be decoded to a new name beside it, so
-// that the records it may still hold are not overwritten. Throws io_files::FileError.
-void setAside(const QString &path)
-{
-    const QString stem = path.chopped(int(QStringView(u".json").size())) + u".unreadable-"_s
-                       + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
-    QString aside = stem + u".json"_s;
-    for (int n = 2; QFile::exists(aside); ++n)
-        aside = stem + u'-' + QString::number(n) + u".json"_s;
-    if (!QFile::rename(path, aside))
-        throw platform::io_files::FileError(u"Το αρχείο στατιστικών δεν διαβάζεται και δεν μπόρεσε να μετονομαστεί: "_s + path);
-    qCWarning(lcSend) << "statistics file cannot be decoded; kept as" << aside;
-}
-
-// Replaces the record of the same id in the statistics file by the new one,
-// keeping the newest records. An undecodable file is set aside first; a file
-// that cannot be read is left alone and nothing is recorded. Throws io_files::FileError.
-void recordInFile(const QString &path, const OrderStat &stat)
-{
-    // Records of overlapping sends go into the file one after the other.
-    static std::mutex fileLock;
-    const std::lock_guard lock(fileLock);
-    StoredStats stored = readStoredStats(path);
-    if (stored.present && !stored.records)
-        setAside(path);
-    QList<OrderStat> records = stored.records.value_or(QList<OrderStat>());
-    records.removeIf([&stat](const OrderStat &record) { return record.id == stat.id; });
-    records.append(stat);
-    if (records.size() > statsLimit)
-        records.remove(0, records.size() - statsLimit);
-    platform::io_files::write(path, writeStats(records));
 }
 
 // The customer's name, else the sender's; "" when neither has one.
@@ -177,18 +127,27 @@ QByteArray workbookOf(const Order &order, const Settings &settings, const QStrin
 
 } // namespace
 
-QCoro::Task<QList<OrderStat>> AppState::loadStats()
+std::shared_ptr<StatsStore> AppState::statsStore()
 {
     const std::optional<QString> path = statsPath(storage);
     if (!path)
+        return nullptr;
+    if (!m_stats || m_stats->path() != *path)
+        m_stats = std::make_shared<StatsStore>(*path);
+    return m_stats;
+}
+
+QCoro::Task<QList<OrderStat>> AppState::loadStats()
+{
+    const std::shared_ptr<StatsStore> stats = statsStore();
+    if (!stats)
         co_return QList<OrderStat>();
-    const QString file = *path;
-    auto reading = platform::offThread([file] { return readStoredStats(file); });
+    auto reading = platform::offThread([stats] { return stats->read(); });
     auto outcome = co_await reading;
     try {
         StoredStats stored = outcome.take();
         if (stored.present && !stored.records)
-            qCWarning(lcSend) << "statistics file cannot be decoded:" << file;
+            qCWarning(lcSend) << "statistics file cannot be decoded:" << stats->path();
         co_return stored.records.value_or(QList<OrderStat>());
     } catch (const platform::io_files::FileError &e) {
         qCWarning(lcSend) << "statistics file cannot be read:" << e.what();
@@ -269,8 +228,8 @@ QCoro::Task<SendChannel> AppState::send(Order order, bool exportFile, bool share
 
 QCoro::Task<> AppState::recordStat(Order order, QString via)
 {
-    const std::optional<QString> path = statsPath(storage);
-    if (!path)
+    const std::shared_ptr<StatsStore> stats = statsStore();
+    if (!stats)
         co_return;
     const platform::LifetimeGuard alive(this);
     try {
@@ -280,9 +239,8 @@ QCoro::Task<> AppState::recordStat(Order order, QString via)
             OrderStat::of(order.header.id, QDateTime::currentDateTime(), customerOrSender(order),
                           order.customer ? order.customer->code : QString(), salesName,
                           orderSource(order.header.id), via, order.rows, order.delivery);
-        const QString file = *path;
-        auto recording = platform::offThread([file, stat] {
-            recordInFile(file, stat);
+        auto recording = platform::offThread([stats, stat] {
+            stats->record(stat);
             return true;
         });
         auto recorded = co_await recording;

@@ -1,10 +1,16 @@
 #include "order_intake/ui/order_screens.h"
 
+#include "order_intake/app/state.h"
 #include "order_intake/ui/assistant/ai_log_page.h"
 #include "order_intake/ui/assistant/assistant_page.h"
 #include "order_intake/ui/help/help_page.h"
 #include "order_intake/ui/screens.h"
 #include "order_intake/ui/settings/desktop_settings.h"
+#include "order_intake/ui/stats/customer_page.h"
+#include "order_intake/ui/stats/picking_page.h"
+#include "order_intake/ui/stats/stats_page.h"
+#include "order_intake/ui/settings/update_dialog.h"
+#include "order_intake/ui/transfer_import.h"
 #include "platform/ui/overlay.h"
 
 #include <QPointer>
@@ -22,7 +28,7 @@ void openHelpAction(QPointer<QWidget> context, AppState *state, const QString &a
     if (!context)
         return;
     const QString kind = action.section(u':', 0, 0);
-    ScreenRequest request{context, state, QString(), {}};
+    ScreenRequest request{context, state, QString(), {}, std::nullopt};
     Screen screen = Screen::settings;
     if (kind == u"settings")
         request.argument = action.section(u':', 1);
@@ -73,11 +79,59 @@ QCoro::Task<QVariant> openSettings(ScreenRequest request)
     co_return QVariant();
 }
 
+QCoro::Task<QVariant> openStatistics(ScreenRequest request)
+{
+    QVariant result = co_await openFullPage(request.context, new StatsPage(*request.state));
+    co_return result;
+}
+
+QCoro::Task<QVariant> openPickingList(ScreenRequest request)
+{
+    QVariant result = co_await openFullPage(request.context, new PickingPage(*request.state));
+    co_return result;
+}
+
+QCoro::Task<QVariant> openCustomerHistory(ScreenRequest request)
+{
+    if (!request.customer)
+        co_return QVariant();
+    QVariant result = co_await openFullPage(
+        request.context, new CustomerPage(*request.state, request.customer->name, request.customer->code));
+    co_return result;
+}
+
+// A pasted transfer code imported: the new item's id, or nothing.
+QCoro::Task<QVariant> openTransferCode(ScreenRequest request)
+{
+    const std::optional<QString> id = co_await importProspira(request.context, *request.state);
+    co_return id ? QVariant(*id) : QVariant();
+}
+
+// The release the last check found; nothing to show without one.
+QCoro::Task<QVariant> openUpdate(ScreenRequest request)
+{
+    if (const std::optional<AppUpdate> update = request.state->update)
+        co_await showUpdateDialog(request.context, *request.state, *update);
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> openUpdateCheck(ScreenRequest request)
+{
+    co_await checkAndShowUpdate(request.context, *request.state);
+    co_return QVariant();
+}
+
 } // namespace
 
 void registerOrderScreens(ScreenRegistry &registry)
 {
     registry.add(Screen::settings, openSettings);
+    registry.add(Screen::statistics, openStatistics);
+    registry.add(Screen::pickingList, openPickingList);
+    registry.add(Screen::customerHistory, openCustomerHistory);
+    registry.add(Screen::transferCode, openTransferCode);
+    registry.add(Screen::update, openUpdate);
+    registry.add(Screen::updateCheck, openUpdateCheck);
     registry.add(Screen::help, openHelp);
     registry.add(Screen::assistant, openAssistant);
     registry.add(Screen::aiLog, openAiLog);

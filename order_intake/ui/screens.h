@@ -1,5 +1,6 @@
 #pragma once
 
+#include "order_intake/engine/customer.h"
 #include "order_intake/mail/model.h"
 #include "platform/ui/page_stack.h"
 
@@ -9,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -21,6 +23,7 @@ enum class Screen {
     settings,     // the settings; argument: the section to show, "" for the top
     statistics,   // the statistics page
     pickingList,  // the picking list
+    customerHistory, // what a customer ordered; customer: whose
     help,         // the application's help; argument: a note shown first, "" for none
     assistant,    // the AI assistant; openMail: a mail it opens
     aiLog,        // what was sent to AI services
@@ -36,6 +39,7 @@ struct ScreenRequest
     AppState *state = nullptr;
     QString argument;
     std::function<void(const MailHeader &)> openMail;
+    std::optional<Customer> customer;
 };
 
 // Opens the screen and completes when it closed, with what it gives back

@@ -29,6 +29,11 @@
 #include "order_intake/ui/transfer_import.h"
 #include "order_intake/ui/settings/pylon_bridge_setup.h"
 #include "order_intake/ui/settings/settings_form.h"
+#include "order_intake/ui/stats/customer_page.h"
+#include "order_intake/ui/stats/picking_page.h"
+#include "order_intake/ui/stats/stats_page.h"
+#include "order_intake/ui/stats/voice_order_page.h"
+#include "tests/order_intake/ui/scripted_recognizer.h"
 #include "tests/order_intake/ai/assistant_fixture.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/model_stand_in.h"
@@ -678,6 +683,7 @@ private:
             settingsScreens(look, size);
         if (size.name != u"phone")
             desktopScreens(look, size);
+        statsScreens(look, size);
     }
 
     // The desktop settings: the mail section of an IMAP mailbox after its
@@ -863,6 +869,100 @@ private:
         m_state->scans.clear();
         m_state->mailCache.clear();
         m_state->openOrder.reset();
+    }
+
+    // A season of orders: regular customers (some of them late), items in
+    // boxes, a nameless customer, deliveries for tomorrow.
+    static QList<OrderStat> season()
+    {
+        const QDate today = QDate::currentDate();
+        const QList<QStringList> items = {{u"S100"_s, u"Σιρόπι φράουλα 700ml"_s},
+                                          {u"W300"_s, u"Νερό φυσικό 500ml"_s},
+                                          {u"C500"_s, u"Καφές φίλτρου Colombia Supremo αλεσμένος για μηχανές espresso 1kg"_s},
+                                          {u"K400"_s, u"Κύπελλα χάρτινα 250ml"_s},
+                                          {u"L201"_s, u"Λικέρ καρύδα 700 ml νέο"_s}};
+        const QStringList customers = {u"Μάρκετ Άλφα Α.Ε."_s, u"Καφέ «Μπλε Ουρανός» — Πλατεία Αριστοτέλους 12"_s,
+                                       u"Ψητοπωλείο ο Νίκος"_s, u"Κάβα Νίκος Παπαδόπουλος"_s, u"Alpha Foods Ltd"_s,
+                                       QString()};
+        QList<OrderStat> records;
+        for (int day = 120; day >= 0; --day) {
+            for (int c = 0; c < customers.size(); ++c) {
+                // Each customer orders every (c + 3) days; the first two stopped a while ago.
+                if (day % (c + 3) != 0 || (c < 2 && day < 20 + 10 * c))
+                    continue;
+                OrderStat record;
+                record.id = u"g:%1:%2"_s.arg(day).arg(c);
+                record.time = QDateTime(today.addDays(-day), QTime(9 + c, 15));
+                record.customer = customers[c];
+                record.customerCode = c < 4 ? u"10%1"_s.arg(c) : QString();
+                record.salesName = c % 2 ? u"Γιώργος"_s : u"Μαρία"_s;
+                record.source = c == 3 ? u"Φωνή"_s : u"Email"_s;
+                record.via = u"sent"_s;
+                record.delivery = today.addDays(-day + 1);
+                for (int i = 0; i <= (day + c) % items.size(); ++i)
+                    record.items.append({items[i][0], items[i][1], QString::number(1 + (i + c) % 4), u"ΚΙΒ"_s,
+                                         double((1 + (i + c) % 4) * 6)});
+                record.lines = int(record.items.size()) + (c == 2 ? 1 : 0);
+                record.automatic = record.lines - (day % 5 == 0 ? 1 : 0);
+                record.fixed = record.lines - record.automatic;
+                records.append(record);
+            }
+        }
+        return records;
+    }
+
+    // Pushes the page and shoots it once it is ready.
+    void readyPage(const Look &look, const Size &size, const QString &name, platform::ui::Page *made,
+                   const std::function<bool()> &ready, const std::function<void()> &act = {})
+    {
+        const std::unique_ptr<Tallibo> root = view(look, size);
+        root->pages()->push(made);
+        settleUntil(ready);
+        if (act)
+            act();
+        settle();
+        shoot(*root, name, look, size);
+    }
+
+    void statsScreens(const Look &look, const Size &size)
+    {
+        const std::optional<Catalog> catalog = m_state->catalog;
+        m_state->catalog = order_page_fixture::catalog();
+        writeStats(season());
+        StatsPage *stats = nullptr;
+        readyPage(look, size, u"stats"_s, stats = new StatsPage(*m_state), [&] { return stats->records().has_value(); });
+        readyPage(look, size, u"stats-all"_s, stats = new StatsPage(*m_state), [&] { return stats->records().has_value(); },
+                  [&] { stats->setPeriod(0); });
+        PickingPage *picking = nullptr;
+        readyPage(look, size, u"picking"_s, picking = new PickingPage(*m_state),
+                  [&] { return picking->controller().records().has_value(); });
+        readyPage(look, size, u"picking-by-customer"_s, picking = new PickingPage(*m_state),
+                  [&] { return picking->controller().records().has_value(); },
+                  [&] {
+                      picking->controller().setByDelivery(true);
+                      picking->controller().setByCustomer(true);
+                  });
+        CustomerPage *customer = nullptr;
+        readyPage(look, size, u"customer-history"_s, customer = new CustomerPage(*m_state, u"Ψητοπωλείο ο Νίκος"_s, u"102"_s),
+                  [&] { return customer->history().has_value(); });
+        writeStats({});
+        readyPage(look, size, u"stats-empty"_s, stats = new StatsPage(*m_state), [&] { return stats->records().has_value(); });
+        readyPage(look, size, u"picking-empty"_s, picking = new PickingPage(*m_state),
+                  [&] { return picking->controller().records().has_value(); });
+        m_state->catalog = catalog;
+
+        const auto recognizer = std::make_shared<ScriptedRecognizer>();
+        readyPage(look, size, u"voice-order"_s, new VoiceOrderPage(recognizer), [] { return true; }, [&] {
+            recognizer->hear(u"πελάτης Καφενείο Πλατεία"_s, true);
+            recognizer->hear(u"δύο κιβώτια martini bianco και ένα barzini"_s, true);
+            recognizer->end();
+            settle();
+            recognizer->hear(u"τρία κιβώτια νερό μισό λίτρο"_s, true);
+            settle();
+            recognizer->hear(u"και πέντε"_s, false);
+        });
+        readyPage(look, size, u"voice-order-unavailable"_s, new VoiceOrderPage(systemSpeechRecognizer()),
+                  [] { return true; });
     }
 
     // The help with its greeting, then with an answer that offers its action and related topics.

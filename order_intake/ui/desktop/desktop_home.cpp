@@ -785,7 +785,7 @@ void DesktopHome::resizeEvent(QResizeEvent *event)
     syncStatus();
 }
 
-void DesktopHome::select(const MailHeader &header)
+void DesktopHome::select(MailHeader header)
 {
     m_selected = header;
     m_status.clear();
@@ -889,7 +889,7 @@ bool DesktopHome::listKey(int key)
     return false;
 }
 
-QMenu *DesktopHome::rowMenu(const MailHeader &header, QPoint at)
+QMenu *DesktopHome::rowMenu(MailHeader header, QPoint at)
 {
     select(header);
     auto *menu = new QMenu(this);
@@ -971,10 +971,12 @@ QCoro::Task<> DesktopHome::info(QString title, QString text)
 QCoro::Task<QVariant> DesktopHome::openScreen(Screen screen, QString argument)
 {
     const QPointer<DesktopHome> self(this);
-    ScreenRequest request{this, &m_state, std::move(argument), [self](const MailHeader &header) {
+    ScreenRequest request{this, &m_state, std::move(argument),
+                          [self](const MailHeader &header) {
                               if (self)
                                   self->select(header);
-                          }};
+                          },
+                          std::nullopt};
     QVariant result = co_await ScreenRegistry::instance().open(screen, std::move(request));
     co_return result;
 }

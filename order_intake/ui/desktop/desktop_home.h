@@ -107,7 +107,8 @@ public:
 
     // Makes the item the selected one: its order opens beside the list, the
     // status text empties and the list takes the keyboard focus.
-    void select(const MailHeader &header);
+    // By value: the list's own copy may go while the page opens.
+    void select(MailHeader header);
     // Selects the first listed item with the id; nothing for none or an unknown id.
     void selectId(const std::optional<QString> &id);
     // The days setting at once; saved and refreshed after the pause.
@@ -115,7 +116,7 @@ public:
     // One tick of the poll: refreshes with the alert sound unless a refresh runs or the window is hidden.
     void poll();
     // The row menu of the item at the global position.
-    QMenu *rowMenu(const MailHeader &header, QPoint at);
+    QMenu *rowMenu(MailHeader header, QPoint at);
 
     // The refresh of the button and the poll: the alert sounds when it brings
     // new mail and no later refresh started meanwhile.

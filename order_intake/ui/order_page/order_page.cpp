@@ -14,6 +14,7 @@
 #include "order_intake/ui/order_page/row_editor.h"
 #include "order_intake/ui/order_page/send_flow.h"
 #include "order_intake/ui/pickers.h"
+#include "order_intake/ui/screens.h"
 #include "order_intake/ui/tips.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/fonts.h"
@@ -154,6 +155,8 @@ DeskParts OrderPage::deskParts()
     // The header lends its controls to the desk and keeps their logic, hidden.
     auto *header = new OrderHeader(*m_header, m_body);
     header->hide();
+    connect(header, &OrderHeader::historyRequested, this,
+            [this](const Customer &customer) { run(openHistory(customer)); });
     return {header->customerField(),
             header->deliveryChip(),
             header->historyChip(),
@@ -162,6 +165,12 @@ DeskParts OrderPage::deskParts()
             [this] { run(m_send->send(false)); },
             [this] { run(m_send->exportOrder()); },
             [this] { run(m_send->sendPylon()); }};
+}
+
+QCoro::Task<> OrderPage::openHistory(Customer customer)
+{
+    co_await ScreenRegistry::instance().open(Screen::customerHistory,
+                                             {this, &m_controller->state(), QString(), {}, std::move(customer)});
 }
 
 void OrderPage::sync()

@@ -105,6 +105,8 @@ private:
     QWidget *waitingScreen();
     // The header controls and send actions the desk places.
     DeskParts deskParts();
+    // The customer's ordering history, over this page.
+    QCoro::Task<> openHistory(Customer customer);
     void sync();
 
     Hooks m_hooks;

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QTest>
 
 #include <chrono>
 #include <memory>
@@ -77,7 +78,14 @@ struct BrowseStand : RepositoryStand
                          });
     }
 
-    ~BrowseStand() { controller.reset(); }
+    ~BrowseStand()
+    {
+        controller.reset();
+        // The controller leaves its channels as it goes: let the leaves end
+        // before the backend does, so that no leave waits on forever.
+        if (!QTest::qWaitFor([this] { return backend->joinedTopics().isEmpty(); }, 2000))
+            qWarning("channels still joined as the backend goes");
+    }
 
     static QJsonObject areaRow(const QString &id, const QJsonValue &parent)
     {

@@ -141,7 +141,7 @@ private Q_SLOTS:
     {
         registerOrderScreens(ScreenRegistry::instance());
         QCoro::Task<QVariant> running =
-            ScreenRegistry::instance().open(Screen::settings, {m_window.get(), m_state.get(), u"pylon"_s, {}});
+            ScreenRegistry::instance().open(Screen::settings, {m_window.get(), m_state.get(), u"pylon"_s, {}, std::nullopt});
         QTRY_VERIFY(m_window->findChild<DesktopSettings *>());
         DesktopSettings *dialog = m_window->findChild<DesktopSettings *>();
         QTest::mouseClick(child<QAbstractButton>(*dialog, u"settings-cancel"_s), Qt::LeftButton);
