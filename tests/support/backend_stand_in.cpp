@@ -1270,6 +1270,11 @@ int BackendStandIn::realtimeConnections() const
     return d->realtimeAccepted;
 }
 
+int BackendStandIn::openRealtimeSockets() const
+{
+    return int(d->realtime.size());
+}
+
 QStringList BackendStandIn::joinedTopics() const
 {
     QStringList topics;

@@ -122,6 +122,7 @@ public:
     void setHeartbeatAnswers(bool on);   // on
     int realtimeConnections() const;     // sockets accepted so far
     QStringList joinedTopics() const;    // of the open sockets
+    int openRealtimeSockets() const;     // sockets open now
     QList<QJsonObject> realtimeLog() const; // every message received
 
 private:

@@ -81,10 +81,15 @@ struct BrowseStand : RepositoryStand
     ~BrowseStand()
     {
         controller.reset();
-        // The controller leaves its channels as it goes: let the leaves end
-        // before the backend does, so that no leave waits on forever.
-        if (!QTest::qWaitFor([this] { return backend->joinedTopics().isEmpty(); }, 2000))
+        // The controller leaves its channels as it goes: let the leaves be
+        // answered (the client then closes its socket) before the backend
+        // goes, so that no leave waits on forever.
+        if (!QTest::qWaitFor([this] { return backend->openRealtimeSockets() == 0; }, 2000))
             qWarning("channels still joined as the backend goes");
+        // Background reads still in flight fail once the backend is gone: let
+        // them end while the client they return to is still there.
+        backend.reset();
+        QTest::qWait(300);
     }
 
     static QJsonObject areaRow(const QString &id, const QJsonValue &parent)
