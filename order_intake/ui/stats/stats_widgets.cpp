@@ -38,15 +38,16 @@ Card card(const QString &title, const QString &objectName)
     auto *rows = new QVBoxLayout(frame);
     rows->setContentsMargins(16, 12, 16, 12);
     rows->setSpacing(6);
+    // The heading is the card's even without a title: callers may fill it.
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
+    rows->addLayout(heading);
     if (!title.isEmpty()) {
         auto *label = new QLabel(title);
         label->setObjectName(u"title"_s);
         label->setFont(bolder(label->font()));
         heading->addWidget(label);
         heading->addStretch(1);
-        rows->addLayout(heading);
     }
     return {frame, rows, heading};
 }
