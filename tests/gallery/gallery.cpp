@@ -31,6 +31,8 @@
 #include "tests/support/model_stand_in.h"
 #include "platform/ui/chips.h"
 #include "platform/ui/durations.h"
+#include "order_intake/ui/home/home_controller.h"
+#include "order_intake/ui/home/home_page.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/completion.h"
@@ -486,8 +488,8 @@ private:
             deskScreens(look, size, order);
             deskScreens(look, {u"desktop-fhd"_s, {1920, 1080}}, order);
         } else {
-            // The desk's table shows it in place.
-            inactiveBadge(look, size, order);
+            // The cards show the inactive item's badge in place.
+            orderPage(look, size, u"order-touch"_s, {}, order(), none, always);
             orderPage(look, size, u"order-mail-sheet"_s, {}, order(), [](OrderPage &page) { page.run(page.showEmail()); },
                       &Gallery::overlayShown);
         }
@@ -673,6 +675,77 @@ private:
             settingsScreens(look, size);
         if (size.name != u"phone")
             desktopScreens(look, size);
+        homeScreens(look, size);
+    }
+
+    // The root screen: its splash, then the touch layout of the width with
+    // listed mails and scans (with an order open beside the list on a
+    // tablet), its start banners, the sent chip's empty list and the new-order sheet.
+    void homeScreens(const Look &look, const Size &size)
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto at = [&now](const QString &id, const QString &name, const QString &from, const QString &subject,
+                               int minutes, bool attached) {
+            return MailHeader{id, from, name, subject, now.addSecs(-60 * minutes), attached};
+        };
+        const auto root = [&](const std::function<void(HomePage &)> &act, const QString &name) {
+            const std::unique_ptr<Tallibo> view = this->view(look, size);
+            view->showHome({});
+            auto *home = view->findChild<HomePage *>();
+            settleUntil([home] { return !home->splash(); });
+            act(*home);
+            settle();
+            shoot(*view, name, look, size);
+        };
+        {
+            platform::ui::Durations::setScale(1);
+            const std::unique_ptr<Tallibo> view = this->view(look, size);
+            view->showHome({});
+            shoot(*view, u"home-splash"_s, look, size);
+            platform::ui::Durations::setScale(0);
+        }
+        m_state->mails = {at(u"imap:1"_s, u"Μάρκετ Άλφα Α.Ε."_s, u"orders@alfa.gr"_s, u"Παραγγελία 17 για Πέμπτη"_s, 3, true),
+                          at(u"imap:2"_s, u"Κάβα Νίκος"_s, u"nikos@kava.gr"_s, u"ΠΑΡΑΓΓΕΛΙΑ εβδομάδας"_s, 42, false),
+                          at(u"imap:3"_s, QString(), u"news@supplier.com"_s, u"Νέα προϊόντα Μαρτίου"_s, 95, false),
+                          at(u"imap:4"_s, u"Καφέ «Μπλε Ουρανός» — Πλατεία Αριστοτέλους 12, Θεσσαλονίκη"_s,
+                             u"blue@ouranos.gr"_s, u"Συμπλήρωμα παραγγελίας: 2 κιβώτια σιρόπι φράουλα και καλαμάκια"_s,
+                             180, true)};
+        m_state->scans = {at(u"scan:2026-03-02_0932.msg"_s, u"Viber"_s, QString(), u"Γιώργος: 3 κιβ νερό"_s, 20, false),
+                          at(u"scan:2026-03-02_0811.jpg"_s, QString(), QString(), u"Φωτογραφία παραγγελίας"_s, 70, false)};
+        m_state->lastRefresh = now.addSecs(-120);
+        m_state->settings.salesName = u"Γιώργος Π."_s;
+        m_state->mailCache.insert(u"imap:1"_s, MailRead{u"orders@alfa.gr"_s, u"Μάρκετ Άλφα Α.Ε."_s,
+                                                       u"Παραγγελία 17 για Πέμπτη"_s,
+                                                       order_page_fixture::mailLines().join(u'\n'),
+                                                       order_page_fixture::mailLines(), {}});
+        root([](HomePage &) {}, u"home"_s);
+        root([](HomePage &home) { home.controller().setChip(HomeChip::all); }, u"home-all"_s);
+        if (size.size.width() >= HomePage::tabletWidth) {
+            root(
+                [this](HomePage &home) {
+                    home.openMail(m_state->mails.first());
+                    settleUntil([this] { return m_state->openOrder != nullptr; });
+                },
+                u"home-order"_s);
+        }
+        root([](HomePage &home) { home.run(home.newOrder()); }, u"home-new-order"_s);
+        const std::optional<Catalog> catalog = m_state->catalog;
+        const QList<MailHeader> mails = m_state->mails;
+        const QList<MailHeader> scans = m_state->scans;
+        m_state->catalog.reset();
+        m_state->readError = u"Σύνδεση IMAP: λάθος κωδικός πρόσβασης."_s;
+        m_state->mails.clear();
+        m_state->scans.clear();
+        root([](HomePage &home) { home.controller().setChip(HomeChip::sent); }, u"home-start"_s);
+        m_state->catalog = catalog;
+        m_state->readError.reset();
+        m_state->mails = mails;
+        m_state->scans = scans;
+        m_state->settings.salesName.clear();
+        m_state->mails.clear();
+        m_state->scans.clear();
+        m_state->mailCache.clear();
+        m_state->openOrder.reset();
     }
 
     // The desktop settings: the mail section of an IMAP mailbox after its
