@@ -94,7 +94,7 @@ void Tallibo::showHome(HomeSeams seams)
 {
     auto *layout = new QVBoxLayout(m_homeSlot);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new HomePage(m_state, std::move(seams)));
+    layout->addWidget(new HomePage(m_state, std::move(seams), m_homeSlot));
 }
 
 std::unique_ptr<Tallibo> startStandalone(AppState::Services services, HomeSeams seams)

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -91,10 +92,25 @@ QLineEdit *searchField(HomeController &controller)
     return field;
 }
 
-QWidget *refreshButton(HomePage &home)
+// The refresh button; light, in white for a dark band.
+QWidget *refreshButton(HomePage &home, bool light = false)
 {
-    const QString tip = tipFor(u"Ανανέωση"_s);
-    auto *button = new platform::ui::IconButton(u"refresh"_s, tip.isEmpty() ? order_intake::tr(u"Ανανέωση"_s) : tip);
+    QString tip = tipFor(u"Ανανέωση"_s);
+    if (tip.isEmpty())
+        tip = order_intake::tr(u"Ανανέωση"_s);
+    QAbstractButton *button = nullptr;
+    if (light) {
+        auto *white = new QToolButton;
+        white->setAutoRaise(true);
+        white->setIcon(platform::ui::icon(u"refresh"_s, 24, Qt::white));
+        white->setIconSize(QSize(24, 24));
+        white->setFixedSize(40, 40);
+        white->setAccessibleName(tip);
+        platform::ui::setTip(white, tip);
+        button = white;
+    } else {
+        button = new platform::ui::IconButton(u"refresh"_s, tip);
+    }
     button->setObjectName(u"refresh"_s);
     QObject::connect(button, &QAbstractButton::clicked, &home, [&home] { home.run(home.state().refresh()); });
     return button;
@@ -161,8 +177,12 @@ QList<Banner> bannersOf(HomePage &home, bool phone)
 
 void fillBanners(QWidget *box, HomePage &home, bool phone)
 {
-    for (QWidget *old : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        old->deleteLater();
+    while (QLayoutItem *item = box->layout()->takeAt(0)) {
+        // A banner may be the one whose tap brought us here: it goes afterwards.
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
     const QList<Banner> banners = bannersOf(home, phone);
     for (const Banner &banner : banners) {
         auto *tile = new TouchTile(banner.action ? u"chevron_right"_s : QString());
@@ -294,7 +314,7 @@ void NavEntry::paintEvent(QPaintEvent *)
         painter.setPen(Qt::white);
         painter.drawText(badge, Qt::AlignCenter, count);
     }
-    QFont labelFont = platform::ui::uiFont(12);
+    QFont labelFont = platform::ui::uiFont(11);
     labelFont.setWeight(m_on ? QFont::DemiBold : QFont::Normal);
     painter.setFont(labelFont);
     painter.setPen(ink);
@@ -574,7 +594,7 @@ PhoneHome::PhoneHome(HomePage &home, QWidget *parent)
     , m_controller(home.controller())
     , m_title(new QLabel)
     , m_subtitle(new QLabel)
-    , m_refresh(refreshButton(home))
+    , m_refresh(refreshButton(home, true))
     , m_banners(bannerBox())
     , m_progress(loadingBar())
     , m_empty(new QLabel)
@@ -645,7 +665,7 @@ PhoneHome::PhoneHome(HomePage &home, QWidget *parent)
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setProperty("role", u"caption"_s);
     m_empty->setContentsMargins(0, 24, 0, 24);
-    body->addWidget(m_empty);
+    body->addWidget(m_empty, 1, Qt::AlignTop | Qt::AlignHCenter);
     body->addWidget(m_list, 1);
     column->addLayout(body, 1);
 

@@ -113,7 +113,7 @@ HomePage::HomePage(AppState &state, HomeSeams seams, QWidget *parent)
     , m_seams(std::move(seams))
     , m_controller(new HomeController(state, this))
     , m_stack(new QStackedLayout(this))
-    , m_splashScreen(new SplashScreen(state.logo, state.settings.companyName))
+    , m_splashScreen(new SplashScreen(state.logo, state.settings.companyName, this))
 {
     setObjectName(u"homePage"_s);
     // Whatever layout is held, the window may narrow past it: the width chooses the layout.
@@ -159,19 +159,19 @@ void HomePage::choose()
     QWidget *target = m_splashScreen;
     if (!m_splash && m_state.desktop) {
         if (!m_desktop) {
-            m_desktop = new DesktopHome(m_state);
+            m_desktop = new DesktopHome(m_state, DesktopSeams::system(), this);
             m_stack->addWidget(m_desktop);
         }
         target = m_desktop;
     } else if (!m_splash && screenWidth() >= tabletWidth) {
         if (!m_tablet) {
-            m_tablet = new TabletHome(*this);
+            m_tablet = new TabletHome(*this, this);
             m_stack->addWidget(m_tablet);
         }
         target = m_tablet;
     } else if (!m_splash) {
         if (!m_phone) {
-            m_phone = new PhoneHome(*this);
+            m_phone = new PhoneHome(*this, this);
             m_stack->addWidget(m_phone);
         }
         target = m_phone;

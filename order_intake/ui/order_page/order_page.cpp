@@ -174,7 +174,7 @@ void OrderPage::sync()
             connect(m_header, &OrderHeaderController::changed, m_desk, &DeskLayout::sync);
             connect(m_send, &SendFlow::busyChanged, m_desk, &DeskLayout::sync);
         } else if (!desk() && !m_touch) {
-            m_touch = new TouchLayout(*this);
+            m_touch = new TouchLayout(*this, m_body);
             m_body->layout()->addWidget(m_touch);
         }
         m_stack->setCurrentWidget(m_body);

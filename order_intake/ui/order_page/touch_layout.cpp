@@ -21,6 +21,7 @@
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -346,7 +347,7 @@ QPushButton *TouchLayout::barButton(const QString &name, const QString &icon, co
 {
     auto *button = new QPushButton(text);
     button->setObjectName(name);
-    button->setIcon(platform::ui::icon(icon, 20, platform::ui::themeOf(this).scheme.primary));
+    button->setProperty("iconName", icon);
     button->setFixedHeight(buttonHeight);
     platform::ui::setTip(button, tip);
     if (text.isEmpty()) {
@@ -377,7 +378,6 @@ QWidget *TouchLayout::actionBar()
         barButton(u"send"_s, u"send"_s, order_intake::tr(m_tablet ? u"Αποστολή στο γραφείο"_s : sendLabel),
                   tipOrLabel(sendLabel));
     send->setProperty("kind", u"filled"_s);
-    send->setIcon(platform::ui::icon(u"send"_s, 20, platform::ui::themeOf(this).scheme.onPrimary));
     QPushButton *pylon = m_tablet ? barButton(u"pylon"_s, u"storage"_s, u"Pylon"_s, tipOrLabel(u"Στο Pylon"_s))
                                   : barButton(u"pylon"_s, u"storage"_s, QString(), order_intake::tr(u"Στο Pylon"_s));
     QPushButton *share = barButton(u"share"_s, u"share"_s, QString(),
@@ -513,9 +513,29 @@ void TouchLayout::sync()
         action->setEnabled(canSend);
     m_sendActions.at(1)->setVisible(state.pylonReady());
     if (m_pane) {
-        m_pane->setVisible(state.settings.emailPane);
         m_lines->setOrder(order.get(), missing);
+        placePane();
     }
+}
+
+void TouchLayout::placePane()
+{
+    // Beside a card too narrow to read, the mail stays in its sheet.
+    m_pane->setVisible(m_controller.state().settings.emailPane && width() >= paneWidth + 14 + minCardWidth);
+}
+
+void TouchLayout::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_pane)
+        placePane();
+}
+
+void TouchLayout::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
 }
 
 void TouchLayout::restyle()
@@ -524,11 +544,21 @@ void TouchLayout::restyle()
     m_customer->setFill(theme.scheme.surfaceContainerHigh);
     m_missing->setFill(theme.scheme.errorContainer);
     m_missing->leading()->setPixmap(platform::ui::icon(u"warning_amber"_s, 24, theme.scheme.error).pixmap(24));
-    setStyleSheet(u"QWidget#actionBar { background: %1; }"
-                  u"QPushButton[tonal=\"true\"] { background: %2; border: none; border-radius: 12px; }"
-                  u"QLabel#noRows { color: %3; }"_s.arg(theme.scheme.surfaceContainerLow.name(),
-                                                          theme.scheme.secondaryContainer.name(),
-                                                          theme.scheme.outline.name()));
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        const QString icon = button->property("iconName").toString();
+        if (!icon.isEmpty()) {
+            const bool filled = button->property("kind").toString() == u"filled";
+            button->setIcon(platform::ui::icon(icon, 20, filled ? theme.scheme.onPrimary : theme.scheme.primary));
+        }
+    }
+    const QString sheet =
+        u"QWidget#actionBar { background: %1; }"
+        u"QPushButton[tonal=\"true\"] { background: %2; border: none; border-radius: 12px; }"
+        u"QLabel#noRows { color: %3; }"_s.arg(theme.scheme.surfaceContainerLow.name(),
+                                              theme.scheme.secondaryContainer.name(), theme.scheme.outline.name());
+    // Setting the sheet changes the palette again: only a new look is set.
+    if (sheet != styleSheet())
+        setStyleSheet(sheet);
 }
 
 } // namespace order_intake

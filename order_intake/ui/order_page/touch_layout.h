@@ -56,6 +56,8 @@ class TouchLayout : public QWidget
 public:
     static constexpr int paneWidth = 320;
     static constexpr int buttonHeight = 52;
+    // The mail pane shows beside a card at least this wide.
+    static constexpr int minCardWidth = 440;
 
     explicit TouchLayout(OrderPage &page, QWidget *parent = nullptr);
 
@@ -66,7 +68,12 @@ public:
     // Shows the order and whether a send runs, as they are now.
     void sync();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    void placePane();
     QWidget *tabletHeading();
     QWidget *phoneTitleBar();
     QWidget *headerChips();

@@ -11,6 +11,7 @@
 #include "order_intake/ui/home/home_layouts.h"
 #include "order_intake/ui/home/home_page.h"
 #include "order_intake/ui/order_page/order_page.h"
+#include "order_intake/ui/order_page/touch_layout.h"
 #include "platform/ui/durations.h"
 #include "platform/ui/list_entry.h"
 #include "platform/ui/message_bar.h"
@@ -263,6 +264,34 @@ private Q_SLOTS:
         m_shares->share({{u"url"_s, u"https://example.com/order/7"_s, QString()}});
         QTRY_COMPARE(m_state->scans.size(), 2);
         QTRY_COMPARE(m_stack->count(), 2);
+    }
+
+    void banners_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("subtitles");
+        QTest::newRow("phone") << 390 << true;
+        QTest::newRow("tablet") << 1024 << false;
+    }
+
+    // Without a catalogue and with a read error: the start banner above the
+    // error; the phone's start banner has its subtitle. A new sync keeps them once.
+    void banners()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, subtitles);
+        m_state->catalog.reset();
+        m_state->readError = u"Σύνδεση IMAP: λάθος κωδικός."_s;
+        QVERIFY(show(width));
+        m_state->touch();
+        QWidget *box = m_home->current()->findChild<QWidget *>(u"banners"_s);
+        QStringList names;
+        for (int i = 0; i < box->layout()->count(); ++i)
+            names.append(box->layout()->itemAt(i)->widget()->objectName());
+        QCOMPARE(names, (QStringList{u"startBanner"_s, u"errorBanner"_s}));
+        auto *start = box->findChild<TouchTile *>(u"startBanner"_s);
+        QCOMPARE(start->subtitle()->isVisibleTo(start), subtitles);
+        QCOMPARE(box->findChild<TouchTile *>(u"errorBanner"_s)->title()->text(), *m_state->readError);
     }
 
     void sheet_data()

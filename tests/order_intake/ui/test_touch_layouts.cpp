@@ -222,7 +222,7 @@ private Q_SLOTS:
         TouchLayout *layout = open(tablet, order_page_fixture::order(*m_state, id));
         QCOMPARE(child<QAbstractButton>(u"writeProducts"_s)->isVisibleTo(layout), shown);
         if (tablet)
-            QCOMPARE(layout->pane()->isVisibleTo(layout), m_state->settings.emailPane);
+            QTRY_COMPARE(layout->pane()->isVisibleTo(layout), m_state->settings.emailPane);
     }
 
     // Without rows the send actions wait; adding a row never does. Pylon shows only once set up.
@@ -284,6 +284,7 @@ private Q_SLOTS:
     }
 
     // On the tablet a click on a found line opens the row editor for its first row, selecting none.
+    // The pane shows only beside a card wide enough.
     void paneLine()
     {
         TouchLayout *layout = open(true);
@@ -295,6 +296,11 @@ private Q_SLOTS:
         QVERIFY(editor);
         QCOMPARE(editor->codeLabel()->text(), u"W300"_s);
         QVERIFY(!m_page->controller().selected());
+        // Beside a card too narrow to read the pane steps aside, and comes back.
+        m_window->resize(TouchLayout::paneWidth + TouchLayout::minCardWidth, 720);
+        QTRY_VERIFY(!layout->pane()->isVisibleTo(layout));
+        m_window->resize(1280, 720);
+        QTRY_VERIFY(layout->pane()->isVisibleTo(layout));
     }
 };
 
