@@ -683,11 +683,6 @@ private:
     // tablet), its start banners, the sent chip's empty list and the new-order sheet.
     void homeScreens(const Look &look, const Size &size)
     {
-        const QDateTime now = QDateTime::currentDateTime();
-        const auto at = [&now](const QString &id, const QString &name, const QString &from, const QString &subject,
-                               int minutes, bool attached) {
-            return MailHeader{id, from, name, subject, now.addSecs(-60 * minutes), attached};
-        };
         const auto root = [&](const std::function<void(HomePage &)> &act, const QString &name) {
             const std::unique_ptr<Tallibo> view = this->view(look, size);
             view->showHome({});
@@ -704,20 +699,8 @@ private:
             shoot(*view, u"home-splash"_s, look, size);
             platform::ui::Durations::setScale(0);
         }
-        m_state->mails = {at(u"imap:1"_s, u"Μάρκετ Άλφα Α.Ε."_s, u"orders@alfa.gr"_s, u"Παραγγελία 17 για Πέμπτη"_s, 3, true),
-                          at(u"imap:2"_s, u"Κάβα Νίκος"_s, u"nikos@kava.gr"_s, u"ΠΑΡΑΓΓΕΛΙΑ εβδομάδας"_s, 42, false),
-                          at(u"imap:3"_s, QString(), u"news@supplier.com"_s, u"Νέα προϊόντα Μαρτίου"_s, 95, false),
-                          at(u"imap:4"_s, u"Καφέ «Μπλε Ουρανός» — Πλατεία Αριστοτέλους 12, Θεσσαλονίκη"_s,
-                             u"blue@ouranos.gr"_s, u"Συμπλήρωμα παραγγελίας: 2 κιβώτια σιρόπι φράουλα και καλαμάκια"_s,
-                             180, true)};
-        m_state->scans = {at(u"scan:2026-03-02_0932.msg"_s, u"Viber"_s, QString(), u"Γιώργος: 3 κιβ νερό"_s, 20, false),
-                          at(u"scan:2026-03-02_0811.jpg"_s, QString(), QString(), u"Φωτογραφία παραγγελίας"_s, 70, false)};
-        m_state->lastRefresh = now.addSecs(-120);
+        fillInbox();
         m_state->settings.salesName = u"Γιώργος Π."_s;
-        m_state->mailCache.insert(u"imap:1"_s, MailRead{u"orders@alfa.gr"_s, u"Μάρκετ Άλφα Α.Ε."_s,
-                                                       u"Παραγγελία 17 για Πέμπτη"_s,
-                                                       order_page_fixture::mailLines().join(u'\n'),
-                                                       order_page_fixture::mailLines(), {}});
         root([](HomePage &) {}, u"home"_s);
         root([](HomePage &home) { home.controller().setChip(HomeChip::all); }, u"home-all"_s);
         if (size.size.width() >= HomePage::tabletWidth) {
@@ -801,10 +784,8 @@ private:
         m_state->settings = saved;
     }
 
-    // The desktop window over a day's mail: the list alone, an order open
-    // beside it with the sidebar opened by the pointer, the start without a
-    // catalogue with the sidebar pinned, and its deletion and remote-help dialogs.
-    void desktopScreens(const Look &look, const Size &size)
+    // The listed mails and scans of the home screens, the first mail's text read.
+    void fillInbox()
     {
         const QDateTime now = QDateTime::currentDateTime();
         const auto at = [&now](const QString &id, const QString &name, const QString &from, const QString &subject,
@@ -820,11 +801,19 @@ private:
         m_state->scans = {at(u"scan:2026-03-02_0932.msg"_s, u"Viber"_s, QString(), u"Γιώργος: 3 κιβ νερό"_s, 20, false),
                           at(u"scan:2026-03-02_0811.jpg"_s, QString(), QString(), u"Φωτογραφία παραγγελίας"_s, 70, false)};
         m_state->lastRefresh = now.addSecs(-120);
-        m_state->newMails = 2;
         m_state->mailCache.insert(u"imap:1"_s, MailRead{u"orders@alfa.gr"_s, u"Μάρκετ Άλφα Α.Ε."_s,
                                                        u"Παραγγελία 17 για Πέμπτη"_s,
                                                        order_page_fixture::mailLines().join(u'\n'),
                                                        order_page_fixture::mailLines(), {}});
+    }
+
+    // The desktop window over a day's mail: the list alone, an order open
+    // beside it with the sidebar opened by the pointer, the start without a
+    // catalogue with the sidebar pinned, and its deletion and remote-help dialogs.
+    void desktopScreens(const Look &look, const Size &size)
+    {
+        fillInbox();
+        m_state->newMails = 2;
         const auto home = [&](Tallibo &root) {
             auto *layout = new QVBoxLayout(root.homeSlot());
             layout->setContentsMargins(0, 0, 0, 0);
@@ -865,7 +854,7 @@ private:
             m_state->mails = mails;
         }
         {
-            m_state->scans = {at(u"scan:2026-03-02_0932.msg"_s, u"Viber"_s, QString(), u"Γιώργος: 3 κιβ νερό"_s, 20, false)};
+            m_state->scans = {m_state->scans.first()};
             const std::unique_ptr<Tallibo> root = view(look, size);
             DesktopHome *desk = home(*root);
             desk->selectId(u"scan:2026-03-02_0932.msg"_s);

@@ -344,9 +344,9 @@ HomeMailList::HomeMailList(HomePage &home, bool markSelected, QWidget *parent)
     m_hold.setSingleShot(true);
     m_hold.setInterval(holdFor);
     connect(&m_hold, &QTimer::timeout, this, [this] {
+        m_held = true;
         if (m_pressed.isValid())
             longPress(m_pressed);
-        m_pressed = QPersistentModelIndex();
     });
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         m_home.openMail(m_home.controller().mails().header(
@@ -380,6 +380,7 @@ void HomeMailList::resizeEvent(QResizeEvent *event)
 void HomeMailList::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = indexAt(event->position().toPoint());
+    m_held = false;
     if (m_pressed.isValid())
         m_hold.start();
     QListView::mousePressEvent(event);
@@ -388,10 +389,10 @@ void HomeMailList::mousePressEvent(QMouseEvent *event)
 void HomeMailList::mouseReleaseEvent(QMouseEvent *event)
 {
     // After a long press the release is no tap.
-    const bool held = m_pressed.isValid() && !m_hold.isActive();
     m_hold.stop();
     m_pressed = QPersistentModelIndex();
-    if (held) {
+    if (m_held) {
+        m_held = false;
         event->accept();
         return;
     }

@@ -73,6 +73,7 @@ private:
     HomePage &m_home;
     QTimer m_hold;
     QPersistentModelIndex m_pressed;
+    bool m_held = false; // the press lasted into a long press
     bool m_two = false;
 };
 

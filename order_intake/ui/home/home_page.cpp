@@ -19,8 +19,6 @@
 #include "platform/ui/screen_task.h"
 #include "platform/ui/theme.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -34,17 +32,6 @@ using namespace Qt::StringLiterals;
 namespace order_intake {
 
 namespace {
-
-// Files larger than this are no order.
-constexpr qint64 maxOrderFile = 100LL * 1024 * 1024;
-
-QByteArray readOrderFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxOrderFile)
-        throw platform::AppError(order_intake::trf(u"Δεν διαβάστηκε το αρχείο {0}."_s, {QFileInfo(path).fileName()}));
-    return file.readAll();
-}
 
 // The company's logo within the size, else the brand mark at its height.
 class SplashLogo : public QWidget
@@ -307,7 +294,7 @@ QCoro::Task<std::optional<QString>> HomePage::storeFile(QString path)
     const QPointer<HomePage> alive(this);
     if (!pdf && !aiReady())
         co_return std::nullopt;
-    auto reading = platform::offThread([path] { return readOrderFile(path); });
+    auto reading = platform::offThread([path] { return images::readOrderFile(path); });
     QByteArray bytes = (co_await reading).take();
     if (!pdf)
         bytes = co_await images::shrinkToJpeg(bytes);

@@ -1,10 +1,10 @@
 #include "order_intake/ui/home/home_seams.h"
 
 #include "order_intake/app/i18n.h"
+#include "order_intake/app/images.h"
 #include "platform/errors/app_error.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,9 +15,6 @@ using namespace Qt::StringLiterals;
 namespace order_intake {
 
 namespace {
-
-// Pictures larger than this are no photo of an order.
-constexpr qint64 maxPhoto = 50LL * 1024 * 1024;
 
 QCoro::Task<std::optional<QString>> chooseOrderFile(QWidget *context, QString filter)
 {
@@ -35,10 +32,7 @@ QCoro::Task<std::optional<QByteArray>> photoFromFile(QWidget *context, PhotoFrom
         context, order_intake::tr(u"Φωτογραφία"_s) + u" (*.jpg *.jpeg *.png *.webp *.heic)"_s);
     if (!path)
         co_return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxPhoto)
-        throw platform::AppError(order_intake::trf(u"Δεν διαβάστηκε το αρχείο {0}."_s, {QFileInfo(*path).fileName()}));
-    co_return file.readAll();
+    co_return images::readOrderFile(*path);
 }
 
 QCoro::Task<std::optional<VoiceOrder>> noDictation(QWidget *)

@@ -240,51 +240,64 @@ QAbstractButton *TouchLayout::headingAction(const QString &name, const QString &
     return button;
 }
 
+QVBoxLayout *TouchLayout::titles(int size)
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(m_tablet ? 2 : 0);
+    m_title = new ClampedLabel(QString(), 1);
+    m_title->setObjectName(u"touchTitle"_s);
+    m_title->setStyleSheet(u"font-size: %1px; font-weight: 800;"_s.arg(size));
+    m_subtitle = new ClampedLabel(QString(), 1);
+    m_subtitle->setObjectName(u"touchSubtitle"_s);
+    m_subtitle->setProperty("role", u"caption"_s);
+    for (QLabel *label : {m_title, m_subtitle}) {
+        label->setMinimumWidth(40);
+        column->addWidget(label);
+    }
+    return column;
+}
+
+void TouchLayout::addHeadingActions(QHBoxLayout *row)
+{
+    QAbstractButton *assistant = headingAction(u"assistant"_s, u"auto_awesome"_s, order_intake::tr(u"Βοηθός AI"_s));
+    connect(assistant, &QAbstractButton::clicked, this, [this] {
+        ScreenRegistry::instance().open(Screen::assistant, {this, &m_controller.state(), QString(), {}});
+    });
+    row->addWidget(assistant, 0, Qt::AlignVCenter);
+    if (m_tablet) {
+        m_writeProducts =
+            headingAction(u"writeProducts"_s, u"edit_note"_s, order_intake::tr(u"Γράψε τα προϊόντα"_s));
+        connect(m_writeProducts, &QAbstractButton::clicked, this,
+                [this] { m_page.run(m_controller.addWrittenProducts()); });
+        row->addWidget(m_writeProducts, 0, Qt::AlignVCenter);
+    }
+    QAbstractButton *mail =
+        headingAction(u"showEmail"_s, u"mark_email_read"_s, order_intake::tr(u"Το email (με χρώματα)"_s));
+    connect(mail, &QAbstractButton::clicked, this, [this] { m_page.run(m_page.showEmail()); });
+    row->addWidget(mail, 0, Qt::AlignVCenter);
+    if (AppState::isScan(m_controller.mail().id)) {
+        QAbstractButton *remove =
+            headingAction(u"deleteScan"_s, u"delete_outline"_s,
+                          m_tablet ? tipOrLabel(u"Διαγραφή σάρωσης"_s) : order_intake::tr(u"Διαγραφή"_s));
+        connect(remove, &QAbstractButton::clicked, this, [this] { m_page.run(m_controller.deleteScan()); });
+        row->addWidget(remove, 0, Qt::AlignVCenter);
+    }
+}
+
 QWidget *TouchLayout::tabletHeading()
 {
     auto *box = new QWidget;
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    m_title = new ClampedLabel(QString(), 1);
-    m_title->setObjectName(u"touchTitle"_s);
-    m_title->setStyleSheet(u"font-size: 22px; font-weight: 800;"_s);
-    m_title->setMinimumWidth(80);
-    m_subtitle = new ClampedLabel(QString(), 1);
-    m_subtitle->setObjectName(u"touchSubtitle"_s);
-    m_subtitle->setProperty("role", u"caption"_s);
-    m_subtitle->setMinimumWidth(80);
-    titles->addWidget(m_title);
-    titles->addWidget(m_subtitle);
-    row->addLayout(titles, 1);
+    row->addLayout(titles(22), 1);
     m_sure = new Pill(QString(), PillKind::ok);
     m_sure->setObjectName(u"surePill"_s);
     m_check = new Pill(QString(), PillKind::warn);
     m_check->setObjectName(u"checkPill"_s);
     row->addWidget(m_sure, 0, Qt::AlignVCenter);
     row->addWidget(m_check, 0, Qt::AlignVCenter);
-    QAbstractButton *assistant = headingAction(u"assistant"_s, u"auto_awesome"_s, order_intake::tr(u"Βοηθός AI"_s));
-    row->addWidget(assistant, 0, Qt::AlignVCenter);
-    m_writeProducts =
-        headingAction(u"writeProducts"_s, u"edit_note"_s, order_intake::tr(u"Γράψε τα προϊόντα"_s));
-    connect(m_writeProducts, &QAbstractButton::clicked, this,
-            [this] { m_page.run(m_controller.addWrittenProducts()); });
-    row->addWidget(m_writeProducts, 0, Qt::AlignVCenter);
-    QAbstractButton *mail =
-        headingAction(u"showEmail"_s, u"mark_email_read"_s, order_intake::tr(u"Το email (με χρώματα)"_s));
-    row->addWidget(mail, 0, Qt::AlignVCenter);
-    connect(mail, &QAbstractButton::clicked, this, [this] { m_page.run(m_page.showEmail()); });
-    connect(assistant, &QAbstractButton::clicked, this, [this] {
-        ScreenRegistry::instance().open(Screen::assistant, {this, &m_controller.state(), QString(), {}});
-    });
-    if (AppState::isScan(m_controller.mail().id)) {
-        QAbstractButton *remove =
-            headingAction(u"deleteScan"_s, u"delete_outline"_s, tipOrLabel(u"Διαγραφή σάρωσης"_s));
-        connect(remove, &QAbstractButton::clicked, this, [this] { m_page.run(m_controller.deleteScan()); });
-        row->addWidget(remove, 0, Qt::AlignVCenter);
-    }
+    addHeadingActions(row);
     return box;
 }
 
@@ -298,33 +311,8 @@ QWidget *TouchLayout::phoneTitleBar()
     QAbstractButton *back = headingAction(u"back"_s, u"arrow_back"_s, order_intake::tr(u"Πίσω"_s));
     connect(back, &QAbstractButton::clicked, this, [this] { m_page.closePage(); });
     row->addWidget(back);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    m_title = new ClampedLabel(QString(), 1);
-    m_title->setObjectName(u"touchTitle"_s);
-    m_title->setStyleSheet(u"font-size: 18px; font-weight: 800;"_s);
-    m_title->setMinimumWidth(40);
-    m_subtitle = new ClampedLabel(QString(), 1);
-    m_subtitle->setObjectName(u"touchSubtitle"_s);
-    m_subtitle->setProperty("role", u"caption"_s);
-    m_subtitle->setMinimumWidth(40);
-    titles->addWidget(m_title);
-    titles->addWidget(m_subtitle);
-    row->addLayout(titles, 1);
-    QAbstractButton *assistant = headingAction(u"assistant"_s, u"auto_awesome"_s, order_intake::tr(u"Βοηθός AI"_s));
-    connect(assistant, &QAbstractButton::clicked, this, [this] {
-        ScreenRegistry::instance().open(Screen::assistant, {this, &m_controller.state(), QString(), {}});
-    });
-    row->addWidget(assistant);
-    QAbstractButton *mail =
-        headingAction(u"showEmail"_s, u"mark_email_read"_s, order_intake::tr(u"Το email (με χρώματα)"_s));
-    connect(mail, &QAbstractButton::clicked, this, [this] { m_page.run(m_page.showEmail()); });
-    row->addWidget(mail);
-    if (AppState::isScan(m_controller.mail().id)) {
-        QAbstractButton *remove = headingAction(u"deleteScan"_s, u"delete_outline"_s, order_intake::tr(u"Διαγραφή"_s));
-        connect(remove, &QAbstractButton::clicked, this, [this] { m_page.run(m_controller.deleteScan()); });
-        row->addWidget(remove);
-    }
+    row->addLayout(titles(18), 1);
+    addHeadingActions(row);
     return bar;
 }
 
@@ -401,18 +389,11 @@ QWidget *TouchLayout::actionBar()
 
 void TouchLayout::linePicked(int line)
 {
-    switch (m_lines->state(line)) {
-    case LineState::found:
-    case LineState::check:
-        if (const std::optional<int> row = m_lines->firstRow(line))
-            m_page.run(m_controller.edit(*row));
-        break;
-    case LineState::missing:
-        m_page.run(m_controller.missTap(m_lines->index(line).data().toString().trimmed()));
-        break;
-    case LineState::plain:
-        break;
-    }
+    const LinePick picked = linePick(*m_lines, line);
+    if (picked.row)
+        m_page.run(m_controller.edit(*picked.row));
+    else if (picked.missing)
+        m_page.run(m_controller.missTap(*picked.missing));
 }
 
 void TouchLayout::fillCards()

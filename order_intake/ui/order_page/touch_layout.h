@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -74,6 +75,10 @@ protected:
 
 private:
     void placePane();
+    // The title over the subtitle, the title in the pixel size.
+    QVBoxLayout *titles(int size);
+    // The heading's icon actions: the assistant, typing products (tablet), the mail, deleting a scan.
+    void addHeadingActions(QHBoxLayout *row);
     QWidget *tabletHeading();
     QWidget *phoneTitleBar();
     QWidget *headerChips();

@@ -21,6 +21,7 @@
 #include "tests/support/test_main.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -292,6 +293,39 @@ private Q_SLOTS:
         auto *start = box->findChild<TouchTile *>(u"startBanner"_s);
         QCOMPARE(start->subtitle()->isVisibleTo(start), subtitles);
         QCOMPARE(box->findChild<TouchTile *>(u"errorBanner"_s)->title()->text(), *m_state->readError);
+    }
+
+    void longPress_data()
+    {
+        QTest::addColumn<bool>("scan");
+        QTest::newRow("a scan asks to delete it") << true;
+        QTest::newRow("a mail cannot be deleted here") << false;
+    }
+
+    void longPress()
+    {
+        QFETCH(bool, scan);
+        const QString id = syncAwait(m_state->addText(u"2 κιβ νερό"_s));
+        QVERIFY(show(390));
+        HomeMailList *list = m_home->phoneHome()->list();
+        const QStringList ids = listedIds();
+        const QModelIndex index = list->model()->index(int(ids.indexOf(scan ? id : u"imap:1"_s)), 0);
+        QVERIFY(index.isValid());
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        QTest::qWait(700);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        // The held row opened nothing.
+        QCOMPARE(m_stack->count(), 1);
+        platform::ui::Overlay *dialog = nullptr;
+        const bool asked = QTest::qWaitFor([&] {
+            dialog = m_window->findChild<platform::ui::Overlay *>(u"deleteScanDialog"_s);
+            return dialog && dialog->isVisible();
+        }, 500);
+        QCOMPARE(asked, scan);
+        if (!scan)
+            return;
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"confirm"_s), Qt::LeftButton);
+        QTRY_VERIFY(m_state->scans.isEmpty());
     }
 
     void sheet_data()
