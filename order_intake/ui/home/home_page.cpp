@@ -111,6 +111,12 @@ HomePage::HomePage(AppState &state, HomeSeams seams, QWidget *parent)
         choose();
     });
     connect(&m_state, &AppState::changed, this, &HomePage::choose);
+    // Another language builds the touch layouts anew; the filter and the open item stay.
+    connect(&OrderI18n::instance(), &OrderI18n::changed, this, [this] {
+        delete m_tablet;
+        delete m_phone;
+        choose();
+    });
     if (m_seams.shares) {
         connect(m_seams.shares.get(), &ShareReceiver::received, this,
                 [this](const QList<SharedItem> &items) { run(received(items)); });

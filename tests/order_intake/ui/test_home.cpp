@@ -21,6 +21,7 @@
 #include "tests/support/test_main.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QTest>
@@ -226,6 +227,25 @@ private Q_SLOTS:
         QCOMPARE(tablet->orderPage(), page.data());
         QVERIFY(page->controller().order());
         QCOMPARE(m_state->openOrder, page->controller().order());
+    }
+
+    // Another language builds the layout anew, keeping the chip, the search and the open item.
+    void language()
+    {
+        QVERIFY(show(1024));
+        m_home->controller().setChip(HomeChip::all);
+        m_home->controller().setSearch(u"alfa"_s);
+        m_home->controller().select(m_state->mails.first());
+        OrderI18n::use(u"en");
+        TabletHome *tablet = m_home->tabletHome();
+        QVERIFY(tablet);
+        QCOMPARE(m_home->current(), tablet);
+        QCOMPARE(tablet->ordersEntry()->text(), u"Orders"_s);
+        QCOMPARE(tablet->findChild<QLineEdit *>(u"search"_s)->text(), u"alfa"_s);
+        QVERIFY(tablet->findChild<QAbstractButton *>(u"chip1"_s)->isChecked());
+        QTRY_VERIFY(tablet->orderPage());
+        QCOMPARE(tablet->orderPage()->controller().mail().id, u"imap:1"_s);
+        OrderI18n::use(u"el");
     }
 
     // Deleting the scan that is open beside the list shows the placeholder again.
