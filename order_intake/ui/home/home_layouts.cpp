@@ -133,6 +133,8 @@ QWidget *chipRow(HomeController &controller, const QString &allLabel)
         button->setChecked(controller.chip() == chip);
         group->addButton(button);
         QObject::connect(button, &QAbstractButton::clicked, &controller, [&controller, chip] { controller.setChip(chip); });
+        QObject::connect(&controller, &HomeController::changed, button,
+                         [button, &controller, chip] { button->setChecked(controller.chip() == chip); });
         row->addWidget(button);
     }
     row->addStretch(1);
@@ -363,6 +365,29 @@ void HomeMailList::setTwoColumns(bool two)
     setWrapping(two);
     setResizeMode(two ? QListView::Adjust : QListView::Fixed);
     placeGrid();
+}
+
+void HomeMailList::setWatermark(const std::optional<QByteArray> &logo)
+{
+    if (logo == m_watermarkBytes)
+        return;
+    m_watermarkBytes = logo;
+    m_watermark = logo ? QImage::fromData(*logo) : QImage();
+    viewport()->update();
+}
+
+void HomeMailList::paintEvent(QPaintEvent *event)
+{
+    if (!m_watermark.isNull()) {
+        // Faint behind the rows; it takes no touches.
+        QPainter painter(viewport());
+        painter.setOpacity(platform::ui::themeOf(this).dark ? 0.10 : 0.05);
+        const QSize room = viewport()->size() * 0.6;
+        const QImage scaled = m_watermark.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(QPoint((viewport()->width() - scaled.width()) / 2, (viewport()->height() - scaled.height()) / 2),
+                          scaled);
+    }
+    QListView::paintEvent(event);
 }
 
 void HomeMailList::placeGrid()
@@ -653,7 +678,8 @@ PhoneHome::PhoneHome(HomePage &home, QWidget *parent)
     column->addWidget(header);
 
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(12, 10, 12, 0);
+    // The list ends clear of the new-order button over the bar.
+    body->setContentsMargins(12, 10, 12, 32);
     body->setSpacing(8);
     QLineEdit *search = searchField(m_controller);
     search->setMinimumHeight(44);
@@ -729,6 +755,7 @@ void PhoneHome::sync()
                                           : u"Καμία παραγγελία"_s));
     m_empty->setVisible(empty);
     m_list->setVisible(!empty);
+    m_list->setWatermark(state.settings.logoWatermark ? state.logo : std::nullopt);
 }
 
 } // namespace order_intake

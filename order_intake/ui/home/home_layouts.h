@@ -4,6 +4,7 @@
 #include "order_intake/ui/order_page/order_page.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QListView>
 #include <QPointer>
 #include <QTimer>
@@ -59,12 +60,16 @@ public:
     // Two columns from this width of the list.
     void setTwoColumns(bool two);
     bool twoColumns() const { return m_two; }
+    // The logo drawn faint behind the rows; none for no logo.
+    void setWatermark(const std::optional<QByteArray> &logo);
+    bool hasWatermark() const { return !m_watermark.isNull(); }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void longPress(const QModelIndex &index);
@@ -74,6 +79,8 @@ private:
     QTimer m_hold;
     QPersistentModelIndex m_pressed;
     bool m_held = false; // the press lasted into a long press
+    QImage m_watermark;
+    std::optional<QByteArray> m_watermarkBytes; // what m_watermark was made from
     bool m_two = false;
 };
 

@@ -20,6 +20,8 @@
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/test_main.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -167,6 +169,7 @@ private Q_SLOTS:
         controller.setChip(chip);
         controller.setSearch(search);
         QCOMPARE(listedIds(), ids);
+        QVERIFY(m_home->tabletHome()->findChild<QAbstractButton *>(u"chip%1"_s.arg(int(chip)))->isChecked());
         QCOMPARE(controller.waiting(), 1);
         QCOMPARE(m_home->tabletHome()->ordersEntry()->badge(), 1);
     }
@@ -246,6 +249,35 @@ private Q_SLOTS:
         QTRY_VERIFY(tablet->orderPage());
         QCOMPARE(tablet->orderPage()->controller().mail().id, u"imap:1"_s);
         OrderI18n::use(u"el");
+    }
+
+    void watermark_data()
+    {
+        QTest::addColumn<bool>("logo");
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("logo, setting on") << true << true << true;
+        QTest::newRow("logo, setting off") << true << false << false;
+        QTest::newRow("no logo") << false << true << false;
+    }
+
+    // The phone's list shows the company logo behind its rows while the setting asks for it.
+    void watermark()
+    {
+        QFETCH(bool, logo);
+        QFETCH(bool, setting);
+        QFETCH(bool, shown);
+        if (logo) {
+            QImage image(40, 20, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QByteArray png;
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+            m_state->logo = png;
+        }
+        m_state->settings.logoWatermark = setting;
+        QVERIFY(show(390));
+        QCOMPARE(m_home->phoneHome()->list()->hasWatermark(), shown);
     }
 
     // Deleting the scan that is open beside the list shows the placeholder again.
