@@ -1,6 +1,7 @@
 #include "order_intake/main.h"
 
 #include "order_intake/app/i18n.h"
+#include "order_intake/ui/home/home_page.h"
 #include "order_intake/ui/order_screens.h"
 #include "order_intake/ui/screens.h"
 #include "platform/ui/fonts.h"
@@ -89,11 +90,19 @@ void Tallibo::applyTheme(Brightness brightness, bool dense)
     m_dense = dense;
 }
 
-std::unique_ptr<Tallibo> startStandalone(AppState::Services services)
+void Tallibo::showHome(HomeSeams seams)
+{
+    auto *layout = new QVBoxLayout(m_homeSlot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new HomePage(m_state, std::move(seams), m_homeSlot));
+}
+
+std::unique_ptr<Tallibo> startStandalone(AppState::Services services, HomeSeams seams)
 {
     auto *state = new AppState(AccountProvider(), QString(), std::move(services));
     auto view = std::make_unique<Tallibo>(*state);
     state->setParent(view.get());
+    view->showHome(std::move(seams));
     start(*state);
     return view;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "order_intake/app/state.h"
+#include "order_intake/ui/home/home_seams.h"
 #include "order_intake/ui/theme.h"
 #include "platform/ui/page_stack.h"
 
@@ -36,6 +37,8 @@ public:
     Brightness brightness() const { return m_brightness; }
     // Where the home screen goes; empty until there is one.
     QWidget *homeSlot() const { return m_homeSlot; }
+    // Shows the root screen over the platform's seams in the home slot.
+    void showHome(HomeSeams seams);
     // Full pages (pickers, settings, statistics) are pushed above the home screen.
     platform::ui::PageStack *pages() const { return m_pages; }
 
@@ -53,7 +56,7 @@ private:
 
 // The order-intake application on its own: the root view over a new AppState
 // in the empty namespace with nobody signed in, owned by the view, its
-// start-up begun.
-std::unique_ptr<Tallibo> startStandalone(AppState::Services services = {});
+// start-up begun, showing the root screen.
+std::unique_ptr<Tallibo> startStandalone(AppState::Services services = {}, HomeSeams seams = HomeSeams::system());
 
 } // namespace order_intake

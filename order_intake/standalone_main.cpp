@@ -40,7 +40,9 @@ int main(int argc, char *argv[])
     services.desktop = std::make_shared<order_intake::BackendDesktopServices>();
     services.hooks.desktopImport = [] { return order_intake::desktopImport(order_intake::Desktop()); };
     services.hooks = order_intake::withCompanyConfig(std::move(services.hooks));
-    const std::unique_ptr<order_intake::Tallibo> view = order_intake::startStandalone(std::move(services));
+    // Files named on the command line come in as shared files.
+    const std::unique_ptr<order_intake::Tallibo> view = order_intake::startStandalone(
+        std::move(services), order_intake::HomeSeams::system(QCoreApplication::arguments().mid(1)));
     view->resize(1280, 720);
     view->show();
     const int code = QApplication::exec();

@@ -1,9 +1,13 @@
 #include "order_intake/app/images.h"
 
+#include "order_intake/app/i18n.h"
+#include "platform/errors/app_error.h"
 #include "platform/errors/format_error.h"
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
+#include <QFileInfo>
 #include <QCoro/QCoroFuture>
 #include <QImage>
 #include <QImageReader>
@@ -235,6 +239,19 @@ QCoro::Task<QByteArray> clean(QByteArray bytes)
 {
     const std::optional<QByteArray> jpeg = co_await onWorker(cleanPage, bytes);
     co_return jpeg.value_or(bytes);
+}
+
+// Files larger than this are no order page.
+constexpr qint64 maxOrderFile = 100LL * 1024 * 1024;
+
+QByteArray readOrderFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::AppError(order_intake::trf(u"Δεν διαβάστηκε το αρχείο {0}."_s, {QFileInfo(path).fileName()}));
+    if (file.size() > maxOrderFile)
+        throw platform::AppError(order_intake::tr(u"Το αρχείο είναι πολύ μεγάλο (πάνω από 100 MB)."_s));
+    return file.readAll();
 }
 
 } // namespace order_intake::images

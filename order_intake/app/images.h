@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QString>
 
 // Pictures prepared before they are stored or sent. Each call decodes, changes
 // and encodes a copy of the bytes on a worker thread; the caller awaits the
@@ -14,6 +15,10 @@ namespace order_intake::images {
 // metadata, as JPEG of quality 88. Fails with FormatError "Η εικόνα δεν
 // διαβάζεται." when the bytes are no picture.
 QCoro::Task<QByteArray> shrinkToJpeg(QByteArray bytes);
+
+// The bytes of a photo or PDF file chosen as an order, read on the calling
+// thread. Fails with AppError when the file cannot be read or is over 100 MB.
+QByteArray readOrderFile(const QString &path);
 
 // The company logo upright, its longer side at most 800 pixels, as PNG. Fails
 // like shrinkToJpeg.

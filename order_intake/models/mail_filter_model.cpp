@@ -20,6 +20,8 @@ MailFilterModel::MailFilterModel(MailListModel &source, QObject *parent)
                      [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
                          if (roles.isEmpty() || roles.contains(MailListModel::orderRole))
                              takeMarks(from.row(), to.row());
+                         if (m_onlySent && (roles.isEmpty() || roles.contains(MailListModel::sentRole)))
+                             invalidateRowsFilter();
                      });
     takeItems();
     setSourceModel(&source);
@@ -45,11 +47,21 @@ void MailFilterModel::setOnlyOrders(bool only)
     invalidateRowsFilter();
 }
 
+void MailFilterModel::setOnlySent(bool only)
+{
+    if (only == m_onlySent)
+        return;
+    m_onlySent = only;
+    invalidateRowsFilter();
+}
+
 bool MailFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
     if (sourceRow >= m_texts.size())
         return false;
     if (m_onlyOrders && !m_orders.at(sourceRow))
+        return false;
+    if (m_onlySent && !m_source.data(m_source.index(sourceRow), MailListModel::sentRole).toBool())
         return false;
     return m_query.isEmpty() || m_texts.at(sourceRow).contains(m_query);
 }

@@ -39,6 +39,8 @@
 #include "tests/support/model_stand_in.h"
 #include "platform/ui/chips.h"
 #include "platform/ui/durations.h"
+#include "order_intake/ui/home/home_controller.h"
+#include "order_intake/ui/home/home_page.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/completion.h"
@@ -496,8 +498,8 @@ private:
             deskScreens(look, size, order);
             deskScreens(look, {u"desktop-fhd"_s, {1920, 1080}}, order);
         } else {
-            // The desk's table shows it in place.
-            inactiveBadge(look, size, order);
+            // The cards show the inactive item's badge in place.
+            orderPage(look, size, u"order-touch"_s, {}, order(), none, always);
             orderPage(look, size, u"order-mail-sheet"_s, {}, order(), [](OrderPage &page) { page.run(page.showEmail()); },
                       &Gallery::overlayShown);
         }
@@ -684,6 +686,60 @@ private:
         if (size.name != u"phone")
             desktopScreens(look, size);
         statsScreens(look, size);
+        homeScreens(look, size);
+    }
+
+    // The root screen: its splash, then the touch layout of the width with
+    // listed mails and scans (with an order open beside the list on a
+    // tablet), its start banners, the sent chip's empty list and the new-order sheet.
+    void homeScreens(const Look &look, const Size &size)
+    {
+        const auto root = [&](const std::function<void(HomePage &)> &act, const QString &name) {
+            const std::unique_ptr<Tallibo> view = this->view(look, size);
+            view->showHome({});
+            auto *home = view->findChild<HomePage *>();
+            settleUntil([home] { return !home->splash(); });
+            act(*home);
+            settle();
+            shoot(*view, name, look, size);
+        };
+        {
+            platform::ui::Durations::setScale(1);
+            const std::unique_ptr<Tallibo> view = this->view(look, size);
+            view->showHome({});
+            shoot(*view, u"home-splash"_s, look, size);
+            platform::ui::Durations::setScale(0);
+        }
+        fillInbox();
+        m_state->settings.salesName = u"Γιώργος Π."_s;
+        root([](HomePage &) {}, u"home"_s);
+        root([](HomePage &home) { home.controller().setChip(HomeChip::all); }, u"home-all"_s);
+        if (size.size.width() >= HomePage::tabletWidth) {
+            root(
+                [this](HomePage &home) {
+                    home.openMail(m_state->mails.first());
+                    settleUntil([this] { return m_state->openOrder != nullptr; });
+                },
+                u"home-order"_s);
+        }
+        root([](HomePage &home) { home.run(home.newOrder()); }, u"home-new-order"_s);
+        const std::optional<Catalog> catalog = m_state->catalog;
+        const QList<MailHeader> mails = m_state->mails;
+        const QList<MailHeader> scans = m_state->scans;
+        m_state->catalog.reset();
+        m_state->readError = u"Σύνδεση IMAP: λάθος κωδικός πρόσβασης."_s;
+        m_state->mails.clear();
+        m_state->scans.clear();
+        root([](HomePage &home) { home.controller().setChip(HomeChip::sent); }, u"home-start"_s);
+        m_state->catalog = catalog;
+        m_state->readError.reset();
+        m_state->mails = mails;
+        m_state->scans = scans;
+        m_state->settings.salesName.clear();
+        m_state->mails.clear();
+        m_state->scans.clear();
+        m_state->mailCache.clear();
+        m_state->openOrder.reset();
     }
 
     // The desktop settings: the mail section of an IMAP mailbox after its
@@ -786,10 +842,8 @@ private:
         }
     }
 
-    // The desktop window over a day's mail: the list alone, an order open
-    // beside it with the sidebar opened by the pointer, the start without a
-    // catalogue with the sidebar pinned, and its deletion and remote-help dialogs.
-    void desktopScreens(const Look &look, const Size &size)
+    // The listed mails and scans of the home screens, the first mail's text read.
+    void fillInbox()
     {
         const QDateTime now = QDateTime::currentDateTime();
         const auto at = [&now](const QString &id, const QString &name, const QString &from, const QString &subject,
@@ -805,11 +859,19 @@ private:
         m_state->scans = {at(u"scan:2026-03-02_0932.msg"_s, u"Viber"_s, QString(), u"Γιώργος: 3 κιβ νερό"_s, 20, false),
                           at(u"scan:2026-03-02_0811.jpg"_s, QString(), QString(), u"Φωτογραφία παραγγελίας"_s, 70, false)};
         m_state->lastRefresh = now.addSecs(-120);
-        m_state->newMails = 2;
         m_state->mailCache.insert(u"imap:1"_s, MailRead{u"orders@alfa.gr"_s, u"Μάρκετ Άλφα Α.Ε."_s,
                                                        u"Παραγγελία 17 για Πέμπτη"_s,
                                                        order_page_fixture::mailLines().join(u'\n'),
                                                        order_page_fixture::mailLines(), {}});
+    }
+
+    // The desktop window over a day's mail: the list alone, an order open
+    // beside it with the sidebar opened by the pointer, the start without a
+    // catalogue with the sidebar pinned, and its deletion and remote-help dialogs.
+    void desktopScreens(const Look &look, const Size &size)
+    {
+        fillInbox();
+        m_state->newMails = 2;
         const auto home = [&](Tallibo &root) {
             auto *layout = new QVBoxLayout(root.homeSlot());
             layout->setContentsMargins(0, 0, 0, 0);
@@ -850,7 +912,7 @@ private:
             m_state->mails = mails;
         }
         {
-            m_state->scans = {at(u"scan:2026-03-02_0932.msg"_s, u"Viber"_s, QString(), u"Γιώργος: 3 κιβ νερό"_s, 20, false)};
+            m_state->scans = {m_state->scans.first()};
             const std::unique_ptr<Tallibo> root = view(look, size);
             DesktopHome *desk = home(*root);
             desk->selectId(u"scan:2026-03-02_0932.msg"_s);

@@ -26,19 +26,6 @@ namespace order_intake {
 
 namespace {
 
-// Files larger than this are no order page.
-constexpr qint64 maxScanFile = 100LL * 1024 * 1024;
-
-QByteArray readScanFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw platform::AppError(order_intake::trf(u"Δεν διαβάστηκε το αρχείο {0}."_s, {QFileInfo(path).fileName()}));
-    if (file.size() > maxScanFile)
-        throw platform::AppError(order_intake::tr(u"Το αρχείο είναι πολύ μεγάλο (πάνω από 100 MB)."_s));
-    return file.readAll();
-}
-
 QString failureNow()
 {
     return platform::ui::failureText(std::current_exception());
@@ -76,7 +63,7 @@ QCoro::Task<std::optional<QString>> DesktopHome::transferred()
 QCoro::Task<std::optional<QString>> DesktopHome::storeFile(QString path)
 {
     const bool pdf = path.toLower().endsWith(u".pdf"_s);
-    auto reading = platform::offThread([path] { return readScanFile(path); });
+    auto reading = platform::offThread([path] { return images::readOrderFile(path); });
     QByteArray bytes = (co_await reading).take();
     if (!pdf)
         bytes = co_await images::shrinkToJpeg(bytes);

@@ -417,19 +417,12 @@ void DeskLayout::doubleClicked(int row, int column)
 
 void DeskLayout::linePicked(int line)
 {
-    switch (m_lines->state(line)) {
-    case LineState::found:
-    case LineState::check:
-        if (const std::optional<int> row = m_lines->firstRow(line)) {
-            m_controller.pick(*row);
-            m_table->setFocus(Qt::OtherFocusReason);
-        }
-        break;
-    case LineState::missing:
-        m_page.run(m_controller.missTap(m_lines->index(line).data().toString().trimmed()));
-        break;
-    case LineState::plain:
-        break;
+    const LinePick picked = linePick(*m_lines, line);
+    if (picked.row) {
+        m_controller.pick(*picked.row);
+        m_table->setFocus(Qt::OtherFocusReason);
+    } else if (picked.missing) {
+        m_page.run(m_controller.missTap(*picked.missing));
     }
 }
 

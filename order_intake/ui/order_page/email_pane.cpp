@@ -158,6 +158,20 @@ QFrame *divider()
 
 } // namespace
 
+LinePick linePick(const MailLinesModel &lines, int line)
+{
+    switch (lines.state(line)) {
+    case LineState::found:
+    case LineState::check:
+        return {lines.firstRow(line), std::nullopt};
+    case LineState::missing:
+        return {std::nullopt, lines.index(line).data().toString().trimmed()};
+    case LineState::plain:
+        break;
+    }
+    return {};
+}
+
 QString mailSheetHeading(const MailRead &mail)
 {
     QStringList lines;

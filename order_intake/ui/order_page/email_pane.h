@@ -4,6 +4,8 @@
 
 #include <QFrame>
 
+#include <optional>
+
 class QListView;
 
 namespace order_intake {
@@ -14,6 +16,16 @@ class MailLinesModel;
 // "Από: name <address>" (the parts there are; no line when both are empty)
 // and "Θέμα: subject", one per line: the head of the mail sheet.
 QString mailSheetHeading(const MailRead &mail);
+
+// What a click on a line of the pane asks for: the first row a found or
+// checked line gave, or the trimmed text of a red line; neither for a plain line.
+struct LinePick
+{
+    std::optional<int> row;
+    std::optional<QString> missing;
+};
+
+LinePick linePick(const MailLinesModel &lines, int line);
 
 // A list of the mail's lines in the colours of their states. With marks, the
 // lines also get the bar of their state and an outline when the selected row

@@ -13,6 +13,7 @@
 #include "order_intake/ui/order_page/order_header_controller.h"
 #include "order_intake/ui/order_page/row_editor.h"
 #include "order_intake/ui/order_page/send_flow.h"
+#include "order_intake/ui/order_page/touch_layout.h"
 #include "order_intake/ui/pickers.h"
 #include "order_intake/ui/screens.h"
 #include "order_intake/ui/tips.h"
@@ -181,6 +182,9 @@ void OrderPage::sync()
             m_body->layout()->addWidget(m_desk);
             connect(m_header, &OrderHeaderController::changed, m_desk, &DeskLayout::sync);
             connect(m_send, &SendFlow::busyChanged, m_desk, &DeskLayout::sync);
+        } else if (!desk() && !m_touch) {
+            m_touch = new TouchLayout(*this, m_body);
+            m_body->layout()->addWidget(m_touch);
         }
         m_stack->setCurrentWidget(m_body);
         return;

@@ -27,6 +27,7 @@ class DeskLayout;
 struct DeskParts;
 class OrderHeaderController;
 class SendFlow;
+class TouchLayout;
 struct Order;
 
 // The screen on which the clerk reviews one received order: it shows a
@@ -71,6 +72,8 @@ public:
     QWidget *inactiveBadge(int row);
     // The desk layout once the order is open on the desk; none elsewhere.
     DeskLayout *deskLayout() const { return m_desk; }
+    // The tablet or phone layout once the order is open off the desk; none elsewhere.
+    TouchLayout *touchLayout() const { return m_touch; }
     // The dialog with the text read from the mail.
     QCoro::Task<> showText();
     // The mail's coloured lines in a bottom sheet; a red line offers its choice.
@@ -120,6 +123,7 @@ private:
     QLabel *m_waitingText;
     QWidget *m_body;
     DeskLayout *m_desk = nullptr;
+    TouchLayout *m_touch = nullptr;
     QList<QPointer<platform::ui::Overlay>> m_overlays;
 };
 
