@@ -610,7 +610,6 @@ constexpr Translation translations[] = {
     {u"Ο Βοηθός AI δεν είναι ενεργός (Ρυθμίσεις → AI). Μέχρι τότε απαντώ σε ερωτήσεις για τη χρήση της εφαρμογής.",
      u"The AI assistant is off (Settings → AI). Until then I answer questions about using the application."},
     {u"Η κάμερα δεν είναι διαθέσιμη σε αυτό το σύστημα.", u"The camera is not available on this system."},
-    {u"Η φωνητική παραγγελία δεν είναι διαθέσιμη σε αυτό το σύστημα.", u"Voice orders are not available on this system."},
     {u"Να σβηστεί αυτή η φωτογραφία/μήνυμα από την εφαρμογή;", u"Delete this photo/message from the application?"},
     {u"Νέα παραγγελία: φωτογραφία, PDF, κείμενο από Viber ή φωνή", u"New order: photo, PDF, text from Viber or voice"},
     {u"Αναζήτηση πελάτη ή θέματος", u"Search customer or subject"},

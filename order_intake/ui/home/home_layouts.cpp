@@ -161,7 +161,7 @@ QList<Banner> bannersOf(HomePage &home, bool phone)
         banners.append({u"updateBanner"_s, u"system_update"_s, trf(u"Νέα έκδοση {0}"_s, {state.update->version}),
                         phone ? order_intake::tr(u"Πατήστε για ενημέρωση"_s) : QString(), scheme.primaryContainer,
                         [&home] {
-                            ScreenRegistry::instance().open(Screen::update, {&home, &home.state(), QString(), {}});
+                            ScreenRegistry::instance().open(Screen::update, {&home, &home.state(), QString(), {}, std::nullopt});
                         }});
     }
     if (!state.catalog) {

@@ -243,12 +243,12 @@ void HomePage::run(QCoro::Task<> task)
 
 void HomePage::settings()
 {
-    ScreenRegistry::instance().open(Screen::settings, {this, &m_state, QString(), {}});
+    ScreenRegistry::instance().open(Screen::settings, {this, &m_state, QString(), {}, std::nullopt});
 }
 
 void HomePage::statistics()
 {
-    ScreenRegistry::instance().open(Screen::statistics, {this, &m_state, QString(), {}});
+    ScreenRegistry::instance().open(Screen::statistics, {this, &m_state, QString(), {}, std::nullopt});
 }
 
 void HomePage::assistantOrInfo()
@@ -259,14 +259,14 @@ void HomePage::assistantOrInfo()
             self->openMail(header);
     };
     if (m_state.settings.aiAssistant) {
-        ScreenRegistry::instance().open(Screen::assistant, {this, &m_state, QString(), openMail});
+        ScreenRegistry::instance().open(Screen::assistant, {this, &m_state, QString(), openMail, std::nullopt});
         return;
     }
     ScreenRegistry::instance().open(
         Screen::help, {this, &m_state,
                        order_intake::tr(u"Ο Βοηθός AI δεν είναι ενεργός (Ρυθμίσεις → AI). Μέχρι τότε απαντώ σε "
                                         u"ερωτήσεις για τη χρήση της εφαρμογής."_s),
-                       openMail});
+                       openMail, std::nullopt});
 }
 
 bool HomePage::aiReady()
@@ -392,7 +392,7 @@ QCoro::Task<> HomePage::newOrderFrom(QString key)
     try {
         if (key == u"suite") {
             const QVariant given =
-                co_await ScreenRegistry::instance().open(Screen::transferCode, {this, &m_state, QString(), {}});
+                co_await ScreenRegistry::instance().open(Screen::transferCode, {this, &m_state, QString(), {}, std::nullopt});
             if (given.isValid())
                 id = given.toString();
         } else if (key == u"repeat") {

@@ -2,6 +2,7 @@
 
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/images.h"
+#include "order_intake/ui/screens.h"
 #include "platform/errors/app_error.h"
 
 #include <QClipboard>
@@ -35,10 +36,12 @@ QCoro::Task<std::optional<QByteArray>> photoFromFile(QWidget *context, PhotoFrom
     co_return images::readOrderFile(*path);
 }
 
-QCoro::Task<std::optional<VoiceOrder>> noDictation(QWidget *)
+QCoro::Task<std::optional<VoiceOrder>> dictateOnPage(QWidget *context)
 {
-    throw platform::AppError(order_intake::tr(u"Η φωνητική παραγγελία δεν είναι διαθέσιμη σε αυτό το σύστημα."_s));
-    co_return std::nullopt;
+    const QVariant result = co_await openFullPage(context, new VoiceOrderPage());
+    if (!result.canConvert<VoiceOrder>())
+        co_return std::nullopt;
+    co_return result.value<VoiceOrder>();
 }
 
 } // namespace
@@ -70,7 +73,7 @@ HomeSeams HomeSeams::system(QStringList arguments)
     };
     seams.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     seams.takePhoto = photoFromFile;
-    seams.dictate = noDictation;
+    seams.dictate = dictateOnPage;
     return seams;
 }
 

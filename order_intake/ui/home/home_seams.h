@@ -1,6 +1,7 @@
 #pragma once
 
 #include "order_intake/app/shared_item.h"
+#include "order_intake/ui/stats/voice_order_page.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -51,13 +52,6 @@ private:
 
 enum class PhotoFrom { camera, gallery };
 
-// An order dictated on the voice page: the customer as said and one text per line.
-struct VoiceOrder
-{
-    QString customer;
-    QStringList lines;
-};
-
 // The platform facilities the root screen's new orders come through; tests
 // replace them.
 struct HomeSeams
@@ -73,7 +67,8 @@ struct HomeSeams
     std::function<QCoro::Task<std::optional<VoiceOrder>>(QWidget *context)> dictate;
 
     // The system's own: on Linux the command line's files, the file chooser
-    // (also for the gallery) and the clipboard; no camera and no dictation.
+    // (also for the gallery) and the clipboard; no camera; dictation on the
+    // voice order page, with the system's speech recognition.
     static HomeSeams system(QStringList arguments = {});
 };
 

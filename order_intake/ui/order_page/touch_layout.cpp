@@ -261,7 +261,7 @@ void TouchLayout::addHeadingActions(QHBoxLayout *row)
 {
     QAbstractButton *assistant = headingAction(u"assistant"_s, u"auto_awesome"_s, order_intake::tr(u"Βοηθός AI"_s));
     connect(assistant, &QAbstractButton::clicked, this, [this] {
-        ScreenRegistry::instance().open(Screen::assistant, {this, &m_controller.state(), QString(), {}});
+        ScreenRegistry::instance().open(Screen::assistant, {this, &m_controller.state(), QString(), {}, std::nullopt});
     });
     row->addWidget(assistant, 0, Qt::AlignVCenter);
     if (m_tablet) {
