@@ -153,11 +153,7 @@ QWidget *OrderPage::waitingScreen()
 
 DeskParts OrderPage::deskParts()
 {
-    // The header lends its controls to the desk and keeps their logic, hidden.
-    auto *header = new OrderHeader(*m_header, m_body);
-    header->hide();
-    connect(header, &OrderHeader::historyRequested, this,
-            [this](const Customer &customer) { run(openHistory(customer)); });
+    OrderHeader *header = lendingHeader(m_body);
     return {header->customerField(),
             header->deliveryChip(),
             header->historyChip(),
@@ -166,6 +162,15 @@ DeskParts OrderPage::deskParts()
             [this] { run(m_send->send(false)); },
             [this] { run(m_send->exportOrder()); },
             [this] { run(m_send->sendPylon()); }};
+}
+
+OrderHeader *OrderPage::lendingHeader(QWidget *parent)
+{
+    auto *header = new OrderHeader(*m_header, parent);
+    header->hide();
+    connect(header, &OrderHeader::historyRequested, this,
+            [this](const Customer &customer) { run(openHistory(customer)); });
+    return header;
 }
 
 QCoro::Task<> OrderPage::openHistory(Customer customer)

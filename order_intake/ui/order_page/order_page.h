@@ -25,6 +25,7 @@ namespace order_intake {
 class AppState;
 class DeskLayout;
 struct DeskParts;
+class OrderHeader;
 class OrderHeaderController;
 class SendFlow;
 class TouchLayout;
@@ -60,6 +61,9 @@ public:
     OrderPageController &controller() const { return *m_controller; }
     // The customer and the delivery date (the OrderHeader widget shows them).
     OrderHeaderController &header() const { return *m_header; }
+    // A hidden header that lends its controls to a layout and keeps their
+    // logic; its history chip opens the customer's history.
+    OrderHeader *lendingHeader(QWidget *parent);
     // Sending to the office or sharing, the Excel export and Pylon, behind their gate.
     SendFlow &sendFlow() const { return *m_send; }
     bool tablet() const { return m_tablet; }

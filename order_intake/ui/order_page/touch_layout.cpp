@@ -318,9 +318,8 @@ QWidget *TouchLayout::phoneTitleBar()
 
 QWidget *TouchLayout::headerChips()
 {
-    // The header keeps the chips' logic, hidden; its chips wrap on a narrow screen.
-    auto *header = new OrderHeader(m_page.header(), this);
-    header->hide();
+    // The chips wrap on a narrow screen.
+    OrderHeader *header = m_page.lendingHeader(this);
     auto *box = new QWidget;
     box->setObjectName(u"headerChips"_s);
     auto *flow = new platform::ui::FlowLayout(box, 8);

@@ -9,6 +9,7 @@
 #include "order_intake/models/mail_lines_model.h"
 #include "order_intake/ui/modern.h"
 #include "order_intake/ui/order_page/desk_layout.h"
+#include "order_intake/ui/screens.h"
 #include "order_intake/ui/order_page/desk_table.h"
 #include "order_intake/ui/order_page/email_pane.h"
 #include "order_intake/ui/order_page/line_colours.h"
@@ -502,6 +503,16 @@ private Q_SLOTS:
         // The read-only box cuts the name to its width on the desk, not to a hidden header's.
         auto *box = find<QLabel>(u"customerBox"_s);
         QTRY_COMPARE(box->text(), u"Μάρκετ Αλφα"_s);
+        // The history chip asks for the customer's history.
+        std::optional<Customer> asked;
+        ScreenRegistry::instance().add(Screen::customerHistory, [&asked](ScreenRequest request) -> QCoro::Task<QVariant> {
+            asked = request.customer;
+            co_return QVariant();
+        });
+        QTest::mouseClick(find<QAbstractButton>(u"historyChip"_s), Qt::LeftButton);
+        QTRY_VERIFY(asked.has_value());
+        QCOMPARE(asked->code, u"1024"_s);
+        ScreenRegistry::instance().remove(Screen::customerHistory);
     }
 
     void bannerOfRedLines()
