@@ -107,6 +107,9 @@ QString Theme::styleSheet() const
         css(s.primaryContainer));
     sheet += u"QPushButton[kind=\"filled\"]:disabled { background: %1; color: %2; }\n"_s.arg(
         css(withAlpha(s.onSurface, 0.12)), css(withAlpha(s.onSurface, 0.38)));
+    // A part of a two-part switch, on.
+    sheet += u"QPushButton[kind=\"segment\"]:checked { background: %1; color: %2; }\n"_s.arg(
+        css(s.secondaryContainer), css(s.onSecondaryContainer));
     sheet += u"QPushButton[kind=\"text\"] { background: transparent; border: none; padding: 6px 10px; }\n"_s;
     sheet += u"QPushButton[kind=\"text\"]:hover { background: %1; }\n"_s.arg(css(withAlpha(s.primary, 0.08)));
     sheet += u"QPushButton[kind=\"text\"]:focus { border: 2px solid %1; padding: 4px 8px; }\n"_s.arg(css(s.primary));

@@ -45,9 +45,6 @@ QWidget *segmented(const QString &first, const QString &second, const QString &s
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const platform::ui::Theme theme = platform::ui::themeOf(box);
-    box->setStyleSheet(u"QPushButton:checked { background: %1; color: %2; }"_s.arg(
-        theme.scheme.secondaryContainer.name(), theme.scheme.onSecondaryContainer.name()));
     auto *group = new QButtonGroup(box);
     int index = 0;
     for (const QString &text : {first, second}) {
@@ -55,6 +52,7 @@ QWidget *segmented(const QString &first, const QString &second, const QString &s
         if (index == 1 && !secondIcon.isEmpty())
             button->setIcon(platform::ui::icon(secondIcon, 18, platform::ui::themeOf(box).scheme.primary));
         button->setObjectName(index == 0 ? u"first"_s : u"second"_s);
+        button->setProperty("kind", u"segment"_s);
         button->setCheckable(true);
         button->setChecked(index == 0);
         group->addButton(button, index);
@@ -334,7 +332,6 @@ QWidget *PickingPage::row(const PickLine &line, const QString &customer, double 
         auto *code = new QLabel(line.code);
         code->setProperty("role", u"caption"_s);
         code->setFixedWidth(90);
-        code->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(fullText(line.code, code), 0, Qt::AlignTop);
     }
     auto *texts = new QVBoxLayout;
