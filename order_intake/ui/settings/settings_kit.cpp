@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace order_intake::settings_kit {
@@ -22,7 +24,75 @@ namespace {
 
 constexpr int controlIndent = labelWidth + columnGap;
 
+bool stacked = false;
+
+int columnIndent()
+{
+    return stacked ? 0 : controlIndent;
+}
+
+// A check box whose text wraps to the width it is given, for narrow pages.
+class WrappingCheckBox : public QCheckBox
+{
+public:
+    explicit WrappingCheckBox(const QString &text)
+        : m_text(new QLabel(text, this))
+    {
+        m_text->setWordWrap(true);
+        m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    QSize sizeHint() const override { return {textLeft() + m_text->sizeHint().width(), heightForWidth(textLeft() + 240)}; }
+    QSize minimumSizeHint() const override { return {textLeft() + 80, QCheckBox::sizeHint().height()}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return std::max(QCheckBox::sizeHint().height(), m_text->heightForWidth(std::max(1, width - textLeft())));
+    }
+
+protected:
+    // The text takes the tap too.
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QCheckBox::resizeEvent(event);
+        m_text->setGeometry(textLeft(), 0, std::max(1, width() - textLeft()), height());
+    }
+
+private:
+    // Where the text starts: after the indicator and its gap.
+    int textLeft() const { return QCheckBox::sizeHint().width() + 6; }
+
+    QLabel *m_text;
+};
+
 } // namespace
+
+StackedRows::StackedRows()
+    : m_was(stacked)
+{
+    stacked = true;
+}
+
+StackedRows::~StackedRows()
+{
+    stacked = m_was;
+}
+
+bool StackedRows::on()
+{
+    return stacked;
+}
+
+void sized(QWidget *widget, int width)
+{
+    if (stacked)
+        widget->setMaximumWidth(width);
+    else
+        widget->setFixedWidth(width);
+}
 
 QWidget *row(const QString &label, QWidget *control, QWidget *trailing, const QString &hintText)
 {
@@ -31,14 +101,23 @@ QWidget *row(const QString &label, QWidget *control, QWidget *trailing, const QS
     grid->setContentsMargins(0, 2, 0, 2);
     grid->setHorizontalSpacing(columnGap);
     grid->setVerticalSpacing(4);
-    grid->setColumnMinimumWidth(0, labelWidth);
-    grid->setColumnStretch(1, 1);
-    // The label stands level with the control's line.
+    // The label stands level with the control's line, or above it when stacked.
     auto *title = new QLabel(label);
-    title->setFixedWidth(labelWidth);
     title->setWordWrap(true);
     title->setBuddy(control);
-    grid->addWidget(title, 0, 0, Qt::AlignVCenter | Qt::AlignLeft);
+    const int controlColumn = stacked ? 0 : 1;
+    const int controlRow = stacked ? 1 : 0;
+    if (stacked) {
+        title->setProperty("role", u"caption"_s);
+        title->setVisible(!label.isEmpty());
+        grid->setColumnStretch(0, 1);
+        grid->addWidget(title, 0, 0);
+    } else {
+        grid->setColumnMinimumWidth(0, labelWidth);
+        grid->setColumnStretch(1, 1);
+        title->setFixedWidth(labelWidth);
+        grid->addWidget(title, 0, 0, Qt::AlignVCenter | Qt::AlignLeft);
+    }
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
     const bool fixed = control->maximumWidth() < QWIDGETSIZE_MAX;
@@ -46,9 +125,9 @@ QWidget *row(const QString &label, QWidget *control, QWidget *trailing, const QS
     if (trailing)
         line->addWidget(trailing);
     line->addStretch(fixed ? 1 : 0);
-    grid->addLayout(line, 0, 1);
+    grid->addLayout(line, controlRow, controlColumn);
     if (!hintText.isEmpty())
-        grid->addWidget(hint(hintText, false), 1, 1);
+        grid->addWidget(hint(hintText, false), controlRow + 1, controlColumn);
     if (!label.isEmpty())
         control->setAccessibleName(label);
     return row;
@@ -61,7 +140,7 @@ QLabel *hint(const QString &text, bool indent)
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (indent)
-        label->setContentsMargins(controlIndent, 0, 0, 0);
+        label->setContentsMargins(columnIndent(), 0, 0, 0);
     return label;
 }
 
@@ -78,7 +157,7 @@ QWidget *indented(QWidget *child, int by)
 {
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(by, 0, 0, 0);
+    layout->setContentsMargins(by < 0 ? columnIndent() : by, 0, 0, 0);
     layout->addWidget(child);
     layout->addStretch(1);
     return box;
@@ -93,7 +172,7 @@ QLineEdit *field(const QString &placeholder, bool secret, int width)
         edit->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     }
     if (width > 0)
-        edit->setFixedWidth(width);
+        sized(edit, width);
     return edit;
 }
 
@@ -173,7 +252,7 @@ QLineEdit *FormSection::text(std::function<QString &(SettingsDraft &)> value, co
 
 QCheckBox *FormSection::flag(const QString &label, std::function<bool &(SettingsDraft &)> value)
 {
-    auto *box = new QCheckBox(label);
+    QCheckBox *box = stacked ? new WrappingCheckBox(label) : new QCheckBox(label);
     connect(box, &QCheckBox::toggled, this, [this, value](bool on) {
         SettingsDraft draft = m_form.draft();
         if (value(draft) != on)
@@ -210,7 +289,7 @@ QLabel *FormSection::status(std::function<QString()> text)
     auto *line = new QLabel;
     line->setWordWrap(true);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    line->setContentsMargins(controlIndent, 0, 0, 0);
+    line->setContentsMargins(columnIndent(), 0, 0, 0);
     onSync([line, text = std::move(text)] {
         const QString shown = text();
         line->setText(shown);

@@ -96,6 +96,7 @@ private Q_SLOTS:
         services.secrets = m_secrets;
         services.folders = StorageFolders{m_root->path() + u"/prefs"_s, m_root->path() + u"/support"_s};
         m_state = std::make_unique<AppState>(AccountProvider(), QString(), std::move(services));
+        m_state->desktop = true;
         syncAwait(m_state->storage.init());
         m_state->settings.relayUrl = u"http://127.0.0.1:1"_s;
         m_state->settings.imapHost = u"127.0.0.1"_s;
