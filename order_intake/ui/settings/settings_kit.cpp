@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,39 +32,40 @@ int columnIndent()
     return stacked ? 0 : controlIndent;
 }
 
-// A check box whose text wraps to the width it is given, for narrow pages.
-class WrappingCheckBox : public QCheckBox
+// A check box or radio button whose text wraps to the width it is given, for
+// narrow pages.
+template<typename Button>
+class Wrapping : public Button
 {
 public:
-    explicit WrappingCheckBox(const QString &text)
+    explicit Wrapping(const QString &text)
         : m_text(new QLabel(text, this))
     {
         m_text->setWordWrap(true);
         m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleName(text);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        this->setAccessibleName(text);
     }
 
     QSize sizeHint() const override { return {textLeft() + m_text->sizeHint().width(), heightForWidth(textLeft() + 240)}; }
-    QSize minimumSizeHint() const override { return {textLeft() + 80, QCheckBox::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {textLeft() + 80, Button::sizeHint().height()}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        return std::max(QCheckBox::sizeHint().height(), m_text->heightForWidth(std::max(1, width - textLeft())));
+        return std::max(Button::sizeHint().height(), m_text->heightForWidth(std::max(1, width - textLeft())));
     }
 
 protected:
     // The text takes the tap too.
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+    bool hitButton(const QPoint &pos) const override { return this->rect().contains(pos); }
     void resizeEvent(QResizeEvent *event) override
     {
-        QCheckBox::resizeEvent(event);
-        m_text->setGeometry(textLeft(), 0, std::max(1, width() - textLeft()), height());
+        Button::resizeEvent(event);
+        m_text->setGeometry(textLeft(), 0, std::max(1, this->width() - textLeft()), this->height());
     }
 
 private:
     // Where the text starts: after the indicator and its gap.
-    int textLeft() const { return QCheckBox::sizeHint().width() + 6; }
+    int textLeft() const { return Button::sizeHint().width() + 6; }
 
     QLabel *m_text;
 };
@@ -131,6 +133,22 @@ QWidget *row(const QString &label, QWidget *control, QWidget *trailing, const QS
     if (!label.isEmpty())
         control->setAccessibleName(label);
     return row;
+}
+
+QCheckBox *checkBox(const QString &text)
+{
+    return stacked ? new Wrapping<QCheckBox>(text) : new QCheckBox(text);
+}
+
+QRadioButton *radioButton(const QString &text)
+{
+    return stacked ? new Wrapping<QRadioButton>(text) : new QRadioButton(text);
+}
+
+void wrapTexts(QWidget *list)
+{
+    for (QLabel *label : list->findChildren<QLabel *>())
+        label->setWordWrap(true);
 }
 
 QLabel *hint(const QString &text, bool indent)
@@ -252,7 +270,7 @@ QLineEdit *FormSection::text(std::function<QString &(SettingsDraft &)> value, co
 
 QCheckBox *FormSection::flag(const QString &label, std::function<bool &(SettingsDraft &)> value)
 {
-    QCheckBox *box = stacked ? new WrappingCheckBox(label) : new QCheckBox(label);
+    QCheckBox *box = checkBox(label);
     connect(box, &QCheckBox::toggled, this, [this, value](bool on) {
         SettingsDraft draft = m_form.draft();
         if (value(draft) != on)

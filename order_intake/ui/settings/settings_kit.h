@@ -49,6 +49,11 @@ void sized(QWidget *widget, int width);
 // A label in the label column, the control filling the rest, an optional
 // trailing control, and an optional hint under the control.
 QWidget *row(const QString &label, QWidget *control, QWidget *trailing = nullptr, const QString &hint = {});
+// A check box and a radio button whose texts wrap when stacked.
+QCheckBox *checkBox(const QString &text);
+QRadioButton *radioButton(const QString &text);
+// Lets every text in the list wrap, so that nothing makes it wider than a phone.
+void wrapTexts(QWidget *list);
 // A small muted text aligned with the controls (indented) or flush left.
 QLabel *hint(const QString &text, bool indented = true);
 // A line for an error text in the error colour of the theme the context shows;

@@ -162,6 +162,7 @@ SettingsSubPage::SettingsSubPage(AppState &state, Kind kind, QWidget *parent)
             break;
         }
     }
+    settings_kit::wrapTexts(rows->parentWidget());
     QPushButton *saveButton = settings_kit::button(t(u"Αποθήκευση"_s), u"filled"_s);
     saveButton->setObjectName(u"page-save"_s);
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
@@ -234,6 +235,7 @@ void SettingsPage::build()
     ai->layout()->addWidget(aiLog);
     rows->addWidget(new AboutSection(*m_form));
     rows->addStretch(1);
+    settings_kit::wrapTexts(rows->parentWidget());
 }
 
 QWidget *SettingsPage::entries(SettingsSubPage::Kind kind)

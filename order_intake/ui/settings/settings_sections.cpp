@@ -59,7 +59,7 @@ QButtonGroup *choices(QWidget *owner, QVBoxLayout *layout, const QList<std::pair
 {
     auto *group = new QButtonGroup(owner);
     for (qsizetype i = 0; i < options.size(); ++i) {
-        auto *choice = new QRadioButton(options.at(i).second);
+        QRadioButton *choice = radioButton(options.at(i).second);
         choice->setObjectName(u"choice-"_s + options.at(i).first);
         group->addButton(choice, int(i));
         layout->addWidget(choice);

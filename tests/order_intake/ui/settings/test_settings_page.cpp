@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -217,6 +218,35 @@ private Q_SLOTS:
         auto *shown = child<platform::ui::ListEntry>(entry);
         QCOMPARE(shown->text(), title);
         QCOMPARE(shown->subtitle(), subtitle);
+    }
+
+    void everyPageFitsThePhoneWidth_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("settings") << QString();
+        for (const QString &entry : {u"open-mail"_s, u"open-relay"_s, u"open-ai"_s, u"open-pylon"_s})
+            QTest::newRow(qPrintable(entry)) << entry;
+    }
+
+    void everyPageFitsThePhoneWidth()
+    {
+        QFETCH(QString, entry);
+        // Every part shown, the second mailbox and the bridge panel included.
+        m_state->settings.mail2 = true;
+        if (entry.isEmpty())
+            openPage(phone);
+        else
+            openSub(phone, entry);
+        QScrollArea *list = child<QScrollArea>(u"settings-list"_s);
+        QTest::qWait(0);
+        QStringList tooWide;
+        for (QWidget *part : list->widget()->findChildren<QWidget *>()) {
+            if (part->isVisibleTo(list) && part->mapTo(list->widget(), QPoint(part->width(), 0)).x() > list->viewport()->width())
+                tooWide.append(u"%1 %2 (at least %3 wide)"_s.arg(QString::fromLatin1(part->metaObject()->className()),
+                                                                  part->objectName())
+                                   .arg(part->minimumSizeHint().width()));
+        }
+        QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(u", "_s)));
     }
 
     void whatIsTypedOnThePageIsWrittenAtOnce_data() { addSizes(); }
