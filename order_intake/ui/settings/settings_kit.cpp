@@ -44,6 +44,10 @@ public:
         m_text->setWordWrap(true);
         m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
         this->setAccessibleName(text);
+        // As wide as the row lets it be, as high as its text then needs.
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        this->setSizePolicy(policy);
     }
 
     QSize sizeHint() const override { return {textLeft() + m_text->sizeHint().width(), heightForWidth(textLeft() + 240)}; }
@@ -122,7 +126,8 @@ QWidget *row(const QString &label, QWidget *control, QWidget *trailing, const QS
     }
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
-    const bool fixed = control->maximumWidth() < QWIDGETSIZE_MAX;
+    // Stacked, a control bounded in width still takes the room up to its bound.
+    const bool fixed = control->maximumWidth() < QWIDGETSIZE_MAX && !stacked;
     line->addWidget(control, fixed ? 0 : 1);
     if (trailing)
         line->addWidget(trailing);

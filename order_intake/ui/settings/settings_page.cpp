@@ -166,7 +166,8 @@ SettingsSubPage::SettingsSubPage(AppState &state, Kind kind, QWidget *parent)
     QPushButton *saveButton = settings_kit::button(t(u"Αποθήκευση"_s), u"filled"_s);
     saveButton->setObjectName(u"page-save"_s);
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-    rows->addWidget(saveButton, 0, Qt::AlignRight);
+    // Always in reach, above the list.
+    frame.bar->addWidget(saveButton);
     rows->addStretch(1);
     connect(m_form, &SettingsForm::changed, saveButton, [this, saveButton] { saveButton->setEnabled(!m_form->busy()); });
     connect(m_form, &SettingsForm::message, this, [this](const QString &text) { platform::ui::MessageBar::show(this, text); });
