@@ -50,7 +50,12 @@ public:
         this->setSizePolicy(policy);
     }
 
-    QSize sizeHint() const override { return {textLeft() + m_text->sizeHint().width(), heightForWidth(textLeft() + 240)}; }
+    // The text on one line when there is room for it.
+    QSize sizeHint() const override
+    {
+        const int width = textLeft() + m_text->fontMetrics().horizontalAdvance(m_text->text()) + 2;
+        return {width, heightForWidth(width)};
+    }
     QSize minimumSizeHint() const override { return {textLeft() + 80, Button::sizeHint().height()}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
