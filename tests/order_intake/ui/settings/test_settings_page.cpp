@@ -15,6 +15,7 @@
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/order_intake/ui/screen_fixture.h"
+#include "tests/order_intake/ui/settings/check_stand_in.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/file_search.h"
 #include "tests/support/test_main.h"
@@ -35,10 +36,12 @@ using namespace Qt::StringLiterals;
 using namespace order_intake;
 using test_support::syncAwait;
 using Edit = std::function<void(Settings &)>;
+using DraftEdit = std::function<void(SettingsDraft &)>;
 using Saved = std::function<bool(AppState &)>;
 
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(Saved)
+Q_DECLARE_METATYPE(DraftEdit)
 
 namespace {
 
@@ -357,6 +360,40 @@ private Q_SLOTS:
         click(u"page-save"_s);
         QTRY_VERIFY(top<SettingsPage>());
         QVERIFY(saved(*m_state));
+    }
+
+    void eachCheckShowsItsResultOnItsPage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<DraftEdit>("edit");
+        QTest::addColumn<QString>("shown");
+        const QStringList entries = {u"open-relay"_s, u"open-ai"_s, u"open-ai"_s, u"open-pylon"_s};
+        const QList<check_stand_in::Check> checks = check_stand_in::checks();
+        for (int i = 0; i < checks.size(); ++i) {
+            const QSize size = i % 2 ? tablet : phone;
+            QTest::addRow("%s, %s", checks[i].name, i % 2 ? "tablet" : "phone")
+                << size << entries.value(i) << checks[i].button << DraftEdit(checks[i].edit) << checks[i].shown;
+        }
+    }
+
+    void eachCheckShowsItsResultOnItsPage()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, entry);
+        QFETCH(QString, button);
+        QFETCH(DraftEdit, edit);
+        QFETCH(QString, shown);
+        const check_stand_in::CheckServer server(*m_state);
+        syncAwait(m_state->setRelayKey(u"stored-key"_s));
+        SettingsSubPage *page = openSub(size, entry);
+        page->form().edit(edit);
+        QTest::qWait(0);
+        click(button);
+        QTRY_VERIFY2(check_stand_in::shows(page, shown), qPrintable(shown));
+        QVERIFY(child<QAbstractButton>(button)->isEnabled());
+        QVERIFY(child<QAbstractButton>(u"page-save"_s)->isEnabled());
     }
 
     void goingBackFromASubPageDropsWhatWasTyped()
