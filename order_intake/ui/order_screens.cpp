@@ -6,6 +6,7 @@
 #include "order_intake/ui/help/help_page.h"
 #include "order_intake/ui/screens.h"
 #include "order_intake/ui/settings/desktop_settings.h"
+#include "order_intake/ui/settings/settings_page.h"
 #include "order_intake/ui/stats/customer_page.h"
 #include "order_intake/ui/stats/picking_page.h"
 #include "order_intake/ui/stats/stats_page.h"
@@ -69,9 +70,17 @@ QCoro::Task<QVariant> openAiLog(ScreenRequest request)
     co_return result;
 }
 
-// The settings dialog, at the asked section.
+// Narrower windows take the touch layouts, whose settings are a page.
+constexpr int desktopFrom = 900;
+
+// The settings dialog at the asked section on the desktop with a wide enough
+// window; elsewhere the settings page.
 QCoro::Task<QVariant> openSettings(ScreenRequest request)
 {
+    if (!request.state->desktop || !request.context || request.context->window()->width() < desktopFrom) {
+        QVariant result = co_await openFullPage(request.context, new SettingsPage(*request.state));
+        co_return result;
+    }
     std::optional<QString> section;
     if (!request.argument.isEmpty())
         section = request.argument;

@@ -29,6 +29,7 @@
 #include "order_intake/ui/transfer_import.h"
 #include "order_intake/ui/settings/pylon_bridge_setup.h"
 #include "order_intake/ui/settings/settings_form.h"
+#include "order_intake/ui/settings/settings_page.h"
 #include "order_intake/ui/stats/customer_page.h"
 #include "order_intake/ui/stats/picking_page.h"
 #include "order_intake/ui/stats/stats_page.h"
@@ -69,6 +70,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -683,6 +685,8 @@ private:
         assistantScreens(look, size);
         if (size.size.width() >= 900)
             settingsScreens(look, size);
+        if (size.name != u"desktop")
+            touchSettingsScreens(look, size);
         if (size.name != u"phone")
             desktopScreens(look, size);
         statsScreens(look, size);
@@ -742,19 +746,31 @@ private:
         m_state->openOrder.reset();
     }
 
+    // The settings the settings screens show: two mailboxes, the relay, a
+    // Pylon address, both ERP files, the office and the company.
+    void exampleSettings()
+    {
+        Settings &s = m_state->settings;
+        s.mailKind = u"imap"_s;
+        s.imapUser = u"orders@example.gr"_s;
+        s.mail2 = true;
+        s.mail2User = u"warehouse@example.gr"_s;
+        s.relayUrl = u"https://orders-relay.example.workers.dev"_s;
+        s.pylon = {{u"pylon_url"_s, u"http://192.168.1.20:7024"_s}, {u"pylon_user"_s, u"api"_s}};
+        s.fileNames = {{u"items"_s, u"eidi.xlsx"_s}, {u"customers"_s, u"pelates.xlsx"_s}};
+        s.fileCounts = {{u"items"_s, 1240}, {u"customers"_s, 312}};
+        s.officeEmail = u"grafeio@example.gr"_s;
+        s.companyName = u"Κάβα Παράδειγμα"_s;
+    }
+
     // The desktop settings: the mail section of an IMAP mailbox after its
     // test, the AI section with cloud AI, the Pylon section with its plain
     // http warning, and the bridge panel after its activation.
     void settingsScreens(const Look &look, const Size &size)
     {
         const Settings saved = m_state->settings;
-        m_state->settings.mailKind = u"imap"_s;
-        m_state->settings.imapUser = u"orders@example.gr"_s;
-        m_state->settings.mail2 = true;
-        m_state->settings.mail2User = u"warehouse@example.gr"_s;
-        m_state->settings.relayUrl = u"https://orders-relay.example.workers.dev"_s;
+        exampleSettings();
         m_state->settings.aiLocalOnly = true;
-        m_state->settings.pylon = {{u"pylon_url"_s, u"http://192.168.1.20:7024"_s}, {u"pylon_user"_s, u"api"_s}};
         test_support::HttpStandIn server;
         server.on("POST", "/licensing/v1/pylon/setup",
                   test_support::HttpStandIn::Reply::json(QJsonDocument(QJsonObject{
@@ -772,13 +788,9 @@ private:
             {u"settings-export"_s, u"export"_s}, {u"settings-backup"_s, u"office"_s},
             {u"settings-appearance"_s, u"appearance"_s},
             {u"settings-about"_s, u"about"_s}};
-        m_state->settings.fileNames = {{u"items"_s, u"eidi.xlsx"_s}, {u"customers"_s, u"pelates.xlsx"_s}};
         m_state->settings.filePaths = {{u"items"_s, u"C:/Users/Grafeio/Documents/ERP/Εξαγωγές/eidi.xlsx"_s}};
-        m_state->settings.fileCounts = {{u"items"_s, 1240}, {u"customers"_s, 312}};
         m_state->settings.excelFormat = u"custom"_s;
         m_state->settings.excelColumns = {u"customerCode"_s, u"itemCode"_s, u"pieces"_s, u"date"_s, u"delivery"_s};
-        m_state->settings.officeEmail = u"grafeio@example.gr"_s;
-        m_state->settings.companyName = u"Κάβα Παράδειγμα"_s;
         for (const auto &[name, section] : states) {
             const std::unique_ptr<Tallibo> root = view(look, size);
             showDesktopSettings(root->homeSlot(), *m_state, section.isEmpty() ? std::nullopt : std::optional(section));
@@ -804,6 +816,40 @@ private:
         m_state->accountClient = account;
         m_state->settings = saved;
         orderSideDialogs(look, size);
+    }
+
+    // The settings page of phones and tablets, at its top and scrolled to its
+    // entries, and its mail, relay, AI and Pylon pages.
+    void touchSettingsScreens(const Look &look, const Size &size)
+    {
+        const Settings saved = m_state->settings;
+        exampleSettings();
+        m_state->settings.aiOcr = true;
+        for (const double at : {0.0, 0.3, 0.75}) {
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            auto *page = new SettingsPage(*m_state);
+            root->pages()->push(page);
+            settle();
+            QScrollBar *bar = page->findChild<QScrollArea *>(u"settings-list"_s)->verticalScrollBar();
+            bar->setValue(int(bar->maximum() * at));
+            shoot(*root, u"touch-settings-"_s + QString::number(int(at * 100)), look, size);
+        }
+        using Kind = SettingsSubPage::Kind;
+        const QList<std::pair<Kind, QString>> pages = {
+            {Kind::mail, u"touch-settings-mail"_s}, {Kind::relay, u"touch-settings-relay"_s},
+            {Kind::ai, u"touch-settings-ai"_s}, {Kind::pylon, u"touch-settings-pylon"_s}};
+        for (const auto &[kind, name] : pages) {
+            page(look, size, name, [this, kind] {
+                auto *sub = new SettingsSubPage(*m_state, kind);
+                sub->form().edit([](SettingsDraft &d) {
+                    d.imap.folders = {{u"INBOX"_s, u"INBOX"_s}, {u"Orders"_s, u"Orders"_s}};
+                    d.imap.folder = u"Orders"_s;
+                    d.imap.status = u"✔ "_s + order_intake::trf(u"Η σύνδεση πέτυχε: {0} φάκελοι."_s, {u"2"_s});
+                });
+                return sub;
+            });
+        }
+        m_state->settings = saved;
     }
 
     // The backup password refused, the update offer and the transfer code.

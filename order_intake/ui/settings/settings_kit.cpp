@@ -12,7 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +25,85 @@ namespace {
 
 constexpr int controlIndent = labelWidth + columnGap;
 
+bool stacked = false;
+
+int columnIndent()
+{
+    return stacked ? 0 : controlIndent;
+}
+
+// A check box or radio button whose text wraps to the width it is given, for
+// narrow pages.
+template<typename Button>
+class Wrapping : public Button
+{
+public:
+    explicit Wrapping(const QString &text)
+        : m_text(new QLabel(text, this))
+    {
+        m_text->setWordWrap(true);
+        m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        this->setAccessibleName(text);
+        // As wide as the row lets it be, as high as its text then needs.
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        this->setSizePolicy(policy);
+    }
+
+    // The text on one line when there is room for it.
+    QSize sizeHint() const override
+    {
+        const int width = textLeft() + m_text->fontMetrics().horizontalAdvance(m_text->text()) + 2;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {textLeft() + 80, Button::sizeHint().height()}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return std::max(Button::sizeHint().height(), m_text->heightForWidth(std::max(1, width - textLeft())));
+    }
+
+protected:
+    // The text takes the tap too.
+    bool hitButton(const QPoint &pos) const override { return this->rect().contains(pos); }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        Button::resizeEvent(event);
+        m_text->setGeometry(textLeft(), 0, std::max(1, this->width() - textLeft()), this->height());
+    }
+
+private:
+    // Where the text starts: after the indicator and its gap.
+    int textLeft() const { return Button::sizeHint().width() + 6; }
+
+    QLabel *m_text;
+};
+
 } // namespace
+
+StackedRows::StackedRows()
+    : m_was(stacked)
+{
+    stacked = true;
+}
+
+StackedRows::~StackedRows()
+{
+    stacked = m_was;
+}
+
+bool StackedRows::on()
+{
+    return stacked;
+}
+
+void sized(QWidget *widget, int width)
+{
+    if (stacked)
+        widget->setMaximumWidth(width);
+    else
+        widget->setFixedWidth(width);
+}
 
 QWidget *row(const QString &label, QWidget *control, QWidget *trailing, const QString &hintText)
 {
@@ -31,27 +112,53 @@ QWidget *row(const QString &label, QWidget *control, QWidget *trailing, const QS
     grid->setContentsMargins(0, 2, 0, 2);
     grid->setHorizontalSpacing(columnGap);
     grid->setVerticalSpacing(4);
-    grid->setColumnMinimumWidth(0, labelWidth);
-    grid->setColumnStretch(1, 1);
-    // The label stands level with the control's line.
+    // The label stands level with the control's line, or above it when stacked.
     auto *title = new QLabel(label);
-    title->setFixedWidth(labelWidth);
     title->setWordWrap(true);
     title->setBuddy(control);
-    grid->addWidget(title, 0, 0, Qt::AlignVCenter | Qt::AlignLeft);
+    const int controlColumn = stacked ? 0 : 1;
+    const int controlRow = stacked ? 1 : 0;
+    if (stacked) {
+        title->setProperty("role", u"caption"_s);
+        title->setVisible(!label.isEmpty());
+        grid->setColumnStretch(0, 1);
+        grid->addWidget(title, 0, 0);
+    } else {
+        grid->setColumnMinimumWidth(0, labelWidth);
+        grid->setColumnStretch(1, 1);
+        title->setFixedWidth(labelWidth);
+        grid->addWidget(title, 0, 0, Qt::AlignVCenter | Qt::AlignLeft);
+    }
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
-    const bool fixed = control->maximumWidth() < QWIDGETSIZE_MAX;
+    // Stacked, a control bounded in width still takes the room up to its bound.
+    const bool fixed = control->maximumWidth() < QWIDGETSIZE_MAX && !stacked;
     line->addWidget(control, fixed ? 0 : 1);
     if (trailing)
         line->addWidget(trailing);
     line->addStretch(fixed ? 1 : 0);
-    grid->addLayout(line, 0, 1);
+    grid->addLayout(line, controlRow, controlColumn);
     if (!hintText.isEmpty())
-        grid->addWidget(hint(hintText, false), 1, 1);
+        grid->addWidget(hint(hintText, false), controlRow + 1, controlColumn);
     if (!label.isEmpty())
         control->setAccessibleName(label);
     return row;
+}
+
+QCheckBox *checkBox(const QString &text)
+{
+    return stacked ? new Wrapping<QCheckBox>(text) : new QCheckBox(text);
+}
+
+QRadioButton *radioButton(const QString &text)
+{
+    return stacked ? new Wrapping<QRadioButton>(text) : new QRadioButton(text);
+}
+
+void wrapTexts(QWidget *list)
+{
+    for (QLabel *label : list->findChildren<QLabel *>())
+        label->setWordWrap(true);
 }
 
 QLabel *hint(const QString &text, bool indent)
@@ -61,7 +168,7 @@ QLabel *hint(const QString &text, bool indent)
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (indent)
-        label->setContentsMargins(controlIndent, 0, 0, 0);
+        label->setContentsMargins(columnIndent(), 0, 0, 0);
     return label;
 }
 
@@ -78,7 +185,7 @@ QWidget *indented(QWidget *child, int by)
 {
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(by, 0, 0, 0);
+    layout->setContentsMargins(by < 0 ? columnIndent() : by, 0, 0, 0);
     layout->addWidget(child);
     layout->addStretch(1);
     return box;
@@ -93,7 +200,7 @@ QLineEdit *field(const QString &placeholder, bool secret, int width)
         edit->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     }
     if (width > 0)
-        edit->setFixedWidth(width);
+        sized(edit, width);
     return edit;
 }
 
@@ -173,7 +280,7 @@ QLineEdit *FormSection::text(std::function<QString &(SettingsDraft &)> value, co
 
 QCheckBox *FormSection::flag(const QString &label, std::function<bool &(SettingsDraft &)> value)
 {
-    auto *box = new QCheckBox(label);
+    QCheckBox *box = checkBox(label);
     connect(box, &QCheckBox::toggled, this, [this, value](bool on) {
         SettingsDraft draft = m_form.draft();
         if (value(draft) != on)
@@ -210,7 +317,7 @@ QLabel *FormSection::status(std::function<QString()> text)
     auto *line = new QLabel;
     line->setWordWrap(true);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    line->setContentsMargins(controlIndent, 0, 0, 0);
+    line->setContentsMargins(columnIndent(), 0, 0, 0);
     onSync([line, text = std::move(text)] {
         const QString shown = text();
         line->setText(shown);

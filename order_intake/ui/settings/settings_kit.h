@@ -27,16 +27,40 @@ namespace settings_kit {
 constexpr int labelWidth = 190;
 constexpr int columnGap = 12;
 
+// While one lives, the elements are arranged for a narrow touch page: labels
+// above their controls, nothing indented to the control column, strips of
+// controls stacked, and fixed widths only as upper bounds.
+class StackedRows
+{
+public:
+    StackedRows();
+    ~StackedRows();
+    StackedRows(const StackedRows &) = delete;
+    StackedRows &operator=(const StackedRows &) = delete;
+    static bool on();
+
+private:
+    bool m_was;
+};
+
+// At most that wide when stacked, else exactly that wide.
+void sized(QWidget *widget, int width);
+
 // A label in the label column, the control filling the rest, an optional
 // trailing control, and an optional hint under the control.
 QWidget *row(const QString &label, QWidget *control, QWidget *trailing = nullptr, const QString &hint = {});
+// A check box and a radio button whose texts wrap when stacked.
+QCheckBox *checkBox(const QString &text);
+QRadioButton *radioButton(const QString &text);
+// Lets every text in the list wrap, so that nothing makes it wider than a phone.
+void wrapTexts(QWidget *list);
 // A small muted text aligned with the controls (indented) or flush left.
 QLabel *hint(const QString &text, bool indented = true);
 // A line for an error text in the error colour of the theme the context shows;
 // it keeps its height while empty so that a dialog does not grow when it fills.
 QLabel *errorLine(const QWidget *context);
-// Indents the child, by default to the control column.
-QWidget *indented(QWidget *child, int by = labelWidth + columnGap);
+// Indents the child, by default to the control column (not when stacked).
+QWidget *indented(QWidget *child, int by = -1);
 // A text field; a secret one hides its text; 0 fills the row.
 QLineEdit *field(const QString &placeholder = {}, bool secret = false, int width = 0);
 // A button of the given kind ("filled", "text", or "" for outlined), with the

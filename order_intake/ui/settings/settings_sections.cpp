@@ -42,13 +42,15 @@ QWidget *block(QVBoxLayout *&layout)
     return box;
 }
 
-// A line of elements side by side.
+// A line of elements side by side; one above the other when stacked.
 QWidget *strip(QHBoxLayout *&layout, int spacing = 8)
 {
     auto *box = new QWidget;
     layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
+    if (StackedRows::on())
+        layout->setDirection(QBoxLayout::TopToBottom);
     return box;
 }
 
@@ -57,7 +59,7 @@ QButtonGroup *choices(QWidget *owner, QVBoxLayout *layout, const QList<std::pair
 {
     auto *group = new QButtonGroup(owner);
     for (qsizetype i = 0; i < options.size(); ++i) {
-        auto *choice = new QRadioButton(options.at(i).second);
+        QRadioButton *choice = radioButton(options.at(i).second);
         choice->setObjectName(u"choice-"_s + options.at(i).first);
         group->addButton(choice, int(i));
         layout->addWidget(choice);
@@ -84,7 +86,7 @@ void showItems(QComboBox *combo, const QList<std::pair<QString, QString>> &items
 QComboBox *dropDown(int width)
 {
     auto *combo = new QComboBox;
-    combo->setFixedWidth(width);
+    sized(combo, width);
     return combo;
 }
 
@@ -438,7 +440,7 @@ PylonSection::PylonSection(SettingsForm &form, QWidget *parent)
     add(shownWhen(hint(t(u"Η παραγγελία πηγαίνει στη βάση της Corvana για την εταιρεία σας και το Pylon τη διαβάζει μόνο του (σενάριο συνδεσιμότητας και Χρονοπρογραμματιστής). Ο πελάτης βρίσκεται από τον κωδικό του."_s)),
                   bridge));
     auto *setup = new PylonBridgeSetup(form.state());
-    setup->setFixedWidth(620);
+    sized(setup, 620);
     add(shownWhen(indented(setup), bridge));
 
     // API mode.

@@ -11,6 +11,7 @@
 #include "platform/ai/cloud_ai.h"
 #include "platform/ui/message_bar.h"
 #include "tests/order_intake/ui/screen_fixture.h"
+#include "tests/order_intake/ui/settings/check_stand_in.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/dovecot_server.h"
 #include "tests/support/http_stand_in.h"
@@ -96,6 +97,7 @@ private Q_SLOTS:
         services.secrets = m_secrets;
         services.folders = StorageFolders{m_root->path() + u"/prefs"_s, m_root->path() + u"/support"_s};
         m_state = std::make_unique<AppState>(AccountProvider(), QString(), std::move(services));
+        m_state->desktop = true;
         syncAwait(m_state->storage.init());
         m_state->settings.relayUrl = u"http://127.0.0.1:1"_s;
         m_state->settings.imapHost = u"127.0.0.1"_s;
@@ -215,18 +217,8 @@ private Q_SLOTS:
             d.imap.user = u"alice"_s;
             d.imap.password = u"secret"_s;
         }) << u"✔ Η σύνδεση πέτυχε: 1 φάκελοι."_s;
-        QTest::newRow("relay") << u"relay-check"_s << Edit([](SettingsDraft &) {})
-                               << u"✔ Η υπηρεσία απαντά. Πατήστε «Αποθήκευση»."_s;
-        QTest::newRow("AI key") << u"ai-check-key"_s << Edit([](SettingsDraft &d) { d.aiKey = u"key-1"_s; })
-                                << u"✔ Σωστό κλειδί. Μοντέλο: "_s + platform::ai::claudeModel() + u"."_s;
-        QTest::newRow("local AI") << u"ai-check-local"_s << Edit([](SettingsDraft &d) { d.localAi = true; })
-                                  << u"✔ Το τοπικό AI είναι έτοιμο: qwen2.5vl:7b για φωτογραφίες, qwen3:8b για τον βοηθό."_s;
-        QTest::newRow("Pylon") << u"pylon-check"_s << Edit([](SettingsDraft &d) {
-            d.pylon[u"pylon_apicode"_s] = u"code"_s;
-            d.pylon[u"pylon_db"_s] = u"DB"_s;
-            d.pylon[u"pylon_user"_s] = u"api"_s;
-            d.pylonPassword = u"pw"_s;
-        }) << u"✔ Η σύνδεση με το Pylon πέτυχε."_s;
+        for (const check_stand_in::Check &check : check_stand_in::checks())
+            QTest::newRow(check.name) << check.button << Edit(check.edit) << check.shown;
     }
 
     void eachCheckButtonShowsItsResult()
@@ -234,19 +226,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(Edit, edit);
         QFETCH(QString, shown);
-        HttpStandIn server;
-        server.on("GET", "/poll", HttpStandIn::Reply::json(QJsonDocument(QJsonObject{{u"messages"_s, QJsonArray{}}})));
-        server.on("GET", "/v1/models", HttpStandIn::Reply::json(QJsonDocument(QJsonObject{{u"data"_s, QJsonArray{}}})));
-        server.on("GET", "/api/tags",
-                  HttpStandIn::Reply::json(QJsonDocument(QJsonObject{
-                      {u"models"_s, QJsonArray{QJsonObject{{u"name"_s, u"qwen3:8b"_s}},
-                                               QJsonObject{{u"name"_s, u"qwen2.5vl:7b"_s}}}}})));
-        server.on("POST", "/exesjson/elogin",
-                  HttpStandIn::Reply::json(QJsonDocument(QJsonObject{{u"cookie"_s, u"c"_s}})));
-        m_state->settings.relayUrl = server.url().toString();
-        m_state->settings.pylon = {{u"pylon_url"_s, server.url().toString()}};
-        m_state->aiAddresses.cloud.anthropic = server.url();
-        m_state->aiAddresses.local = server.url();
+        const check_stand_in::CheckServer server(*m_state);
         std::optional<QCoro::Task<>> running;
         DesktopSettings *dialog = open(std::nullopt, running);
         QVERIFY(dialog);
@@ -254,14 +234,7 @@ private Q_SLOTS:
         auto *check = child<QPushButton>(*dialog, button);
         QVERIFY(check->isVisibleTo(dialog));
         QTest::mouseClick(check, Qt::LeftButton);
-        const auto shows = [dialog, &shown] {
-            for (const QLabel *label : dialog->findChildren<QLabel *>()) {
-                if (label->text() == shown && label->isVisibleTo(dialog))
-                    return true;
-            }
-            return false;
-        };
-        QTRY_VERIFY2(shows(), qPrintable(shown));
+        QTRY_VERIFY2(check_stand_in::shows(dialog, shown), qPrintable(shown));
         QVERIFY(check->isEnabled());
         dialog->reject();
         QTRY_VERIFY(running->isReady());
