@@ -72,13 +72,17 @@ private:
     template<typename T = QWidget>
     T *child(const QString &name) const
     {
-        // The one on the top page, where pages below hold their own.
+        // The one on the top page, where pages below hold their own; a page
+        // that is still opening on a loaded machine is waited for.
         T *found = nullptr;
-        for (T *candidate : m_window->findChildren<T *>(name)) {
-            if (candidate->isVisibleTo(m_window.get()))
-                found = candidate;
-        }
-        if (!found)
+        const auto shown = [&] {
+            for (T *candidate : m_window->findChildren<T *>(name)) {
+                if (candidate->isVisibleTo(m_window.get()))
+                    found = candidate;
+            }
+            return found != nullptr;
+        };
+        if (!QTest::qWaitFor(shown, 10000))
             qFatal("no %s", qPrintable(name));
         return found;
     }
