@@ -91,7 +91,7 @@ protected:
 
     void stopPage()
     {
-        m_window.reset();
+        screen_fixture::closeWindow(m_window);
         m_state.reset();
     }
 

@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QEventLoop>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -39,6 +41,16 @@ inline std::unique_ptr<QWidget> themedWindow(QSize size, order_intake::Brightnes
 }
 
 // A page stack filling the window, holding one blank page to place screens on.
+// Closes the window; dialogs and pages that closed with it hand their waiters
+// back through the event loop, which runs once more for them.
+inline void closeWindow(std::unique_ptr<QWidget> &window)
+{
+    window.reset();
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 inline std::pair<platform::ui::PageStack *, QWidget *> stackedHome(QWidget *window)
 {
     auto *layout = new QVBoxLayout(window);

@@ -209,9 +209,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_window.reset();
-        // Dialogs that closed with the window hand their waiters back through the event loop.
-        QTest::qWait(10);
+        screen_fixture::closeWindow(m_window);
         m_state.reset();
         for (const Screen screen : {Screen::statistics, Screen::help, Screen::assistant, Screen::transferCode})
             ScreenRegistry::instance().remove(screen);

@@ -133,7 +133,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_window.reset();
+        screen_fixture::closeWindow(m_window);
         m_state.reset();
     }
 

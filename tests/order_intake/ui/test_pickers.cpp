@@ -128,7 +128,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_window.reset();
+        screen_fixture::closeWindow(m_window);
         m_state.reset();
     }
 
@@ -354,7 +354,7 @@ private Q_SLOTS:
         ItemPtr chosen = std::make_shared<Item>();
         capture(ItemPicker::pick(m_home, catalogSearch(testCatalog()), QString()), chosen, done);
         QVERIFY(openPage<ItemPicker>());
-        m_window.reset();
+        screen_fixture::closeWindow(m_window);
         QTRY_VERIFY(done);
         QVERIFY(!chosen);
     }

@@ -46,7 +46,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        m_window.reset();
+        screen_fixture::closeWindow(m_window);
         OrderI18n::use(u"el");
     }
 

@@ -95,7 +95,7 @@ private Q_SLOTS:
     void cleanup()
     {
         OrderI18n::use(u"el");
-        m_window.reset();
+        screen_fixture::closeWindow(m_window);
         m_model.reset();
         m_server.reset();
     }

@@ -148,7 +148,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // Closing the pages ends the task that opened them.
-        m_window.reset();
+        screen_fixture::closeWindow(m_window);
         m_running.reset();
         m_state.reset();
     }
