@@ -4,6 +4,7 @@
 #include "order_intake/ui/assistant/ai_log_page.h"
 #include "order_intake/ui/assistant/assistant_page.h"
 #include "order_intake/ui/help/help_page.h"
+#include "order_intake/ui/home/home_page.h"
 #include "order_intake/ui/screens.h"
 #include "order_intake/ui/settings/desktop_settings.h"
 #include "order_intake/ui/settings/settings_page.h"
@@ -64,21 +65,21 @@ QCoro::Task<QVariant> openAssistant(ScreenRequest request)
     co_return QVariant();
 }
 
-QCoro::Task<QVariant> openAiLog(ScreenRequest request)
+// A full page over the state.
+template<typename StatePage>
+QCoro::Task<QVariant> openStatePage(ScreenRequest request)
 {
-    QVariant result = co_await openFullPage(request.context, new AiLogPage(*request.state));
+    QVariant result = co_await openFullPage(request.context, new StatePage(*request.state));
     co_return result;
 }
 
-// Narrower windows take the touch layouts, whose settings are a page.
-constexpr int desktopFrom = 900;
-
 // The settings dialog at the asked section on the desktop with a wide enough
-// window; elsewhere the settings page.
+// window; elsewhere, as in the touch layouts, the settings page.
 QCoro::Task<QVariant> openSettings(ScreenRequest request)
 {
-    if (!request.state->desktop || !request.context || request.context->window()->width() < desktopFrom) {
-        QVariant result = co_await openFullPage(request.context, new SettingsPage(*request.state));
+    if (!request.state->desktop || !request.context
+        || request.context->window()->width() < HomePage::tabletWidth) {
+        QVariant result = co_await openStatePage<SettingsPage>(std::move(request));
         co_return result;
     }
     std::optional<QString> section;
@@ -86,18 +87,6 @@ QCoro::Task<QVariant> openSettings(ScreenRequest request)
         section = request.argument;
     co_await showDesktopSettings(request.context, *request.state, section);
     co_return QVariant();
-}
-
-QCoro::Task<QVariant> openStatistics(ScreenRequest request)
-{
-    QVariant result = co_await openFullPage(request.context, new StatsPage(*request.state));
-    co_return result;
-}
-
-QCoro::Task<QVariant> openPickingList(ScreenRequest request)
-{
-    QVariant result = co_await openFullPage(request.context, new PickingPage(*request.state));
-    co_return result;
 }
 
 QCoro::Task<QVariant> openCustomerHistory(ScreenRequest request)
@@ -135,15 +124,15 @@ QCoro::Task<QVariant> openUpdateCheck(ScreenRequest request)
 void registerOrderScreens(ScreenRegistry &registry)
 {
     registry.add(Screen::settings, openSettings);
-    registry.add(Screen::statistics, openStatistics);
-    registry.add(Screen::pickingList, openPickingList);
+    registry.add(Screen::statistics, openStatePage<StatsPage>);
+    registry.add(Screen::pickingList, openStatePage<PickingPage>);
     registry.add(Screen::customerHistory, openCustomerHistory);
     registry.add(Screen::transferCode, openTransferCode);
     registry.add(Screen::update, openUpdate);
     registry.add(Screen::updateCheck, openUpdateCheck);
     registry.add(Screen::help, openHelp);
     registry.add(Screen::assistant, openAssistant);
-    registry.add(Screen::aiLog, openAiLog);
+    registry.add(Screen::aiLog, openStatePage<AiLogPage>);
 }
 
 } // namespace order_intake
