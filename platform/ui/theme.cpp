@@ -69,9 +69,10 @@ QPalette Theme::palette() const
     return p;
 }
 
-// Selectors the screens use: QPushButton with kind "filled" or "text" (else
-// outlined), QFrame with card or divider true, QLabel with role "title",
-// "subtitle" or "caption", QLineEdit with flat true (no border, in a title bar).
+// Selectors the screens use: QPushButton with kind "filled", "tonal" or "text"
+// (else outlined), QFrame with card or divider true, QLabel with role "title",
+// "subtitle", "heading" (a section's, in the primary colour) or "caption",
+// QLineEdit with flat true (no border, in a title bar).
 QString Theme::styleSheet() const
 {
     const Scheme &s = scheme;
@@ -93,6 +94,7 @@ QString Theme::styleSheet() const
     sheet += u"QLabel[role=\"title\"] { font-size: 22px; font-weight: 700; color: %1; }\n"_s.arg(css(s.onSurface));
     sheet += u"QLabel[role=\"subtitle\"] { font-size: 16px; font-weight: 600; color: %1; }\n"_s.arg(css(s.onSurface));
     sheet += u"QLabel[role=\"caption\"] { font-size: 12px; color: %1; }\n"_s.arg(css(s.onSurfaceVariant));
+    sheet += u"QLabel[role=\"heading\"] { font-size: 14px; font-weight: 600; color: %1; }\n"_s.arg(css(s.primary));
     sheet += u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; "
              u"padding: 9px 18px; font-weight: 600; }\n"_s.arg(css(panel), css(s.primary), css(s.outlineVariant),
                                                             QString::number(radius.button));
@@ -107,6 +109,10 @@ QString Theme::styleSheet() const
         css(s.primaryContainer));
     sheet += u"QPushButton[kind=\"filled\"]:disabled { background: %1; color: %2; }\n"_s.arg(
         css(withAlpha(s.onSurface, 0.12)), css(withAlpha(s.onSurface, 0.38)));
+    sheet += u"QPushButton[kind=\"tonal\"] { background: %1; color: %2; border: none; padding: 10px 18px; }\n"_s.arg(
+        css(s.secondaryContainer), css(s.onSecondaryContainer));
+    sheet += u"QPushButton[kind=\"tonal\"]:hover { background: %1; }\n"_s.arg(css(s.secondaryContainer.darker(106)));
+    sheet += u"QPushButton[kind=\"tonal\"]:focus { border: 2px solid %1; padding: 8px 16px; }\n"_s.arg(css(s.primary));
     // A part of a two-part switch, on.
     sheet += u"QPushButton[kind=\"segment\"]:checked { background: %1; color: %2; }\n"_s.arg(
         css(s.secondaryContainer), css(s.onSecondaryContainer));

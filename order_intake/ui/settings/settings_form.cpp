@@ -211,6 +211,20 @@ QStringList sharedDomainsOf(const QString &text)
     return domains;
 }
 
+const QList<int> &mailDayChoices()
+{
+    static const QList<int> choices = {1, 2, 3, 5, 7, 14, 30};
+    return choices;
+}
+
+void applyBasics(const BasicTexts &texts, Settings &settings)
+{
+    settings.officeEmail = texts.officeEmail.trimmed();
+    settings.salesName = texts.salesName.trimmed();
+    settings.sharedDomains = sharedDomainsOf(texts.sharedDomains);
+    settings.companyName = texts.companyName.trimmed();
+}
+
 PylonSettings pylonOf(const SettingsDraft &draft)
 {
     PylonSettings pylon;
@@ -252,7 +266,6 @@ Settings applyDraft(const SettingsDraft &draft, Settings settings, const QString
     settings.mail2Port = imapPort(draft.imap2.port).value_or(settings.mail2Port);
     settings.mail2User = draft.imap2.user.trimmed();
     settings.mail2Folder = draft.imap2.folder;
-    settings.sharedDomains = sharedDomainsOf(draft.sharedDomains);
     settings.days = draft.days;
     settings.markRead = draft.markRead;
     settings.relayUrl = draft.relayUrl.trimmed();
@@ -267,10 +280,8 @@ Settings applyDraft(const SettingsDraft &draft, Settings settings, const QString
     settings.pylon = pylonOf(draft);
     settings.excelFormat = draft.excelFormat;
     settings.excelColumns = draft.excelColumns;
-    settings.officeEmail = draft.officeEmail.trimmed();
-    settings.salesName = draft.salesName.trimmed();
+    applyBasics({draft.officeEmail, draft.salesName, draft.sharedDomains, draft.companyName}, settings);
     settings.autoSend = draft.autoSend;
-    settings.companyName = draft.companyName.trimmed();
     settings.logoWatermark = draft.logoWatermark;
     if (draft.msFoldersLoaded) {
         settings.msFolderId = draft.msFolderId;
@@ -588,19 +599,22 @@ QCoro::Task<> SettingsForm::removeErpFile(ErpFile kind)
     co_await runShown(remove);
 }
 
+QCoro::Task<> setLogoFrom(AppState &state, std::optional<QString> path)
+{
+    std::optional<QByteArray> bytes;
+    if (path) {
+        auto reading = platform::offThread([file = *path] { return platform::io_files::read(file); });
+        bytes = (co_await reading).take();
+        if (!bytes)
+            throw platform::AppError(order_intake::trf(u"Το αρχείο δεν βρέθηκε: {0}"_s, {*path}));
+    }
+    co_await state.setLogo(bytes);
+}
+
 QCoro::Task<> SettingsForm::setLogo(std::optional<QString> path)
 {
     AppState &state = m_state;
-    const auto change = [&state, path]() -> QCoro::Task<> {
-        std::optional<QByteArray> bytes;
-        if (path) {
-            auto reading = platform::offThread([file = *path] { return platform::io_files::read(file); });
-            bytes = (co_await reading).take();
-            if (!bytes)
-                throw platform::AppError(order_intake::trf(u"Το αρχείο δεν βρέθηκε: {0}"_s, {*path}));
-        }
-        co_await state.setLogo(bytes);
-    };
+    const auto change = [&state, path]() -> QCoro::Task<> { co_await setLogoFrom(state, path); };
     co_await runShown(change);
 }
 

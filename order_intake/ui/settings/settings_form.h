@@ -115,6 +115,19 @@ QString draftProblem(const SettingsDraft &draft);
 // The shared domains of the text: split at commas, trimmed, lower-cased,
 // without the first "@", empty pieces dropped.
 QStringList sharedDomainsOf(const QString &text);
+// The numbers of days of mail the list can cover.
+const QList<int> &mailDayChoices();
+
+// The office and company texts as typed.
+struct BasicTexts
+{
+    QString officeEmail;
+    QString salesName;
+    QString sharedDomains; // comma-separated
+    QString companyName;
+};
+// Stores the texts into the settings: trimmed, the domains by sharedDomainsOf.
+void applyBasics(const BasicTexts &texts, Settings &settings);
 // The Pylon settings of the draft: every key trimmed, then the mode and the unit.
 PylonSettings pylonOf(const SettingsDraft &draft);
 // Saving the draft over the settings must connect the mail again: the mailbox,
@@ -124,6 +137,9 @@ bool needsReconnect(const SettingsDraft &draft, const Settings &settings);
 // An export folder left at the folder in effect (exportDir) while outDir is
 // empty stays empty, so that the default folder keeps applying.
 Settings applyDraft(const SettingsDraft &draft, Settings settings, const QString &exportDir);
+
+// Makes the picture at the path the logo, or removes the logo for none.
+QCoro::Task<> setLogoFrom(AppState &state, std::optional<QString> path);
 
 // The file name of an exported customer configuration: the trimmed name with
 // each of \ / : * ? " < > | replaced by "_", then "-ρυθμίσεις.json".

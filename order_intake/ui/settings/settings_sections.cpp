@@ -178,10 +178,9 @@ MailSection::MailSection(SettingsForm &form, QWidget *parent)
     add(row(t(u"Εσωτερικά email"_s), text([](SettingsDraft &d) -> QString & { return d.sharedDomains; }), nullptr,
             t(u"Domains που στέλνουν για πολλούς πελάτες (πωλητές, αποθήκη), χωρισμένα με κόμμα, π.χ. etaireia.gr, apothiki-etaireias.gr. Από αυτά δεν «μαθαίνει» πελάτη ανά email."_s)));
 
-    static const QList<int> dayChoices = {1, 2, 3, 5, 7, 14, 30};
     QComboBox *days = dropDown(110);
     days->setObjectName(u"days"_s);
-    for (const int value : dayChoices)
+    for (const int value : mailDayChoices())
         days->addItem(QString::number(value), value);
     connect(days, &QComboBox::activated, this, [this, days](int index) {
         const int value = days->itemData(index).toInt();

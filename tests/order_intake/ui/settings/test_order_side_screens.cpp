@@ -17,7 +17,6 @@
 #include "platform/ui/message_bar.h"
 #include "platform/ui/page_stack.h"
 #include "platform/xlsx/xlsx_reader.h"
-#include "platform/xlsx/xlsx_writer.h"
 #include "tests/order_intake/app/account_fixture.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
@@ -27,6 +26,7 @@
 #include "tests/support/ed25519_signer.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/test_main.h"
+#include "tests/support/workbook_of.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
@@ -48,6 +48,7 @@ using namespace Qt::StringLiterals;
 using namespace order_intake;
 using test_support::HttpStandIn;
 using test_support::syncAwait;
+using test_support::workbookOf;
 
 namespace {
 
@@ -80,15 +81,6 @@ QCoro::Task<> capture(QCoro::Task<std::optional<QString>> task, std::shared_ptr<
         outcome->failure = error.message();
     }
     outcome->done = true;
-}
-
-// A workbook of one sheet with the header row and the rows.
-QByteArray book(const QStringList &headers, const QList<QStringList> &rows)
-{
-    QList<QList<platform::CellValue>> cells;
-    for (const QStringList &row : rows)
-        cells.append(QList<platform::CellValue>(row.cbegin(), row.cend()));
-    return platform::buildTableXlsx(u"Φύλλο1"_s, headers, cells);
 }
 
 QCoro::Task<> keep(QCoro::Task<> task, std::shared_ptr<bool> done)
@@ -278,10 +270,10 @@ private Q_SLOTS:
 
     void anImportedItemsFileShowsAtOnce()
     {
-        const QString items = write(u"items.xlsx"_s, book({u"Κωδικός"_s, u"Περιγραφή"_s, u"Τεμ/Κιβώτιο"_s},
+        const QString items = write(u"items.xlsx"_s, workbookOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Τεμ/Κιβώτιο"_s},
                                                          {{u"A1"_s, u"Νερό"_s, u"24"_s}, {u"A2"_s, u"Σόδα"_s, QString()}}));
         syncAwait(m_state->importFile(ErpFile::boxes, u"boxes.xlsx"_s,
-                                      book({u"Κωδικός"_s, u"Τεμ/Κιβώτιο"_s}, {{u"A2"_s, u"6"_s}})));
+                                      workbookOf({u"Κωδικός"_s, u"Τεμ/Κιβώτιο"_s}, {{u"A2"_s, u"6"_s}})));
         std::optional<QCoro::Task<>> running;
         openSettings(running);
         QVERIFY(!child(u"file-remove-customers"_s)->isVisibleTo(m_window.get()));
@@ -300,7 +292,7 @@ private Q_SLOTS:
     void theCustomersFileCanBeRemoved()
     {
         syncAwait(m_state->importFile(ErpFile::customers, u"pelates.xlsx"_s,
-                                      book({u"Κωδικός"_s, u"Επωνυμία"_s}, {{u"1"_s, u"Α"_s}})));
+                                      workbookOf({u"Κωδικός"_s, u"Επωνυμία"_s}, {{u"1"_s, u"Α"_s}})));
         std::optional<QCoro::Task<>> running;
         openSettings(running);
         QCOMPARE(child<QLabel>(u"file-customers"_s)->toolTip(), u"pelates.xlsx"_s);

@@ -9,8 +9,11 @@
 #include "order_intake/ui/settings/desktop_settings.h"
 #include "order_intake/ui/settings/settings_form.h"
 #include "order_intake/ui/settings/settings_page.h"
-#include "platform/ui/list_entry.h"
+#include "order_intake/ui/settings/settings_tile.h"
+#include "order_intake/ui/settings/system_dialogs.h"
+#include "platform/ui/durations.h"
 #include "platform/ui/message_bar.h"
+#include "platform/ui/overlay.h"
 #include "platform/ui/page_stack.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
@@ -18,10 +21,14 @@
 #include "tests/order_intake/ui/settings/check_stand_in.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/file_search.h"
+#include "tests/support/png_of.h"
 #include "tests/support/test_main.h"
+#include "tests/support/workbook_of.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,13 +42,20 @@
 using namespace Qt::StringLiterals;
 using namespace order_intake;
 using test_support::syncAwait;
+using test_support::workbookOf;
 using Edit = std::function<void(Settings &)>;
 using DraftEdit = std::function<void(SettingsDraft &)>;
 using Saved = std::function<bool(AppState &)>;
+using Holds = std::function<bool(const Settings &)>;
+
+class SettingsPageTest;
+using Act = std::function<void(SettingsPageTest &)>;
 
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(Saved)
 Q_DECLARE_METATYPE(DraftEdit)
+Q_DECLARE_METATYPE(Holds)
+Q_DECLARE_METATYPE(Act)
 
 namespace {
 
@@ -68,16 +82,20 @@ private:
     platform::ui::PageStack *m_stack = nullptr;
     QWidget *m_home = nullptr;
     std::optional<QCoro::Task<QVariant>> m_running;
+    SystemDialogs m_systemDialogs;
+    QStringList m_fileAnswers; // what the file chooser gives, in turn
 
     template<typename T = QWidget>
-    T *child(const QString &name) const
+    T *child(const QString &name, bool visible = true) const
     {
         // The one on the top page, where pages below hold their own; a page
-        // that is still opening on a loaded machine is waited for.
+        // that is still opening on a loaded machine is waited for. A hidden
+        // one is looked for on the top page only.
         T *found = nullptr;
         const auto shown = [&] {
-            for (T *candidate : m_window->findChildren<T *>(name)) {
-                if (candidate->isVisibleTo(m_window.get()))
+            const QWidget *within = visible ? m_window.get() : m_stack->currentWidget();
+            for (T *candidate : within->findChildren<T *>(name)) {
+                if (!visible || candidate->isVisibleTo(m_window.get()))
                     found = candidate;
             }
             return found != nullptr;
@@ -94,6 +112,21 @@ private:
         QLineEdit *edit = child<QLineEdit>(name);
         edit->clear();
         QTest::keyClicks(edit, text);
+    }
+
+    void submit(const QString &name, const QString &text)
+    {
+        type(name, text);
+        QTest::keyClick(child<QLineEdit>(name), Qt::Key_Return);
+    }
+
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        const QString path = m_root->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
     }
 
     template<typename T>
@@ -129,11 +162,23 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { screen_fixture::setUp(); }
+    void initTestCase()
+    {
+        screen_fixture::setUp();
+        // Messages stay long enough to be read.
+        platform::ui::Durations::setScale(1);
+        m_systemDialogs = systemDialogs();
+        systemDialogs().openFile = [this](QWidget *, const QString &, const QString &) {
+            return m_fileAnswers.isEmpty() ? QString() : m_fileAnswers.takeFirst();
+        };
+    }
+
+    void cleanupTestCase() { systemDialogs() = m_systemDialogs; }
 
     void init()
     {
         OrderI18n::use(u"el");
+        m_fileAnswers.clear();
         m_root = std::make_unique<QTemporaryDir>();
         m_desktop = std::make_shared<RecordingDesktop>();
         m_state = orderState(m_root->path(), std::make_shared<FakeMailSource>(), m_desktop);
@@ -182,22 +227,23 @@ private Q_SLOTS:
         QTRY_VERIFY(m_running->isReady());
     }
 
-    void theEntriesTellTheLiveSettings_data()
+    void theRowsTellTheLiveSettings_data()
     {
         QTest::addColumn<Edit>("edit");
-        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("subtitle");
-        QTest::newRow("no mailbox; a second one without user") << Edit([](Settings &s) {
-            s.mailKind = u"none"_s;
+        QTest::newRow("no mailbox") << Edit([](Settings &s) { s.mailKind = u"none"_s; }) << u"open-mail"_s
+                                    << u"Δεν έχει οριστεί"_s << u"Outlook.com, Microsoft 365, Gmail ή άλλο email"_s;
+        QTest::newRow("a second mailbox on without user") << Edit([](Settings &s) {
             s.mail2 = true;
-        }) << u"open-mail"_s << u"Δεν έχει οριστεί"_s
-           << u"Δεύτερο email ταυτόχρονα: Π.χ. και το Gmail μαζί με το email της εταιρείας"_s;
+            s.mail2Folder = u"INBOX"_s;
+        }) << u"open-mail2"_s << u"Δεύτερο email ταυτόχρονα"_s << u"Π.χ. και το Gmail μαζί με το email της εταιρείας"_s;
         QTest::newRow("a second mailbox") << Edit([](Settings &s) {
             s.mail2 = true;
             s.mail2User = u"b@example.gr"_s;
             s.mail2Folder = u"INBOX"_s;
-        }) << u"open-mail"_s << u"Δεν έχει οριστεί"_s << u"Δεύτερο email ταυτόχρονα: b@example.gr · INBOX"_s;
+        }) << u"open-mail2"_s << u"Δεύτερο email ταυτόχρονα"_s << u"b@example.gr · INBOX"_s;
         QTest::newRow("a relay") << Edit([](Settings &s) { s.relayUrl = u"https://relay.example"_s; })
                                  << u"open-relay"_s << u"Παραγγελίες από Viber / WhatsApp"_s << u"Συνδεδεμένο"_s;
         QTest::newRow("photos only") << Edit([](Settings &s) {
@@ -212,19 +258,220 @@ private Q_SLOTS:
         QTest::newRow("Pylon not complete") << Edit([](Settings &s) { s.pylon = {}; }) << u"open-pylon"_s
                                             << u"Σύνδεση με Pylon (προαιρετικό)"_s
                                             << u"Η παραγγελία μπαίνει κατευθείαν στο ERP, χωρίς Excel (Connectivity API)."_s;
+        QTest::newRow("no items file") << Edit([](Settings &) {}) << u"file-items"_s << u"Είδη *"_s
+                                       << u"Ένα Excel με όλα: Κωδικός, Όνομα/Περιγραφή, Τεμ/Κιβώτιο"_s;
+        QTest::newRow("an items file without its count") << Edit([](Settings &s) {
+            s.fileNames = {{u"items"_s, u"eidi.xlsx"_s}};
+        }) << u"file-items"_s << u"Είδη *"_s << u"eidi.xlsx · 0"_s;
+        QTest::newRow("a customers file") << Edit([](Settings &s) {
+            s.fileNames = {{u"customers"_s, u"pelates.xlsx"_s}};
+            s.fileCounts = {{u"customers"_s, 312}};
+        }) << u"file-customers"_s << u"Πελάτες"_s << u"pelates.xlsx · 312"_s;
+        QTest::newRow("no customers file") << Edit([](Settings &) {}) << u"file-customers"_s << u"Πελάτες"_s
+                                           << u"Προαιρετικό: Κωδικός, Επωνυμία, Email, ΑΦΜ"_s;
     }
 
-    void theEntriesTellTheLiveSettings()
+    void theRowsTellTheLiveSettings()
     {
         QFETCH(Edit, edit);
-        QFETCH(QString, entry);
+        QFETCH(QString, row);
         QFETCH(QString, title);
         QFETCH(QString, subtitle);
         edit(m_state->settings);
         openPage(phone);
-        auto *shown = child<platform::ui::ListEntry>(entry);
+        auto *shown = child<SettingsTile>(row);
         QCOMPARE(shown->text(), title);
         QCOMPARE(shown->subtitle(), subtitle);
+        // Only a stored customers file can be removed; the items file never.
+        QCOMPARE(child<QWidget>(u"settings-list"_s)->findChildren<QWidget *>(u"file-remove-items"_s).size(), 0);
+        QCOMPARE(child<QWidget>(u"file-remove-customers"_s, false)->isVisibleTo(m_window.get()),
+                 m_state->settings.fileNames.contains(u"customers"_s));
+    }
+
+    void theVersionRowNamesTheAccountOnlyWhileSignedIn_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed in") << true;
+        QTest::newRow("nobody") << false;
+    }
+
+    void theVersionRowNamesTheAccountOnlyWhileSignedIn()
+    {
+        QFETCH(bool, signedIn);
+        if (signedIn) {
+            AccountSession session;
+            session.email = u"owner@example.gr"_s;
+            m_state->session = session;
+        }
+        openPage(tablet);
+        auto *version = child<SettingsTile>(u"version"_s);
+        QCOMPARE(version->text(), u"Tallibo "_s + QString(appVersion));
+        const QStringList lines = version->subtitle().split(u'\n');
+        QCOMPARE(lines.first() == u"Λογαριασμός Corvana: owner@example.gr"_s, signedIn);
+        QCOMPARE(lines.size(), signedIn ? 2 : 1);
+        QVERIFY(lines.last().contains(u'@'));
+    }
+
+    void theRowsFollowTheState()
+    {
+        openPage(tablet);
+        QCOMPARE(child<SettingsTile>(u"not-items"_s)->subtitle(),
+                 u"0 γραμμές email που σημαδέψατε «Δεν είναι είδος»"_s);
+        // Changed elsewhere (a sub-page, an import, the not-item marks): shown at once.
+        m_state->settings.relayUrl = u"https://relay.example"_s;
+        m_state->settings.days = 4;
+        m_state->settings.markRead = true;
+        m_state->touch(AppState::Area::settings);
+        QCOMPARE(child<SettingsTile>(u"open-relay"_s)->subtitle(), u"Συνδεδεμένο"_s);
+        QVERIFY(child<QCheckBox>(u"mark-read"_s)->isChecked());
+        // A number of days outside the choices selects none.
+        QCOMPARE(child<QComboBox>(u"days"_s)->currentIndex(), -1);
+        syncAwait(m_state->setNotItem(u"Καλημέρα σας"_s, true));
+        QTRY_COMPARE(child<SettingsTile>(u"not-items"_s)->subtitle(),
+                     u"1 γραμμές email που σημαδέψατε «Δεν είναι είδος»"_s);
+    }
+
+    void eachChangeIsWrittenToTheSettingsAtOnce_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<Act>("act");
+        QTest::addColumn<Holds>("holds");
+        QTest::newRow("mark read, phone") << phone << Act([](SettingsPageTest &t) { t.click(u"mark-read"_s); })
+                                          << Holds([](const Settings &s) { return s.markRead; });
+        QTest::newRow("automatic sending by its row, tablet")
+            << tablet << Act([](SettingsPageTest &t) {
+                   QTest::mouseClick(t.child<QWidget>(u"auto-send"_s)->parentWidget(), Qt::LeftButton, {}, QPoint(20, 20));
+               }) << Holds([](const Settings &s) { return s.autoSend; });
+        QTest::newRow("no faint logo, phone") << phone << Act([](SettingsPageTest &t) { t.click(u"logo-watermark"_s); })
+                                              << Holds([](const Settings &s) { return !s.logoWatermark; });
+        QTest::newRow("the Excel layout, tablet") << tablet << Act([](SettingsPageTest &t) { t.click(u"excel-softone"_s); })
+                                                  << Holds([](const Settings &s) { return s.excelFormat == u"softone"_s; });
+        QTest::newRow("sales name on Enter, phone") << phone << Act([](SettingsPageTest &t) { t.submit(u"sales-name"_s, u"  Nikos "_s); })
+                                                    << Holds([](const Settings &s) { return s.salesName == u"Nikos"_s; });
+        QTest::newRow("office on Enter, tablet")
+            << tablet << Act([](SettingsPageTest &t) { t.submit(u"office-email"_s, u" office@example.gr"_s); })
+            << Holds([](const Settings &s) { return s.officeEmail == u"office@example.gr"_s; });
+        QTest::newRow("shared domains, phone")
+            << phone << Act([](SettingsPageTest &t) { t.submit(u"shared-domains"_s, u" @Etaireia.GR , ,  apothiki.gr "_s); })
+            << Holds([](const Settings &s) { return s.sharedDomains == QStringList{u"etaireia.gr"_s, u"apothiki.gr"_s}; });
+        QTest::newRow("company name left by going back, tablet")
+            << tablet << Act([](SettingsPageTest &t) {
+                   t.type(u"company-name"_s, u" Kava "_s);
+                   t.click(u"close"_s);
+                   QTRY_VERIFY(t.m_running->isReady());
+               }) << Holds([](const Settings &s) { return s.companyName == u"Kava"_s; });
+    }
+
+    void eachChangeIsWrittenToTheSettingsAtOnce()
+    {
+        QFETCH(QSize, size);
+        QFETCH(Act, act);
+        QFETCH(Holds, holds);
+        openPage(size);
+        act(*this);
+        QVERIFY(holds(m_state->settings));
+        // Written to the stored settings, not only kept in memory.
+        QTRY_VERIFY(holds(Settings::fromJson(syncAwait(m_state->storage.readJson(u"settings"_s)))));
+    }
+
+    void fourteenDaysRefreshTheMailAtOnce_data() { addSizes(); }
+
+    void fourteenDaysRefreshTheMailAtOnce()
+    {
+        QFETCH(QSize, size);
+        m_state->lastRefresh.reset();
+        openPage(size);
+        auto *days = child<QComboBox>(u"days"_s);
+        Q_EMIT days->activated(days->findData(14));
+        QCOMPARE(m_state->settings.days, 14);
+        QTRY_VERIFY(m_state->lastRefresh.has_value());
+        QCOMPARE(Settings::fromJson(syncAwait(m_state->storage.readJson(u"settings"_s))).days, 14);
+    }
+
+    void anErpFileIsPickedImportedOrRefused_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("items, phone") << phone << u"items"_s
+                                      << workbookOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Τεμ/Κιβώτιο"_s},
+                                                    {{u"A1"_s, u"Νερό"_s, u"24"_s}, {u"A2"_s, u"Σόδα"_s, QString()}})
+                                      << u"Είδη: "_s;
+        QTest::newRow("customers, tablet") << tablet << u"customers"_s
+                                           << workbookOf({u"Κωδικός"_s, u"Επωνυμία"_s}, {{u"1"_s, u"Α"_s}})
+                                           << u"Πελάτες: "_s;
+        QTest::newRow("not a workbook, phone") << phone << u"items"_s << QByteArray("not a workbook")
+                                               << u"Το αρχείο δεν διαβάστηκε:\n\n"_s;
+        QTest::newRow("cancelled, tablet") << tablet << u"customers"_s << QByteArray() << QString();
+    }
+
+    void anErpFileIsPickedImportedOrRefused()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        if (!bytes.isEmpty())
+            m_fileAnswers = {write(kind + u".xlsx"_s, bytes)};
+        openPage(size);
+        click(u"file-pick-"_s + kind);
+        const bool imports = shown.endsWith(u": "_s);
+        if (imports) {
+            QTRY_VERIFY(platform::ui::MessageBar::current(top<SettingsPage>()));
+            QVERIFY(platform::ui::MessageBar::current(top<SettingsPage>())->text().startsWith(shown));
+            QCOMPARE(m_state->settings.fileNames.value(kind), kind + u".xlsx"_s);
+            QCOMPARE(child<SettingsTile>(u"file-"_s + kind)->subtitle(),
+                     kind + u".xlsx · "_s + QString::number(m_state->settings.fileCounts.value(kind)));
+        } else if (!shown.isEmpty()) {
+            auto *dialog = child<platform::ui::Dialog>(QString());
+            QCOMPARE(dialog->titleLabel()->text(), u"Είδη"_s);
+            bool told = false;
+            for (const QLabel *label : dialog->findChildren<QLabel *>())
+                told = told || label->text().startsWith(shown);
+            QVERIFY(told);
+        } else {
+            QTest::qWait(50);
+            QVERIFY(!platform::ui::MessageBar::current(top<SettingsPage>()));
+        }
+        if (!imports)
+            QVERIFY(!m_state->settings.fileNames.contains(kind));
+    }
+
+    void theCustomersFileIsRemovedByItsCross()
+    {
+        syncAwait(m_state->importFile(ErpFile::customers, u"pelates.xlsx"_s,
+                                      workbookOf({u"Κωδικός"_s, u"Επωνυμία"_s}, {{u"1"_s, u"Α"_s}})));
+        openPage(phone);
+        click(u"file-remove-customers"_s);
+        QTRY_VERIFY(!m_state->settings.fileNames.contains(u"customers"_s));
+        QTRY_COMPARE(child<SettingsTile>(u"file-customers"_s)->subtitle(),
+                     u"Προαιρετικό: Κωδικός, Επωνυμία, Email, ΑΦΜ"_s);
+        QVERIFY(!child<QWidget>(u"file-remove-customers"_s, false)->isVisibleTo(m_window.get()));
+    }
+
+    void theLogoIsChosenRefusedAndRemoved_data() { addSizes(); }
+
+    void theLogoIsChosenRefusedAndRemoved()
+    {
+        QFETCH(QSize, size);
+        const QString logo = write(u"logo.png"_s, test_support::pngOf({60, 20}, Qt::darkBlue));
+        openPage(size);
+        QVERIFY(!child<QWidget>(u"logo-remove"_s, false)->isVisibleTo(m_window.get()));
+        m_fileAnswers = {logo};
+        click(u"logo-pick"_s);
+        QTRY_VERIFY(m_state->logo.has_value());
+        QTRY_VERIFY(child<QWidget>(u"logo-remove"_s, false)->isVisibleTo(m_window.get()));
+
+        m_fileAnswers = {m_root->filePath(u"gone.png"_s)};
+        click(u"logo-pick"_s);
+        QTRY_VERIFY(platform::ui::MessageBar::current(top<SettingsPage>()));
+        QVERIFY(platform::ui::MessageBar::current(top<SettingsPage>())->text().contains(u"gone.png"_s));
+        QVERIFY(m_state->logo.has_value());
+
+        click(u"logo-remove"_s);
+        QTRY_VERIFY(!m_state->logo.has_value());
+        QTRY_VERIFY(!child<QWidget>(u"logo-remove"_s, false)->isVisibleTo(m_window.get()));
     }
 
     void everyPageFitsThePhoneWidth_data()
@@ -256,23 +503,6 @@ private Q_SLOTS:
         QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(u", "_s)));
     }
 
-    void whatIsTypedOnThePageIsWrittenAtOnce_data() { addSizes(); }
-
-    void whatIsTypedOnThePageIsWrittenAtOnce()
-    {
-        QFETCH(QSize, size);
-        openPage(size);
-        type(u"sales-name"_s, u"  Nikos "_s);
-        QTRY_COMPARE(m_state->settings.salesName, u"Nikos"_s);
-        // Written to the file, not only kept in memory.
-        QTRY_VERIFY(test_support::anyFileHolds(m_root->path(), u"Nikos"_s));
-        click(u"auto-send"_s);
-        QTRY_VERIFY(m_state->settings.autoSend);
-        click(u"close"_s);
-        QTRY_VERIFY(m_running->isReady());
-        QCOMPARE(m_state->settings.salesName, u"Nikos"_s);
-    }
-
     void theMailPageKeepsNoMailboxAndRefusesABadPort_data() { addSizes(); }
 
     void theMailPageKeepsNoMailboxAndRefusesABadPort()
@@ -297,10 +527,10 @@ private Q_SLOTS:
         QCOMPARE(m_state->settings.mailKind, u"none"_s);
         QVERIFY(m_state->settings.mail2);
         QCOMPARE(m_state->settings.mail2Port, 1);
-        // The page below shows the new mailbox and does not write its old copy back.
-        QTRY_COMPARE(child<platform::ui::ListEntry>(u"open-mail"_s)->subtitle(),
-                     u"Δεύτερο email ταυτόχρονα: b@example.gr · "_s + m_state->settings.mail2Folder);
-        type(u"sales-name"_s, u"Nikos"_s);
+        // The page below shows the new mailbox and does not write an old copy back.
+        QTRY_COMPARE(child<SettingsTile>(u"open-mail2"_s)->subtitle(),
+                     u"b@example.gr · "_s + m_state->settings.mail2Folder);
+        submit(u"sales-name"_s, u"Nikos"_s);
         QTRY_COMPARE(m_state->settings.salesName, u"Nikos"_s);
         QVERIFY(m_state->settings.mail2);
     }
