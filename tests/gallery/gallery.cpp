@@ -818,14 +818,14 @@ private:
         orderSideDialogs(look, size);
     }
 
-    // The settings page of phones and tablets, at its top and scrolled to its
-    // entries, and its mail, relay, AI and Pylon pages.
+    // The settings page of phones and tablets from its top to its end, and
+    // its mail, relay, AI and Pylon pages.
     void touchSettingsScreens(const Look &look, const Size &size)
     {
         const Settings saved = m_state->settings;
         exampleSettings();
         m_state->settings.aiOcr = true;
-        for (const double at : {0.0, 0.3, 0.75}) {
+        for (const double at : {0.0, 0.25, 0.5, 0.75, 1.0}) {
             const std::unique_ptr<Tallibo> root = view(look, size);
             auto *page = new SettingsPage(*m_state);
             root->pages()->push(page);

@@ -19,4 +19,14 @@ inline bool anyFileHolds(const QString &folder, const QString &text)
     return false;
 }
 
+// Writes the bytes into a file of that name in the folder; its path.
+inline QString writtenFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
 } // namespace test_support

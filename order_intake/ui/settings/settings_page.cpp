@@ -235,6 +235,11 @@ SettingsPage::~SettingsPage()
 {
     disconnect(&m_state, nullptr, this, nullptr);
     saveBasics();
+    // Fields losing their focus as they go have nothing more to store.
+    for (QLineEdit *edit : {m_office, m_seller, m_domains, m_company}) {
+        if (edit)
+            disconnect(edit, nullptr, this, nullptr);
+    }
 }
 
 void SettingsPage::build()
@@ -440,7 +445,7 @@ void SettingsPage::addAppearance(QVBoxLayout *rows)
     auto *picture = new QLabel;
     picture->setObjectName(u"logo-picture"_s);
     picture->setFixedSize(56, 40);
-    picture->setAlignment(Qt::AlignCenter);
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     logo->setLeading(picture);
     QAbstractButton *remove = iconAction(u"logo-remove"_s, u"close"_s, t(u"Αφαίρεση"_s));
     connect(remove, &QAbstractButton::clicked, this, [this] { shown(m_state.setLogo(std::nullopt)); });

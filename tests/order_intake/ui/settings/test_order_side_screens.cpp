@@ -24,6 +24,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/png_of.h"
 #include "tests/support/ed25519_signer.h"
+#include "tests/support/file_search.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/test_main.h"
 #include "tests/support/workbook_of.h"
@@ -172,11 +173,7 @@ private:
 
     QString write(const QString &name, const QByteArray &bytes) const
     {
-        const QString path = m_root->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        return test_support::writtenFile(m_root->path(), name, bytes);
     }
 
 private Q_SLOTS:

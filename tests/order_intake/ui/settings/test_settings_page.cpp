@@ -122,11 +122,7 @@ private:
 
     QString write(const QString &name, const QByteArray &bytes) const
     {
-        const QString path = m_root->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        return test_support::writtenFile(m_root->path(), name, bytes);
     }
 
     template<typename T>
@@ -372,6 +368,17 @@ private Q_SLOTS:
         QVERIFY(holds(m_state->settings));
         // Written to the stored settings, not only kept in memory.
         QTRY_VERIFY(holds(Settings::fromJson(syncAwait(m_state->storage.readJson(u"settings"_s)))));
+    }
+
+    void anotherLanguageKeepsWhatWasTyped()
+    {
+        openPage(phone);
+        type(u"sales-name"_s, u"Nikos"_s);
+        auto *language = child<QComboBox>(u"tallibo-language"_s);
+        Q_EMIT language->activated(language->findData(u"en"_s));
+        QTRY_COMPARE(child<SettingsTile>(u"open-relay"_s)->text(), u"Orders from Viber / WhatsApp"_s);
+        QCOMPARE(child<QLineEdit>(u"sales-name"_s)->text(), u"Nikos"_s);
+        QTRY_COMPARE(Settings::fromJson(syncAwait(m_state->storage.readJson(u"settings"_s))).salesName, u"Nikos"_s);
     }
 
     void fourteenDaysRefreshTheMailAtOnce_data() { addSizes(); }
