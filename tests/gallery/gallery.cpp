@@ -55,6 +55,7 @@
 #include "prospecting/widgets/glass.h"
 #include "prospecting/widgets/gradient_button.h"
 #include "platform/ui/icons.h"
+#include "tests/support/png_of.h"
 #include "tests/support/sheet_of.h"
 
 #include <QApplication>
@@ -825,6 +826,8 @@ private:
         const Settings saved = m_state->settings;
         exampleSettings();
         m_state->settings.aiOcr = true;
+        const std::optional<QByteArray> logo = m_state->logo;
+        m_state->logo = test_support::pngOf({120, 40}, QColor(0x8b, 0x1e, 0x3f));
         for (const double at : {0.0, 0.25, 0.5, 0.75, 1.0}) {
             const std::unique_ptr<Tallibo> root = view(look, size);
             auto *page = new SettingsPage(*m_state);
@@ -834,6 +837,7 @@ private:
             bar->setValue(int(bar->maximum() * at));
             shoot(*root, u"touch-settings-"_s + QString::number(int(at * 100)), look, size);
         }
+        m_state->logo = logo;
         using Kind = SettingsSubPage::Kind;
         const QList<std::pair<Kind, QString>> pages = {
             {Kind::mail, u"touch-settings-mail"_s}, {Kind::relay, u"touch-settings-relay"_s},
