@@ -210,7 +210,6 @@ QString notItemsLine(int count)
 SettingsPage::SettingsPage(AppState &state, QWidget *parent)
     : platform::ui::Page(parent)
     , m_state(state)
-    , m_scroll(nullptr)
 {
     setObjectName(u"settingsPage"_s);
     const TitledColumn frame = titledColumn(this, u"arrow_back"_s, t(u"Πίσω"_s), t(u"Ρυθμίσεις"_s), {}, [this] { finish(); });
@@ -220,6 +219,9 @@ SettingsPage::SettingsPage(AppState &state, QWidget *parent)
         ScreenRegistry::instance().open(Screen::help, {this, &m_state, QString(), {}, std::nullopt});
     });
     frame.bar->addWidget(help);
+    // The title bar's one text.
+    m_title = findChild<QLabel *>();
+    m_title->setObjectName(u"settings-title"_s);
     m_scroll = scrollList(frame.column);
     build();
     connect(&OrderI18n::instance(), &OrderI18n::changed, this, [this] {
@@ -245,8 +247,7 @@ SettingsPage::~SettingsPage()
 void SettingsPage::build()
 {
     m_updates.clear();
-    // The layout chooser and the backup buttons arranged for a narrow page.
-    const settings_kit::StackedRows stacked;
+    m_title->setText(t(u"Ρυθμίσεις"_s));
     QVBoxLayout *rows = listContent(m_scroll, 0);
     rows->setSpacing(0);
     rows->addWidget(new LanguagePicker(m_state));

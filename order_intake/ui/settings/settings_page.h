@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -94,7 +95,8 @@ private:
     QCoro::Task<> shown(QCoro::Task<> work);
 
     AppState &m_state;
-    QScrollArea *m_scroll;
+    QLabel *m_title = nullptr;
+    QScrollArea *m_scroll = nullptr;
     std::vector<std::function<void()>> m_updates;
     // The texts as typed, filled from the settings when built.
     QLineEdit *m_office = nullptr;

@@ -377,6 +377,7 @@ private Q_SLOTS:
         auto *language = child<QComboBox>(u"tallibo-language"_s);
         Q_EMIT language->activated(language->findData(u"en"_s));
         QTRY_COMPARE(child<SettingsTile>(u"open-relay"_s)->text(), u"Orders from Viber / WhatsApp"_s);
+        QCOMPARE(child<QLabel>(u"settings-title"_s)->text(), u"Settings"_s);
         QCOMPARE(child<QLineEdit>(u"sales-name"_s)->text(), u"Nikos"_s);
         QTRY_COMPARE(Settings::fromJson(syncAwait(m_state->storage.readJson(u"settings"_s))).salesName, u"Nikos"_s);
     }
