@@ -15,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -49,11 +48,8 @@ AiPage::AiPage(AppState &state, QWidget *parent)
     setObjectName(u"aiPage"_s);
     // The local model server runs beside the desktop program only.
     const bool localOffered = state.desktop;
-    QVBoxLayout *rows = pageRows(this, localOffered ? u"AI"_s : t(u"AI στο internet"_s));
     const StackedRows stacked;
-    auto *body = new FormRows(*m_form, u"ai"_s);
-    rows->addWidget(body);
-    rows->addStretch(1);
+    FormRows *body = pageForm(this, *m_form, localOffered ? u"AI"_s : t(u"AI στο internet"_s), u"ai"_s);
     SettingsForm &form = *m_form;
     const auto local = [&form] { return form.draft().localAi; };
 

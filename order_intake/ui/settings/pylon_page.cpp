@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -67,11 +66,8 @@ PylonPage::PylonPage(AppState &state, QWidget *parent)
     , m_form(new SettingsForm(state, this))
 {
     setObjectName(u"pylonPage"_s);
-    QVBoxLayout *rows = pageRows(this, u"Pylon"_s);
     const StackedRows stacked;
-    auto *body = new FormRows(*m_form, u"pylon"_s);
-    rows->addWidget(body);
-    rows->addStretch(1);
+    FormRows *body = pageForm(this, *m_form, u"Pylon"_s, u"pylon"_s);
     SettingsForm &form = *m_form;
     const auto api = [&form] { return !form.draft().bridgeMode; };
     const auto bridge = [&form] { return form.draft().bridgeMode; };
@@ -119,7 +115,7 @@ PylonPage::PylonPage(AppState &state, QWidget *parent)
         stored->setObjectName(u"pylon-password-stored"_s);
         body->add(body->shownWhen(stored, [this, api] { return api() && m_passwordStored; }));
         // A password for a plain http address travels readable.
-        body->add(body->shownWhen(body->status([&form] { return form.pylonWarning(); }), api));
+        body->add(body->status([&form] { return form.draft().bridgeMode ? QString() : form.pylonWarning(); }));
     }
 
     QCheckBox *boxes = body->flag(t(u"Η 1η μονάδα μέτρησης στο Pylon είναι το κιβώτιο"_s),

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -22,11 +21,8 @@ RelayPage::RelayPage(AppState &state, QWidget *parent)
     , m_form(new SettingsForm(state, this))
 {
     setObjectName(u"relayPage"_s);
-    QVBoxLayout *rows = pageRows(this, u"Viber / WhatsApp"_s);
     const StackedRows stacked;
-    auto *body = new FormRows(*m_form, u"relay"_s);
-    rows->addWidget(body);
-    rows->addStretch(1);
+    FormRows *body = pageForm(this, *m_form, u"Viber / WhatsApp"_s, u"relay"_s);
     SettingsForm &form = *m_form;
 
     body->add(hint(order_intake::tr(u"Οι παραγγελίες που στέλνουν οι πελάτες στο WhatsApp Business ή στο Viber της εταιρείας φαίνονται μόνες τους στη λίστα, σαν email. Διεύθυνση και κλειδί δίνει ο προμηθευτής (τα ίδια με τον υπολογιστή).\n\nΧωρίς σύνδεση: στο Viber πατήστε παρατεταμένα ένα μήνυμα → Κοινοποίηση → Tallibo."_s),

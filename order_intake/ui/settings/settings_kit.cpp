@@ -245,7 +245,7 @@ QWidget *subtitled(QWidget *control, const QString &subtitle)
     return box;
 }
 
-QVBoxLayout *pageRows(platform::ui::Page *page, const QString &title)
+FormRows *pageForm(platform::ui::Page *page, SettingsForm &form, const QString &title, const QString &id)
 {
     const TitledColumn frame =
         titledColumn(page, u"arrow_back"_s, order_intake::tr(u"Πίσω"_s), title, {}, [page] { page->finish(); });
@@ -265,7 +265,10 @@ QVBoxLayout *pageRows(platform::ui::Page *page, const QString &title)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(12);
     scroll->setWidget(list);
-    return rows;
+    auto *body = new FormRows(form, id);
+    rows->addWidget(body);
+    rows->addStretch(1);
+    return body;
 }
 
 FormSection::FormSection(SettingsForm &form, const QString &id, const QString &heading, QWidget *parent)

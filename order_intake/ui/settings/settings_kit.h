@@ -77,10 +77,6 @@ void paintIcon(QPushButton *button);
 QProgressBar *busyBar();
 // The control with a muted subtitle under it.
 QWidget *subtitled(QWidget *control, const QString &subtitle);
-// The frame of a page of phones and tablets: the title bar whose "back"
-// closes the page, then a scrolling list ("settings-list") of rows at most
-// 720 wide, centred; the rows' layout.
-QVBoxLayout *pageRows(platform::ui::Page *page, const QString &title);
 
 // A settings section over the form: heading, rows and a divider. Its
 // elements are bound to draft values and follow the form on every change.
@@ -136,6 +132,11 @@ public:
     using FormSection::status;
     using FormSection::text;
 };
+
+// The frame of a page of phones and tablets: the title bar whose "back"
+// closes the page, then a scrolling list ("settings-list") at most 720 wide,
+// centred, holding the form's rows; build them while a StackedRows lives.
+FormRows *pageForm(platform::ui::Page *page, SettingsForm &form, const QString &title, const QString &id);
 
 } // namespace settings_kit
 } // namespace order_intake
