@@ -24,11 +24,6 @@ using namespace settings_kit;
 
 namespace {
 
-QString t(const QString &text)
-{
-    return order_intake::tr(text);
-}
-
 // Where the provider's key comes from; empty for a provider outside the table.
 QString keyWhere(const QString &provider)
 {
@@ -49,11 +44,11 @@ AiPage::AiPage(AppState &state, QWidget *parent)
     // The local model server runs beside the desktop program only.
     const bool localOffered = state.desktop;
     const StackedRows stacked;
-    FormRows *body = pageForm(this, *m_form, localOffered ? u"AI"_s : t(u"AI στο internet"_s), u"ai"_s);
+    FormRows *body = pageForm(this, *m_form, localOffered ? u"AI"_s : order_intake::tr(u"AI στο internet"_s), u"ai"_s);
     SettingsForm &form = *m_form;
     const auto local = [&form] { return form.draft().localAi; };
 
-    body->add(hint(t(u"Οι φωτογραφίες παραγγελιών και ο βοηθός δουλεύουν με AI στο internet, με κλειδί API της εταιρείας (χρέωση από τον πάροχο, ανάλογα με τη χρήση). Στέλνεται μόνο ό,τι χρειάζεται: η εικόνα, ή τα στοιχεία μιας ερώτησης. Για το κλειδί απευθυνθείτε στον προμηθευτή της εφαρμογής."_s),
+    body->add(hint(order_intake::tr(u"Οι φωτογραφίες παραγγελιών και ο βοηθός δουλεύουν με AI στο internet, με κλειδί API της εταιρείας (χρέωση από τον πάροχο, ανάλογα με τη χρήση). Στέλνεται μόνο ό,τι χρειάζεται: η εικόνα, ή τα στοιχεία μιας ερώτησης. Για το κλειδί απευθυνθείτε στον προμηθευτή της εφαρμογής."_s),
                    false));
 
     auto *provider = new QComboBox;
@@ -67,14 +62,14 @@ AiPage::AiPage(AppState &state, QWidget *parent)
         if (id != form.draft().aiProvider())
             form.chooseAi(id);
     });
-    body->add(row(t(u"Πάροχος AI"_s), provider));
+    body->add(row(order_intake::tr(u"Πάροχος AI"_s), provider));
     // A choice the list does not offer shows no entry.
     const auto chosen = [&form, provider] { return provider->findData(form.draft().aiProvider()) >= 0; };
 
     QLabel *localText = hint(
         order_intake::trf(u"Το Ollama ({0}) τρέχει τα μοντέλα στον ίδιο υπολογιστή: τίποτα δεν βγαίνει στο internet και δεν χρειάζεται κλειδί."_s,
                           {platform::ai::ollamaSite()})
-            + u"\n"_s + t(u"Θέλει υπολογιστή με τουλάχιστον 16 GB μνήμη."_s) + u"\n"_s
+            + u"\n"_s + order_intake::tr(u"Θέλει υπολογιστή με τουλάχιστον 16 GB μνήμη."_s) + u"\n"_s
             + order_intake::trf(u"Μετά την εγκατάσταση: ollama pull {0} και ollama pull {1}."_s,
                                 {platform::ai::visionModels().first(), platform::ai::assistantModel()}),
         false);
@@ -86,13 +81,13 @@ AiPage::AiPage(AppState &state, QWidget *parent)
     key->setObjectName(u"ai-key"_s);
     QLabel *keyHint = hint(QString(), false);
     keyHint->setObjectName(u"ai-key-hint"_s);
-    body->add(body->shownWhen(row(t(u"Κλειδί API"_s), key), [localShown] { return !localShown(); }));
+    body->add(body->shownWhen(row(order_intake::tr(u"Κλειδί API"_s), key), [localShown] { return !localShown(); }));
     body->add(keyHint);
 
-    QPushButton *checkLocal = body->action(button(t(u"Έλεγχος τοπικού AI"_s), u"filled"_s, u"check"_s),
+    QPushButton *checkLocal = body->action(button(order_intake::tr(u"Έλεγχος τοπικού AI"_s), u"filled"_s, u"check"_s),
                                            [&form] { return form.checkAiAndSave(); });
     checkLocal->setObjectName(u"ai-check-local"_s);
-    QPushButton *checkKey = body->action(button(t(u"Έλεγχος κλειδιού"_s), u"filled"_s, u"check"_s),
+    QPushButton *checkKey = body->action(button(order_intake::tr(u"Έλεγχος κλειδιού"_s), u"filled"_s, u"check"_s),
                                          [&form] { return form.checkAiAndSave(); });
     checkKey->setObjectName(u"ai-check-key"_s);
     body->add(body->shownWhen(indented(checkLocal, 0), localShown));
@@ -112,16 +107,16 @@ AiPage::AiPage(AppState &state, QWidget *parent)
     for (const auto &entry : switches) {
         const bool photos = entry.first;
         const QStringList &texts = entry.second;
-        QCheckBox *box = checkBox(t(texts.at(1)));
+        QCheckBox *box = checkBox(order_intake::tr(texts.at(1)));
         box->setObjectName(texts.at(0));
         connect(box, &QCheckBox::clicked, this, [&form, photos](bool on) { form.switchAi(photos, on); });
         body->onSync([&state, box, photos] {
             const QSignalBlocker blocker(box);
             box->setChecked(photos ? state.settings.aiOcr : state.settings.aiAssistant);
         });
-        body->add(subtitled(box, t(texts.at(2))));
+        body->add(subtitled(box, order_intake::tr(texts.at(2))));
     }
-    body->add(hint(t(u"Το κλειδί φυλάσσεται κρυπτογραφημένο στο κινητό. Μην το στέλνετε με μηνύματα."_s), false));
+    body->add(hint(order_intake::tr(u"Το κλειδί φυλάσσεται κρυπτογραφημένο στο κινητό. Μην το στέλνετε με μηνύματα."_s), false));
 
     body->onSync([&form, provider, keyHint, checkKey, chosen, localShown] {
         const SettingsDraft &d = form.draft();
@@ -130,7 +125,7 @@ AiPage::AiPage(AppState &state, QWidget *parent)
             provider->setCurrentIndex(provider->findData(d.aiProvider()));
         }
         const QString where = chosen() ? keyWhere(d.aiProvider()) : QString();
-        keyHint->setText(d.aiKeyStored ? t(u"Αποθηκευμένο (αφήστε κενό για να μείνει ίδιο)"_s)
+        keyHint->setText(d.aiKeyStored ? order_intake::tr(u"Αποθηκευμένο (αφήστε κενό για να μείνει ίδιο)"_s)
                                        : order_intake::trf(u"Από {0}"_s, {where}));
         keyHint->setVisible(!localShown() && (d.aiKeyStored || !where.isEmpty()));
         // Nothing to check before a provider is chosen.

@@ -24,11 +24,6 @@ using namespace settings_kit;
 
 namespace {
 
-QString t(const QString &text)
-{
-    return order_intake::tr(text);
-}
-
 // A field of the page: its Pylon key, label, placeholder, and whether it is
 // shown with the bridge.
 struct PylonField
@@ -72,7 +67,7 @@ PylonPage::PylonPage(AppState &state, QWidget *parent)
     const auto api = [&form] { return !form.draft().bridgeMode; };
     const auto bridge = [&form] { return form.draft().bridgeMode; };
 
-    body->add(hint(t(u"Τα στοιχεία βγαίνουν από το Pylon: Οργάνωση → Για Προχωρημένους → Συνδεσιμότητα → API → Παράμετροι. Ο πελάτης βρίσκεται στο Pylon από το ΑΦΜ του (στήλη ΑΦΜ στο Excel πελατών)."_s),
+    body->add(hint(order_intake::tr(u"Τα στοιχεία βγαίνουν από το Pylon: Οργάνωση → Για Προχωρημένους → Συνδεσιμότητα → API → Παράμετροι. Ο πελάτης βρίσκεται στο Pylon από το ΑΦΜ του (στήλη ΑΦΜ στο Excel πελατών)."_s),
                    false));
 
     // The way to Pylon: two segments.
@@ -81,7 +76,7 @@ PylonPage::PylonPage(AppState &state, QWidget *parent)
     modesLayout->setContentsMargins(0, 0, 0, 0);
     modesLayout->setSpacing(0);
     auto *modeGroup = new QButtonGroup(modes);
-    const QStringList modeTexts = {u"Connectivity API"_s, t(u"Σενάρια βάσης"_s)};
+    const QStringList modeTexts = {u"Connectivity API"_s, order_intake::tr(u"Σενάρια βάσης"_s)};
     for (int i = 0; i < modeTexts.size(); ++i) {
         QPushButton *segment = button(modeTexts.at(i), u"segment"_s);
         segment->setObjectName(i == 0 ? u"pylon-mode-api"_s : u"pylon-mode-bridge"_s);
@@ -94,7 +89,7 @@ PylonPage::PylonPage(AppState &state, QWidget *parent)
     body->onSync([&form, modeGroup] { modeGroup->button(form.draft().bridgeMode ? 1 : 0)->setChecked(true); });
     body->add(modes);
 
-    body->add(body->shownWhen(hint(t(u"Η παραγγελία πηγαίνει στη βάση της Corvana για την εταιρεία σας και το Pylon τη διαβάζει μόνο του (σενάριο συνδεσιμότητας και Χρονοπρογραμματιστής). Ο πελάτης βρίσκεται από τον κωδικό του."_s),
+    body->add(body->shownWhen(hint(order_intake::tr(u"Η παραγγελία πηγαίνει στη βάση της Corvana για την εταιρεία σας και το Pylon τη διαβάζει μόνο του (σενάριο συνδεσιμότητας και Χρονοπρογραμματιστής). Ο πελάτης βρίσκεται από τον κωδικό του."_s),
                                    false),
                               bridge));
     body->add(body->shownWhen(new PylonBridgeSetup(state), bridge));
@@ -102,41 +97,41 @@ PylonPage::PylonPage(AppState &state, QWidget *parent)
     for (const PylonField &entry : pylonFields()) {
         const QString key = entry.key;
         QLineEdit *edit = body->text([key](SettingsDraft &d) -> QString & { return d.pylon[key]; },
-                                     entry.placeholder.isEmpty() ? QString() : t(entry.placeholder));
+                                     entry.placeholder.isEmpty() ? QString() : order_intake::tr(entry.placeholder));
         edit->setObjectName(key);
         const bool always = entry.bridge;
-        body->add(body->shownWhen(row(t(entry.label), edit), [always, api] { return always || api(); }));
+        body->add(body->shownWhen(row(order_intake::tr(entry.label), edit), [always, api] { return always || api(); }));
         if (key != u"pylon_user"_s)
             continue;
         QLineEdit *password = body->text([](SettingsDraft &d) -> QString & { return d.pylonPassword; }, {}, true);
         password->setObjectName(u"pylon-password"_s);
-        body->add(body->shownWhen(row(t(u"Κωδικός API"_s), password), api));
-        QLabel *stored = hint(t(u"Αποθηκευμένος: αφήστε κενό για να μείνει ίδιος"_s), false);
+        body->add(body->shownWhen(row(order_intake::tr(u"Κωδικός API"_s), password), api));
+        QLabel *stored = hint(order_intake::tr(u"Αποθηκευμένος: αφήστε κενό για να μείνει ίδιος"_s), false);
         stored->setObjectName(u"pylon-password-stored"_s);
         body->add(body->shownWhen(stored, [this, api] { return api() && m_passwordStored; }));
         // A password for a plain http address travels readable.
         body->add(body->status([&form] { return form.draft().bridgeMode ? QString() : form.pylonWarning(); }));
     }
 
-    QCheckBox *boxes = body->flag(t(u"Η 1η μονάδα μέτρησης στο Pylon είναι το κιβώτιο"_s),
+    QCheckBox *boxes = body->flag(order_intake::tr(u"Η 1η μονάδα μέτρησης στο Pylon είναι το κιβώτιο"_s),
                                   [](SettingsDraft &d) -> bool & { return d.boxesFirst; });
     boxes->setObjectName(u"pylon-boxes"_s);
-    body->add(subtitled(boxes, t(u"Αλλιώς τεμάχια (το συνηθισμένο)"_s)));
+    body->add(subtitled(boxes, order_intake::tr(u"Αλλιώς τεμάχια (το συνηθισμένο)"_s)));
 
     auto *actions = new QWidget;
     auto *actionsLayout = new QHBoxLayout(actions);
     actionsLayout->setContentsMargins(0, 0, 0, 0);
     actionsLayout->setSpacing(8);
-    QPushButton *check = body->action(button(t(u"Έλεγχος σύνδεσης"_s)), [&form] { return form.checkPylon(); });
+    QPushButton *check = body->action(button(order_intake::tr(u"Έλεγχος σύνδεσης"_s)), [&form] { return form.checkPylon(); });
     check->setObjectName(u"pylon-check"_s);
     actionsLayout->addWidget(body->shownWhen(check, api));
-    QPushButton *saveButton = body->action(button(t(u"Αποθήκευση"_s), u"filled"_s), [this] { return save(); });
+    QPushButton *saveButton = body->action(button(order_intake::tr(u"Αποθήκευση"_s), u"filled"_s), [this] { return save(); });
     saveButton->setObjectName(u"pylon-save"_s);
     actionsLayout->addWidget(saveButton);
     actionsLayout->addStretch(1);
     body->add(actions);
 
-    QPushButton *download = body->action(button(t(u"Λήψη ειδών και πελατών"_s), {}, u"cloud_download"_s),
+    QPushButton *download = body->action(button(order_intake::tr(u"Λήψη ειδών και πελατών"_s), {}, u"cloud_download"_s),
                                          [&form] { return form.downloadPylon(); });
     download->setObjectName(u"pylon-download"_s);
     tipped(u"Είδη και πελάτες κατευθείαν από το Pylon, αντί για Excel"_s, download);
