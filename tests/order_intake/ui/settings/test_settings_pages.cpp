@@ -194,6 +194,39 @@ private Q_SLOTS:
         QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(u", "_s)));
     }
 
+    void goingBackWritesNothingTyped_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("AI, phone") << phone << 0 << u"ai-key"_s;
+        QTest::newRow("relay, tablet") << tablet << 1 << u"relay-address"_s;
+        QTest::newRow("Pylon, phone") << phone << 2 << u"pylon_user"_s;
+        QTest::newRow("Pylon password, tablet") << tablet << 2 << u"pylon-password"_s;
+    }
+
+    void goingBackWritesNothingTyped()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, page);
+        QFETCH(QString, field);
+        const Settings before = m_state->settings;
+        if (page == 0)
+            open<AiPage>(size);
+        else if (page == 1)
+            open<RelayPage>(size);
+        else
+            open<PylonPage>(size);
+        type(field, u"typed-1"_s);
+        click(u"close"_s);
+        QTRY_VERIFY(m_running->isReady());
+        QCOMPARE(m_state->settings, before);
+        for (const QString &name : {u"pylon_password"_s, u"relay_key"_s})
+            QVERIFY(secret(name).isEmpty());
+        QVERIFY(syncAwait(m_state->aiKey(u"gemini"_s)).isEmpty());
+        QVERIFY(!test_support::anyFileHolds(m_root->path(), u"typed-1"_s));
+    }
+
     void theLocalModelServerIsOfferedOnTheDesktopOnly_data()
     {
         QTest::addColumn<bool>("desktop");
