@@ -30,6 +30,9 @@
 #include "order_intake/ui/settings/pylon_bridge_setup.h"
 #include "order_intake/ui/settings/settings_form.h"
 #include "order_intake/ui/settings/settings_page.h"
+#include "order_intake/ui/settings/ai_page.h"
+#include "order_intake/ui/settings/pylon_page.h"
+#include "order_intake/ui/settings/relay_page.h"
 #include "order_intake/ui/stats/customer_page.h"
 #include "order_intake/ui/stats/picking_page.h"
 #include "order_intake/ui/stats/stats_page.h"
@@ -686,8 +689,10 @@ private:
         assistantScreens(look, size);
         if (size.size.width() >= 900)
             settingsScreens(look, size);
-        if (size.name != u"desktop")
+        if (size.name != u"desktop") {
             touchSettingsScreens(look, size);
+            settingsPages(look, size);
+        }
         if (size.name != u"phone")
             desktopScreens(look, size);
         statsScreens(look, size);
@@ -853,6 +858,55 @@ private:
                 return sub;
             });
         }
+        m_state->settings = saved;
+    }
+
+    // The AI page after a passed key check, and on a desktop with the local
+    // model server lacking a model; the relay page; the Pylon page after a
+    // failed check, at its top and its end, and in the bridge mode.
+    void settingsPages(const Look &look, const Size &size)
+    {
+        const Settings saved = m_state->settings;
+        const AiAddresses addresses = m_state->aiAddresses;
+        exampleSettings();
+        m_state->settings.aiOcr = true;
+        test_support::HttpStandIn server;
+        server.on("GET", "/v1/models", test_support::HttpStandIn::Reply::json(QJsonDocument(QJsonObject{{u"data"_s, QJsonArray()}})));
+        server.on("GET", "/api/tags",
+                  test_support::HttpStandIn::Reply::json(QJsonDocument(
+                      QJsonObject{{u"models"_s, QJsonArray{QJsonObject{{u"name"_s, u"qwen3:8b"_s}}}}})));
+        m_state->aiAddresses.cloud.anthropic = server.url();
+        m_state->aiAddresses.local = server.url();
+        for (const bool desktop : {false, true}) {
+            m_state->desktop = desktop;
+            page(look, size, desktop ? u"page-ai-local"_s : u"page-ai"_s, [this, desktop] {
+                auto *ai = new AiPage(*m_state);
+                ai->form().chooseAi(desktop ? u"local"_s : u"claude"_s);
+                ai->form().edit([](SettingsDraft &d) { d.aiKey = u"gallery-key"_s; });
+                QCoro::waitFor(ai->form().checkAiAndSave());
+                return ai;
+            });
+        }
+        m_state->desktop = false;
+        page(look, size, u"page-relay"_s, [this] { return new RelayPage(*m_state); });
+        m_state->settings.pylon.insert(u"pylon_url"_s, u"http://127.0.0.1:1"_s);
+        for (const QString &name : {u"page-pylon"_s, u"page-pylon-end"_s, u"page-pylon-bridge"_s}) {
+            const std::unique_ptr<Tallibo> root = view(look, size);
+            auto *pylon = new PylonPage(*m_state);
+            const bool bridge = name.endsWith(u"bridge"_s);
+            pylon->form().edit([bridge](SettingsDraft &d) { d.bridgeMode = bridge; });
+            if (!bridge)
+                QCoro::waitFor(pylon->form().checkPylon());
+            root->pages()->push(pylon);
+            settle();
+            if (name.endsWith(u"end"_s)) {
+                QScrollBar *bar = pylon->findChild<QScrollArea *>(u"settings-list"_s)->verticalScrollBar();
+                bar->setValue(bar->maximum());
+            }
+            shoot(*root, name, look, size);
+        }
+        QCoro::waitFor(m_state->setAiKey(u"claude"_s, QString()));
+        m_state->aiAddresses = addresses;
         m_state->settings = saved;
     }
 

@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -41,7 +40,6 @@ QLabel *paragraph(const QString &text)
 PylonBridgeSetup::PylonBridgeSetup(AppState &state, QWidget *parent)
     : QFrame(parent)
     , m_form(state)
-    , m_views(new QStackedWidget)
     , m_activate(settings_kit::button(t(u"Ενεργοποίηση για το Pylon μου"_s), u"filled"_s, u"power_settings_new"_s))
     , m_lines(new QVBoxLayout)
     , m_ip(settings_kit::field())
@@ -65,9 +63,9 @@ PylonBridgeSetup::PylonBridgeSetup(AppState &state, QWidget *parent)
     activateLayout->addWidget(paragraph(t(u"Πατήστε για να ενεργοποιηθεί η βάση της εταιρείας σας και να πάρετε τα στοιχεία για το σενάριο συνδεσιμότητας του Pylon."_s)));
     m_activate->setObjectName(u"bridge-activate"_s);
     activateLayout->addWidget(m_activate, 0, Qt::AlignLeft);
-    m_views->addWidget(activate);
+    m_views.append(activate);
 
-    m_views->addWidget(paragraph(t(u"Η σύνδεση έχει ρυθμιστεί από την Corvana. Για αλλαγές επικοινωνήστε μαζί μας."_s)));
+    m_views.append(paragraph(t(u"Η σύνδεση έχει ρυθμιστεί από την Corvana. Για αλλαγές επικοινωνήστε μαζί μας."_s)));
 
     auto *values = new QWidget;
     auto *valuesLayout = new QVBoxLayout(values);
@@ -93,8 +91,9 @@ PylonBridgeSetup::PylonBridgeSetup(AppState &state, QWidget *parent)
     buttons->addWidget(m_reset);
     buttons->addStretch(1);
     valuesLayout->addLayout(buttons);
-    m_views->addWidget(values);
-    layout->addWidget(m_views);
+    m_views.append(values);
+    for (QWidget *view : m_views)
+        layout->addWidget(view);
 
     m_progress->setRange(0, 0);
     m_progress->setFixedHeight(2);
@@ -130,7 +129,8 @@ QCoro::Task<> PylonBridgeSetup::newPassword()
 void PylonBridgeSetup::sync()
 {
     const bool busy = m_form.busy();
-    m_views->setCurrentIndex(int(m_form.view()));
+    for (int i = 0; i < m_views.size(); ++i)
+        m_views.at(i)->setVisible(i == int(m_form.view()));
     m_activate->setEnabled(!busy);
     m_saveIp->setEnabled(!busy);
     m_reset->setEnabled(!busy);

@@ -4,12 +4,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
+#include <QList>
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace order_intake {
@@ -33,7 +33,9 @@ private:
     void sync();
 
     PylonBridgeForm m_form;
-    QStackedWidget *m_views;
+    // The views by PylonBridgeForm::View; only the current one is shown, so
+    // that the card is as high as it.
+    QList<QWidget *> m_views;
     QPushButton *m_activate;
     QVBoxLayout *m_lines;
     QLineEdit *m_ip;

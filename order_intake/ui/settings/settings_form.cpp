@@ -56,17 +56,22 @@ QString signedInLine(const QString &account)
     return order_intake::trf(u"Συνδεδεμένος: {0}"_s, {account});
 }
 
-QString missingModels(const QStringList &missing)
+// The texts of the local AI check, in the dialog's wording or the pages'.
+QString missingModels(const QStringList &missing, bool page)
 {
     QStringList commands;
     for (const QString &model : missing)
         commands.append(u"ollama pull "_s + model);
+    if (page)
+        return order_intake::trf(u"Λείπουν μοντέλα: {0}\nΑνοίξτε τη γραμμή εντολών και γράψτε: {1}"_s,
+                                 {missing.join(u", "_s), commands.join(order_intake::tr(u" και "_s))});
     return order_intake::trf(u"Λείπουν μοντέλα: {0} ({1})"_s, {missing.join(u", "_s), commands.join(u", "_s)});
 }
 
-QString localReadyLine(const QString &vision)
+QString localReadyLine(const QString &vision, bool page)
 {
-    return order_intake::trf(u"Το τοπικό AI είναι έτοιμο: {0} για φωτογραφίες, {1} για τον βοηθό."_s,
+    return order_intake::trf(page ? u"Το τοπικό AI είναι έτοιμο ({0} για φωτογραφίες, {1} για τον βοηθό)."_s
+                                  : u"Το τοπικό AI είναι έτοιμο: {0} για φωτογραφίες, {1} για τον βοηθό."_s,
                              {vision, platform::ai::assistantModel()});
 }
 
@@ -128,6 +133,11 @@ void ImapDraft::choose(const QString &presetName)
     if (preset && !preset->host.isEmpty())
         host = preset->host;
     port = QString::number(presetPort);
+}
+
+QString SettingsDraft::aiProvider() const
+{
+    return localAi ? u"local"_s : cloudProvider;
 }
 
 SettingsDraft SettingsDraft::of(const Settings &settings, const QString &exportDir)
@@ -269,7 +279,7 @@ Settings applyDraft(const SettingsDraft &draft, Settings settings, const QString
     settings.days = draft.days;
     settings.markRead = draft.markRead;
     settings.relayUrl = draft.relayUrl.trimmed();
-    settings.aiProvider = draft.localAi ? u"local"_s : draft.cloudProvider;
+    settings.aiProvider = draft.aiProvider();
     settings.aiOcr = draft.aiOcr;
     settings.aiAssistant = draft.aiAssistant;
     settings.aiLocalFirst = draft.aiLocalFirst;
@@ -307,9 +317,14 @@ QString okLine(const QString &text)
     return u"✔ "_s + text;
 }
 
+QString failedLine(const QString &text)
+{
+    return u"✖ "_s + text;
+}
+
 QString failedLine(std::exception_ptr failure)
 {
-    return u"✖ "_s + platform::ui::failureText(std::move(failure));
+    return failedLine(platform::ui::failureText(std::move(failure)));
 }
 
 SettingsForm::SettingsForm(AppState &state, QObject *parent)
@@ -363,13 +378,19 @@ QCoro::Task<> SettingsForm::run(std::function<QCoro::Task<>()> action)
 QCoro::Task<> SettingsForm::check(std::function<void(const QString &)> show, QString inProgress,
                                   std::function<QCoro::Task<QString>()> body)
 {
+    const auto passed = [body]() -> QCoro::Task<QString> { co_return okLine(co_await body()); };
+    co_await checkLine(std::move(show), std::move(inProgress), passed);
+}
+
+QCoro::Task<> SettingsForm::checkLine(std::function<void(const QString &)> show, QString inProgress,
+                                      std::function<QCoro::Task<QString>()> body)
+{
     const QPointer<SettingsForm> self(this);
     const auto checking = [self, show, inProgress, body]() -> QCoro::Task<> {
         show(inProgress);
         QString line;
         try {
-            const QString done = co_await body();
-            line = okLine(done);
+            line = co_await body();
         } catch (...) {
             line = failedLine(std::current_exception());
         }
@@ -500,21 +521,35 @@ QCoro::Task<> SettingsForm::loadKeyStored()
 
 QCoro::Task<> SettingsForm::checkAi()
 {
+    co_await aiCheck(false);
+}
+
+QCoro::Task<> SettingsForm::checkAiAndSave()
+{
+    co_await aiCheck(true);
+}
+
+QCoro::Task<> SettingsForm::aiCheck(bool saving)
+{
     const QPointer<SettingsForm> self(this);
     AppState &state = m_state;
     const bool localChosen = m_draft.localAi;
     const QString provider = m_draft.cloudProvider;
     const QString typed = m_draft.aiKey.trimmed();
-    const auto test = [this, self, &state, localChosen, provider, typed]() -> QCoro::Task<QString> {
+    const auto test = [this, self, &state, localChosen, provider, typed, saving]() -> QCoro::Task<QString> {
         QString done;
         if (localChosen) {
             const platform::ai::LocalAi local = localAi(state.aiAddresses.local);
             const QStringList missing = co_await local.ollamaMissing();
             if (!missing.isEmpty())
-                throw platform::AppError(missingModels(missing));
+                throw platform::AppError(missingModels(missing, saving));
             state.settings.aiModels.insert(u"local"_s, platform::ai::assistantModel());
+            if (saving) {
+                state.settings.aiProvider = u"local"_s;
+                co_await state.saveSettings(false);
+            }
             const QString vision = co_await state.localVisionModel();
-            done = localReadyLine(vision);
+            done = localReadyLine(vision, saving);
         } else {
             QString key = typed;
             if (key.isEmpty())
@@ -526,6 +561,10 @@ QCoro::Task<> SettingsForm::checkAi()
             state.settings.aiModels.insert(provider, models.first());
             if (!typed.isEmpty())
                 co_await state.setAiKey(provider, typed);
+            if (saving) {
+                state.settings.aiProvider = provider;
+                co_await state.saveSettings(false);
+            }
             if (self)
                 m_draft.aiKey.clear();
             done = keyGoodLine(models.first());
@@ -534,7 +573,41 @@ QCoro::Task<> SettingsForm::checkAi()
             m_draft.aiKeyStored = true;
         co_return done;
     };
-    co_await check(lineShower(Line::ai), textOf(u"Έλεγχος…"_s), test);
+    const QString inProgress = saving && localChosen ? u"Έλεγχος Ollama…"_s : u"Έλεγχος…"_s;
+    co_await check(lineShower(Line::ai), textOf(inProgress), test);
+}
+
+void SettingsForm::chooseAi(const QString &provider)
+{
+    m_draft.localAi = provider == u"local"_s;
+    if (!m_draft.localAi)
+        m_draft.cloudProvider = provider;
+    m_draft.aiKey.clear();
+    const QString model = m_state.settings.aiModels.value(provider);
+    setLine(Line::ai, model.isEmpty() ? QString() : order_intake::trf(u"Μοντέλο: {0}"_s, {model}));
+    loadKeyStored();
+}
+
+QCoro::Task<> SettingsForm::switchAi(bool photos, bool on)
+{
+    if (on && !m_draft.aiKeyStored) {
+        setLine(Line::ai, textOf(m_draft.localAi ? u"Πατήστε πρώτα «Έλεγχος τοπικού AI»."_s
+                                                 : u"Πατήστε πρώτα «Έλεγχος κλειδιού»."_s));
+        co_return;
+    }
+    const QPointer<SettingsForm> self(this);
+    (photos ? m_draft.aiOcr : m_draft.aiAssistant) = on;
+    (photos ? m_state.settings.aiOcr : m_state.settings.aiAssistant) = on;
+    // Switching off leaves the provider whose key was checked.
+    if (on)
+        m_state.settings.aiProvider = m_draft.aiProvider();
+    Q_EMIT changed();
+    try {
+        co_await m_state.saveSettings(false);
+    } catch (...) {
+        if (self)
+            setLine(Line::ai, failedLine(std::current_exception()));
+    }
 }
 
 QCoro::Task<> SettingsForm::checkPylon()
@@ -555,13 +628,52 @@ QCoro::Task<> SettingsForm::downloadPylon()
     const PylonSettings pylon = pylonOf(m_draft);
     const QString password = m_draft.pylonPassword;
     const auto download = [&state, pylon, password]() -> QCoro::Task<QString> {
-        state.settings.pylon = pylon;
-        if (!password.isEmpty())
-            co_await state.setPylonPassword(password);
-        co_await state.saveSettings(false);
+        co_await storePylon(state, pylon, password);
         co_return co_await state.importFromPylon();
     };
     co_await check(lineShower(Line::pylon), textOf(u"Λήψη από το Pylon…"_s), download);
+}
+
+QCoro::Task<> SettingsForm::storePylon(AppState &state, PylonSettings pylon, QString password)
+{
+    state.settings.pylon = pylon;
+    if (!password.isEmpty())
+        co_await state.setPylonPassword(password);
+    co_await state.saveSettings(false);
+}
+
+QCoro::Task<bool> SettingsForm::savePylon()
+{
+    const QPointer<SettingsForm> self(this);
+    try {
+        co_await storePylon(m_state, pylonOf(m_draft), m_draft.pylonPassword);
+    } catch (...) {
+        if (self)
+            setLine(Line::pylon, failedLine(std::current_exception()));
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> SettingsForm::saveRelay()
+{
+    AppState &state = m_state;
+    const QString address = m_draft.relayUrl.trimmed();
+    const QString key = m_draft.relayKey.trimmed();
+    const auto save = [&state, address, key]() -> QCoro::Task<QString> {
+        co_await writeRelayKey(state, address, key);
+        state.settings.relayUrl = address;
+        co_await state.saveSettings(true);
+        if (address.isEmpty())
+            co_return textOf(u"Αφαιρέθηκε."_s);
+        // The relay's own errors carry its label in front.
+        for (const QString &error : state.source->errors()) {
+            if (error.startsWith(u"Viber"_s))
+                co_return failedLine(error);
+        }
+        co_return okLine(textOf(u"Συνδέθηκε. Τα μηνύματα φαίνονται στη λίστα με τα email."_s));
+    };
+    co_await checkLine(lineShower(Line::relay), textOf(u"Έλεγχος…"_s), save);
 }
 
 QCoro::Task<> SettingsForm::runShown(std::function<QCoro::Task<>()> action)
@@ -643,14 +755,19 @@ QCoro::Task<> SettingsForm::writeSecrets(AppState &state, SettingsDraft draft)
         co_await state.setImap2Password(std::nullopt);
     else if (!draft.imap2.password.isEmpty())
         co_await state.setImap2Password(draft.imap2.password);
-    if (draft.relayUrl.trimmed().isEmpty())
-        co_await state.setRelayKey(QString());
-    else if (!draft.relayKey.trimmed().isEmpty())
-        co_await state.setRelayKey(draft.relayKey.trimmed());
+    co_await writeRelayKey(state, draft.relayUrl.trimmed(), draft.relayKey.trimmed());
     if (!draft.localAi && !draft.aiKey.trimmed().isEmpty())
         co_await state.setAiKey(draft.cloudProvider, draft.aiKey.trimmed());
     if (!draft.pylonPassword.isEmpty())
         co_await state.setPylonPassword(draft.pylonPassword);
+}
+
+QCoro::Task<> SettingsForm::writeRelayKey(AppState &state, QString address, QString key)
+{
+    if (address.isEmpty())
+        co_await state.setRelayKey(QString());
+    else if (!key.isEmpty())
+        co_await state.setRelayKey(key);
 }
 
 QCoro::Task<bool> SettingsForm::save()

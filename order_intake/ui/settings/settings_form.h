@@ -86,6 +86,8 @@ struct SettingsDraft
     bool aiAssistant = false;
     bool aiLocalFirst = false;
     bool localThink = false;
+    // "local" with local AI, else the cloud provider.
+    QString aiProvider() const;
 
     PylonSettings pylon; // one text per Pylon key
     QString pylonPassword;
@@ -147,6 +149,7 @@ QString customerConfigFileName(const QString &customerName);
 
 // A check's result line: "✔ " and the text, or "✖ " and the failure's text.
 QString okLine(const QString &text);
+QString failedLine(const QString &text);
 QString failedLine(std::exception_ptr failure);
 
 // The form over the state: the draft, the status lines, the busy flag and
@@ -191,6 +194,23 @@ public:
     // Saves the Pylon values at once and downloads the items and customers.
     QCoro::Task<> downloadPylon();
 
+    // The pages of phones and tablets write the live settings at once.
+
+    // The provider ("local" included) becomes the AI choice: the key field
+    // empties, the key state loads and the line shows the provider's model.
+    void chooseAi(const QString &provider);
+    // checkAi, then a passed check makes the choice the settings' provider, saved.
+    QCoro::Task<> checkAiAndSave();
+    // Switches photo reading or the assistant and saves; switching on waits
+    // for a stored key and makes the choice the provider.
+    QCoro::Task<> switchAi(bool photos, bool on);
+    // Saves the relay's address and key and connects the mail again; the line
+    // tells whether the relay answered.
+    QCoro::Task<> saveRelay();
+    // Saves the Pylon values and a typed password; false when that failed
+    // (the Pylon line tells why).
+    QCoro::Task<bool> savePylon();
+
     // Files, appearance and the customer configuration; each takes effect at
     // once and tells its result in the message bar.
 
@@ -221,6 +241,12 @@ private:
     // okLine of the body's answer, or failedLine of its failure.
     QCoro::Task<> check(std::function<void(const QString &)> show, QString inProgress,
                         std::function<QCoro::Task<QString>()> body);
+    // The same with the body's answer shown as it is.
+    QCoro::Task<> checkLine(std::function<void(const QString &)> show, QString inProgress,
+                            std::function<QCoro::Task<QString>()> body);
+    // The AI check; saving makes a passed check's choice the settings' provider
+    // at once, with the texts of the pages.
+    QCoro::Task<> aiCheck(bool saving);
     // What shows a check's result in that line.
     std::function<void(const QString &)> lineShower(Line which);
     void setLine(Line which, const QString &text);
@@ -228,6 +254,10 @@ private:
     // The secrets that were typed; the second password goes with its mailbox
     // and the relay key with the relay address.
     static QCoro::Task<> writeSecrets(AppState &state, SettingsDraft draft);
+    // An empty address deletes the relay key; else a typed key is stored.
+    static QCoro::Task<> writeRelayKey(AppState &state, QString address, QString key);
+    // The Pylon values, a typed password, then the settings without reconnecting.
+    static QCoro::Task<> storePylon(AppState &state, PylonSettings pylon, QString password);
 
     AppState &m_state;
     SettingsDraft m_draft;

@@ -1,8 +1,11 @@
 #include "order_intake/ui/settings/settings_kit.h"
 
+#include "order_intake/app/i18n.h"
+#include "order_intake/ui/help/chat.h"
 #include "order_intake/ui/settings/settings_form.h"
 #include "order_intake/ui/tips.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/page_stack.h"
 #include "platform/ui/theme.h"
 
 #include <QCheckBox>
@@ -11,8 +14,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -217,6 +222,55 @@ QPushButton *button(const QString &label, const QString &kind, const QString &ic
     return button;
 }
 
+QProgressBar *busyBar()
+{
+    auto *bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setFixedHeight(4);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+QWidget *subtitled(QWidget *control, const QString &subtitle)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(control);
+    QLabel *line = hint(subtitle, false);
+    // Under the control's text, past a check box's indicator.
+    line->setContentsMargins(26, 0, 0, 0);
+    layout->addWidget(line);
+    return box;
+}
+
+FormRows *pageForm(platform::ui::Page *page, SettingsForm &form, const QString &title, const QString &id)
+{
+    const TitledColumn frame =
+        titledColumn(page, u"arrow_back"_s, order_intake::tr(u"Πίσω"_s), title, {}, [page] { page->finish(); });
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"settings-list"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame.column->addWidget(scroll, 1);
+    auto *list = new QWidget;
+    auto *centre = new QHBoxLayout(list);
+    centre->setContentsMargins(16, 8, 16, 24);
+    auto *column = new QWidget;
+    column->setMaximumWidth(720);
+    centre->addWidget(column);
+    auto *rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(12);
+    scroll->setWidget(list);
+    auto *body = new FormRows(form, id);
+    rows->addWidget(body);
+    rows->addStretch(1);
+    return body;
+}
+
 FormSection::FormSection(SettingsForm &form, const QString &id, const QString &heading, QWidget *parent)
     : QWidget(parent)
     , m_form(form)
@@ -225,19 +279,28 @@ FormSection::FormSection(SettingsForm &form, const QString &id, const QString &h
 {
     setObjectName(u"settings-"_s + id);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 16, 0, 0);
+    layout->setContentsMargins(0, heading.isEmpty() ? 0 : 16, 0, 0);
     layout->setSpacing(10);
-    auto *title = new QLabel(heading);
-    title->setProperty("role", u"subtitle"_s);
-    layout->addWidget(title);
+    if (!heading.isEmpty()) {
+        auto *title = new QLabel(heading);
+        title->setProperty("role", u"subtitle"_s);
+        layout->addWidget(title);
+    }
     m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(8);
+    m_rows->setSpacing(heading.isEmpty() ? 12 : 8);
     layout->addLayout(m_rows);
-    auto *divider = new QFrame;
-    divider->setProperty("divider", true);
-    layout->addSpacing(8);
-    layout->addWidget(divider);
+    if (!heading.isEmpty()) {
+        auto *divider = new QFrame;
+        divider->setProperty("divider", true);
+        layout->addSpacing(8);
+        layout->addWidget(divider);
+    }
     connect(&form, &SettingsForm::changed, this, &FormSection::sync);
+}
+
+FormRows::FormRows(SettingsForm &form, const QString &id, QWidget *parent)
+    : FormSection(form, id, QString(), parent)
+{
 }
 
 void FormSection::sync()

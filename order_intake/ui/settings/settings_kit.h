@@ -11,9 +11,14 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
+
+namespace platform::ui {
+class Page;
+}
 
 namespace order_intake {
 
@@ -68,6 +73,10 @@ QLineEdit *field(const QString &placeholder = {}, bool secret = false, int width
 QPushButton *button(const QString &label, const QString &kind = {}, const QString &icon = {});
 // Gives the button its icon in the colours of the theme it is shown in.
 void paintIcon(QPushButton *button);
+// The thin running bar shown while something runs.
+QProgressBar *busyBar();
+// The control with a muted subtitle under it.
+QWidget *subtitled(QWidget *control, const QString &subtitle);
 
 // A settings section over the form: heading, rows and a divider. Its
 // elements are bound to draft values and follow the form on every change.
@@ -76,6 +85,7 @@ class FormSection : public QWidget
     Q_OBJECT
 
 public:
+    // Without a heading, only the rows: no title and no divider.
     FormSection(SettingsForm &form, const QString &id, const QString &heading, QWidget *parent = nullptr);
 
     const QString &id() const { return m_id; }
@@ -105,6 +115,28 @@ private:
     QVBoxLayout *m_rows;
     std::vector<std::function<void()>> m_updates;
 };
+
+// The rows of a page over the form, built from outside with the bound elements.
+class FormRows : public FormSection
+{
+    Q_OBJECT
+
+public:
+    FormRows(SettingsForm &form, const QString &id, QWidget *parent = nullptr);
+
+    using FormSection::action;
+    using FormSection::add;
+    using FormSection::flag;
+    using FormSection::onSync;
+    using FormSection::shownWhen;
+    using FormSection::status;
+    using FormSection::text;
+};
+
+// The frame of a page of phones and tablets: the title bar whose "back"
+// closes the page, then a scrolling list ("settings-list") at most 720 wide,
+// centred, holding the form's rows; build them while a StackedRows lives.
+FormRows *pageForm(platform::ui::Page *page, SettingsForm &form, const QString &title, const QString &id);
 
 } // namespace settings_kit
 } // namespace order_intake
