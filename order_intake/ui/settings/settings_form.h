@@ -112,6 +112,15 @@ std::optional<int> imapPort(const QString &text);
 // port out of range); empty when nothing does.
 QString portProblem(const ImapDraft &account);
 QString draftProblem(const SettingsDraft &draft);
+// The id when a listed folder has it, else the first listed folder's id;
+// nothing when none is listed.
+std::optional<QString> keptFolder(const MailFolders &folders, const QString &id);
+// The first folder named "inbox" or "εισερχόμενα" in any case, else the first
+// folder; nothing when none is listed.
+std::optional<QString> inboxFolder(const MailFolders &folders);
+// The folders of the IMAP account, stored nowhere: refuses a port out of range,
+// then logs in with the trimmed host and user and the password as typed.
+QCoro::Task<MailFolders> listImapFolders(AppState &state, ImapDraft account);
 // The shared domains of the text: split at commas, trimmed, lower-cased,
 // without the first "@", empty pieces dropped.
 QStringList sharedDomainsOf(const QString &text);
@@ -192,6 +201,8 @@ public:
     // reconnecting when needsReconnect says so. False when the draft cannot be
     // saved (the message tells why) or saving failed.
     QCoro::Task<bool> save();
+    // save, connecting the mail again whatever changed.
+    QCoro::Task<bool> saveReconnecting();
 
 Q_SIGNALS:
     void changed();
@@ -212,6 +223,7 @@ private:
     // The secrets that were typed; the second password goes with its mailbox
     // and the relay key with the relay address.
     static QCoro::Task<> writeSecrets(AppState &state, SettingsDraft draft);
+    QCoro::Task<bool> store(bool reconnectAlways);
 
     AppState &m_state;
     SettingsDraft m_draft;

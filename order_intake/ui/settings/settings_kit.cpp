@@ -6,6 +6,7 @@
 #include "platform/ui/theme.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -215,6 +217,20 @@ QPushButton *button(const QString &label, const QString &kind, const QString &ic
     button->setAutoDefault(false);
     tipped(label, button);
     return button;
+}
+
+void showItems(QComboBox *combo, const QList<std::pair<QString, QString>> &items, const QString &value)
+{
+    const QSignalBlocker blocker(combo);
+    bool same = combo->count() == items.size();
+    for (int i = 0; same && i < combo->count(); ++i)
+        same = combo->itemData(i).toString() == items.at(i).first && combo->itemText(i) == items.at(i).second;
+    if (!same) {
+        combo->clear();
+        for (const auto &[data, text] : items)
+            combo->addItem(text, data);
+    }
+    combo->setCurrentIndex(combo->findData(value));
 }
 
 FormSection::FormSection(SettingsForm &form, const QString &id, const QString &heading, QWidget *parent)

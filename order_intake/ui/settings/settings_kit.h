@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -66,6 +68,9 @@ QLineEdit *field(const QString &placeholder = {}, bool secret = false, int width
 // A button of the given kind ("filled", "text", or "" for outlined), with the
 // label's tip when it has one; the icon, when given, goes before the label.
 QPushButton *button(const QString &label, const QString &kind = {}, const QString &icon = {});
+// Fills the drop-down with the (value, text) items when they differ from
+// those it shows, and selects the value (nothing when it is not listed).
+void showItems(QComboBox *combo, const QList<std::pair<QString, QString>> &items, const QString &value);
 // Gives the button its icon in the colours of the theme it is shown in.
 void paintIcon(QPushButton *button);
 
