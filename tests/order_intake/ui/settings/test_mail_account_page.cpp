@@ -8,13 +8,12 @@
 #include "order_intake/ui/settings/mail_account_page.h"
 #include "platform/ui/durations.h"
 #include "platform/ui/page_stack.h"
+#include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/mail/test_browser.h"
 #include "tests/order_intake/ui/screen_fixture.h"
-#include "tests/support/dovecot_server.h"
 #include "tests/support/http_stand_in.h"
-#include "tests/support/memory_secret_store.h"
+#include "tests/support/imap_peer.h"
 #include "tests/support/test_main.h"
-#include "tests/support/test_pki.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -41,6 +40,9 @@ namespace {
 const QSize phone(400, 844);
 const QSize tablet(1000, 768);
 const QString other = u"Άλλος (εταιρικό email)"_s;
+// The passwords stored before every test.
+const QList<std::pair<QString, QString>> secrets = {{u"imap_password"_s, u"old-imap"_s},
+                                                    {u"imap2_password"_s, u"old-imap2"_s}};
 
 } // namespace
 
@@ -49,11 +51,8 @@ class MailAccountPageTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_serverFolder;
-    std::unique_ptr<test_support::TestPki> m_pki;
-    std::unique_ptr<test_support::DovecotServer> m_dovecot;
+    std::unique_ptr<test_support::ImapPeer> m_imap;
     std::unique_ptr<QTemporaryDir> m_root;
-    std::shared_ptr<MemorySecretStore> m_secrets;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<QWidget> m_window;
     platform::ui::PageStack *m_stack = nullptr;
@@ -100,7 +99,9 @@ private:
         type(u"password"_s, password);
     }
 
-    QString imapsPort() const { return QString::number(m_dovecot->imapsPort()); }
+    QString imapsPort() const { return QString::number(m_imap->port()); }
+
+    std::optional<QString> secret(const QString &key) const { return QCoro::waitFor(m_state->storage.secret(key)); }
 
     static void addSizes()
     {
@@ -116,26 +117,16 @@ private Q_SLOTS:
     void initTestCase()
     {
         screen_fixture::setUp();
-        m_pki = std::make_unique<test_support::TestPki>(m_serverFolder.path());
-        m_pki->trustForProcess();
-        m_dovecot = std::make_unique<test_support::DovecotServer>(
-            m_serverFolder.path(), m_pki->issue(u"localhost"_s, {u"DNS:localhost"_s}));
-        m_dovecot->addUser(u"alice"_s, u"secret"_s);
-        m_dovecot->addFolder(u"alice"_s, u"Orders"_s);
-        m_dovecot->start();
+        m_imap = std::make_unique<test_support::ImapPeer>(u"alice"_s, u"secret"_s, QStringList{u"Orders"_s});
     }
 
     void init()
     {
         OrderI18n::use(u"el");
         m_root = std::make_unique<QTemporaryDir>();
-        m_secrets = std::make_shared<MemorySecretStore>();
-        m_secrets->secrets = {{u"imap_password"_s, u"old-imap"_s}, {u"imap2_password"_s, u"old-imap2"_s}};
-        AppState::Services services;
-        services.secrets = m_secrets;
-        services.folders = StorageFolders{m_root->path() + u"/prefs"_s, m_root->path() + u"/support"_s};
-        m_state = std::make_unique<AppState>(AccountProvider(), QString(), std::move(services));
-        QCoro::waitFor(m_state->storage.init());
+        m_state = orderState(m_root->path(), std::make_shared<FakeMailSource>());
+        for (const auto &[key, value] : secrets)
+            QCoro::waitFor(m_state->storage.setSecret(key, value));
         m_state->settings.imapFolder = u"Orders"_s;
         m_window = screen_fixture::themedWindow(phone, Brightness::light);
         m_stack = screen_fixture::stackedHome(m_window.get()).first;
@@ -183,13 +174,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_running->isReady(), 15000);
         const Settings &s = m_state->settings;
         QCOMPARE(second ? s.mail2Host : s.imapHost, u"localhost"_s);
-        QCOMPARE(second ? s.mail2Port : s.imapPort, int(m_dovecot->imapsPort()));
+        QCOMPARE(second ? s.mail2Port : s.imapPort, int(m_imap->port()));
         QCOMPARE(second ? s.mail2User : s.imapUser, u"alice"_s);
         QCOMPARE(second ? s.mail2Provider : s.imapProvider, other);
         QCOMPARE(second ? s.mail2Folder : s.imapFolder, chosen);
         QCOMPARE(s.mail2, second);
         QCOMPARE(s.mailKind, second ? u"none"_s : u"imap"_s);
-        QCOMPARE(m_secrets->secrets.value(second ? u"imap2_password"_s : u"imap_password"_s), u"secret"_s);
+        QCOMPARE(secret(second ? u"imap2_password"_s : u"imap_password"_s), u"secret"_s);
         // Connected at once, with the password just stored.
         QVERIFY2(!m_state->error, qPrintable(m_state->error.value_or(QString())));
     }
@@ -216,7 +207,6 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, line);
         const Settings before = m_state->settings;
-        const auto secrets = m_secrets->secrets;
         open(size, false);
         click(u"kind-imap"_s);
         typeImap(port, password);
@@ -227,7 +217,8 @@ private Q_SLOTS:
         QVERIFY(child(u"imap-connect"_s)->isEnabled());
         QVERIFY(!shown(u"mail-save"_s));
         QCOMPARE(m_state->settings, before);
-        QCOMPARE(m_secrets->secrets, secrets);
+        for (const auto &[key, value] : secrets)
+            QCOMPARE(secret(key), value);
     }
 
     void aChangeAfterConnectingAsksForANewConnection_data()
@@ -276,8 +267,8 @@ private Q_SLOTS:
         click(u"mail-remove"_s);
         QTRY_VERIFY_WITH_TIMEOUT(m_running->isReady(), 15000);
         QVERIFY(!m_state->settings.mail2);
-        QVERIFY(!m_secrets->secrets.contains(u"imap2_password"_s));
-        QCOMPARE(m_secrets->secrets.value(u"imap_password"_s), u"old-imap"_s);
+        QCOMPARE(secret(u"imap2_password"_s), std::nullopt);
+        QCOMPARE(secret(u"imap_password"_s), u"old-imap"_s);
     }
 
     void theMicrosoftSignInListsTheFoldersOrGivesUp_data()
