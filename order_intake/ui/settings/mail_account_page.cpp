@@ -42,6 +42,7 @@ QString t(const QString &text)
 }
 
 const QStringList kinds = {u"outlook"_s, u"microsoft"_s, u"imap"_s};
+constexpr int pageMargin = 16;
 
 // The lines of the connections with their values (kept out of the coroutines).
 QString listedLine(qsizetype count)
@@ -341,7 +342,7 @@ MailAccountPage::MailAccountPage(AppState &state, bool second, QWidget *parent)
     frame.column->addWidget(scroll, 1);
     auto *list = new QWidget;
     auto *outer = new QHBoxLayout(list);
-    outer->setContentsMargins(16, 8, 16, 24);
+    outer->setContentsMargins(pageMargin, 8, pageMargin, 24);
     auto *content = new QWidget;
     content->setMaximumWidth(720);
     outer->addWidget(content);
@@ -374,8 +375,9 @@ MailAccountPage::MailAccountPage(AppState &state, bool second, QWidget *parent)
     // The main mailbox: the kind in three segments.
     auto *kindGroup = new QButtonGroup(this);
     if (!second) {
-        auto *segments = new QHBoxLayout;
+        auto *segments = new QBoxLayout(QBoxLayout::LeftToRight);
         segments->setSpacing(0);
+        m_segments = segments;
         const QList<std::pair<QString, QString>> labels = {{t(u"Outlook υπολογιστή"_s), u"desktop_windows"_s},
                                                            {u"Outlook / 365"_s, u"window"_s},
                                                            {t(u"Gmail / άλλο"_s), u"mail"_s}};
@@ -525,6 +527,19 @@ MailAccountPage::MailAccountPage(AppState &state, bool second, QWidget *parent)
     connect(m_account, &MailAccount::message, this,
             [this](const QString &text) { platform::ui::MessageBar::show(this, text); });
     m_sync();
+}
+
+void MailAccountPage::resizeEvent(QResizeEvent *event)
+{
+    platform::ui::Page::resizeEvent(event);
+    if (!m_segments)
+        return;
+    // Side by side where they fit, else one above the other.
+    int wide = 0;
+    for (int i = 0; i < m_segments->count(); ++i)
+        wide += m_segments->itemAt(i)->widget()->sizeHint().width();
+    const int room = width() - 2 * pageMargin;
+    m_segments->setDirection(wide <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void MailAccountPage::showEvent(QShowEvent *event)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
+
 namespace order_intake {
 
 class AppState;
@@ -105,6 +107,7 @@ public:
     MailAccount &account() const { return *m_account; }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -112,6 +115,7 @@ private:
     QCoro::Task<> remove();
 
     MailAccount *m_account;
+    QBoxLayout *m_segments = nullptr; // the kinds of the main mailbox
     std::function<void()> m_sync; // shows the account's state
 };
 

@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,6 +162,9 @@ private Q_SLOTS:
         click(u"imap-connect"_s);
         QTRY_COMPARE_WITH_TIMEOUT(status(), u"✔ Η σύνδεση πέτυχε: 2 φάκελοι. Διαλέξτε τον φάκελο των παραγγελιών."_s,
                                   15000);
+        // Everything shown fits the width: nothing is cut off at the right.
+        const auto *list = child<QScrollArea>(u"mail-account-list"_s);
+        QVERIFY(list->widget()->minimumSizeHint().width() <= list->viewport()->width());
         // The main mailbox keeps its stored folder; the second has none stored.
         auto *folder = child<QComboBox>(u"mail-folder"_s);
         QCOMPARE(folder->count(), 2);
