@@ -314,16 +314,6 @@ QLabel *paragraph(const QString &text, const QString &name = {})
     return label;
 }
 
-// A block of rows shown together.
-QWidget *block(QVBoxLayout *&layout)
-{
-    auto *box = new QWidget;
-    layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    return box;
-}
-
 } // namespace
 
 MailAccountPage::MailAccountPage(AppState &state, bool second, QWidget *parent)

@@ -233,6 +233,15 @@ void showItems(QComboBox *combo, const QList<std::pair<QString, QString>> &items
     combo->setCurrentIndex(combo->findData(value));
 }
 
+QWidget *block(QVBoxLayout *&layout)
+{
+    auto *box = new QWidget;
+    layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    return box;
+}
+
 FormSection::FormSection(SettingsForm &form, const QString &id, const QString &heading, QWidget *parent)
     : QWidget(parent)
     , m_form(form)

@@ -51,6 +51,8 @@ void sized(QWidget *widget, int width);
 // A label in the label column, the control filling the rest, an optional
 // trailing control, and an optional hint under the control.
 QWidget *row(const QString &label, QWidget *control, QWidget *trailing = nullptr, const QString &hint = {});
+// A block of rows shown together; layout receives its column.
+QWidget *block(QVBoxLayout *&layout);
 // A check box and a radio button whose texts wrap when stacked.
 QCheckBox *checkBox(const QString &text);
 QRadioButton *radioButton(const QString &text);

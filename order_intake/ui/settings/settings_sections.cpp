@@ -32,16 +32,6 @@ QString t(const QString &text)
     return order_intake::tr(text);
 }
 
-// A block of rows shown together.
-QWidget *block(QVBoxLayout *&layout)
-{
-    auto *box = new QWidget;
-    layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    return box;
-}
-
 // A line of elements side by side; one above the other when stacked.
 QWidget *strip(QHBoxLayout *&layout, int spacing = 8)
 {
