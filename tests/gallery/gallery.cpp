@@ -33,6 +33,7 @@
 #include "order_intake/ui/settings/ai_page.h"
 #include "order_intake/ui/settings/pylon_page.h"
 #include "order_intake/ui/settings/relay_page.h"
+#include "order_intake/ui/settings/mail_account_page.h"
 #include "order_intake/ui/stats/customer_page.h"
 #include "order_intake/ui/stats/picking_page.h"
 #include "order_intake/ui/stats/stats_page.h"
@@ -40,6 +41,7 @@
 #include "tests/order_intake/ui/scripted_recognizer.h"
 #include "tests/order_intake/ai/assistant_fixture.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/imap_peer.h"
 #include "tests/support/model_stand_in.h"
 #include "platform/ui/chips.h"
 #include "platform/ui/durations.h"
@@ -692,6 +694,7 @@ private:
         if (size.name != u"desktop") {
             touchSettingsScreens(look, size);
             settingsPages(look, size);
+            mailAccountScreens(look, size);
         }
         if (size.name != u"phone")
             desktopScreens(look, size);
@@ -907,6 +910,43 @@ private:
         }
         QCoro::waitFor(m_state->setAiKey(u"claude"_s, QString()));
         m_state->aiAddresses = addresses;
+    // The mail account page: the main mailbox connected to an IMAP server
+    // with its folders listed, the Microsoft kind, a failed Outlook pick, and
+    // the second mailbox with a preset's hint and its removal.
+    void mailAccountScreens(const Look &look, const Size &size)
+        if (!m_imap)
+            m_imap = std::make_unique<test_support::ImapPeer>(u"orders@example.gr"_s, u"secret"_s,
+                                                              QStringList{u"Orders"_s, u"Orders.2026"_s});
+        m_state->settings.mail2 = true;
+        m_state->settings.imapFolder = u"Orders"_s;
+        const QString port = QString::number(m_imap->port());
+        const auto account = [this](bool second, const std::function<void(MailAccount &)> &act) {
+            return [this, second, act] {
+                auto *page = new MailAccountPage(*m_state, second);
+                act(page->account());
+                return page;
+            };
+        };
+        page(look, size, u"mail-account-imap"_s, account(false, [port](MailAccount &a) {
+                 a.setKind(u"imap"_s);
+                 a.editAccount([port](ImapDraft &d) {
+                     d.choose(u"Άλλος (εταιρικό email)"_s);
+                     d.host = u"localhost"_s;
+                     d.port = port;
+                     d.user = u"orders@example.gr"_s;
+                     d.password = u"secret"_s;
+                 });
+                 QCoro::waitFor(a.connectMailbox());
+             }));
+        page(look, size, u"mail-account-microsoft"_s, account(false, [](MailAccount &a) { a.setKind(u"microsoft"_s); }));
+        page(look, size, u"mail-account-outlook"_s, account(false, [](MailAccount &a) {
+                 a.setKind(u"outlook"_s);
+                 QCoro::waitFor(a.connectMailbox());
+             }));
+        page(look, size, u"mail-account-second"_s, account(true, [](MailAccount &a) {
+                 a.chooseProvider(u"Gmail"_s);
+                 a.editAccount([](ImapDraft &d) { d.user = u"warehouse@gmail.com"_s; });
+             }));
         m_state->settings = saved;
     }
 
@@ -1212,6 +1252,8 @@ private:
     bool m_smoke;
     QTemporaryDir m_data;
     std::unique_ptr<AppState> m_state;
+    // The IMAP server of the mail account page, started at its first shot.
+    std::unique_ptr<test_support::ImapPeer> m_imap;
     int m_written = 0;
 };
 

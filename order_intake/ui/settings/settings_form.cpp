@@ -207,6 +207,36 @@ QString draftProblem(const SettingsDraft &draft)
     return draft.mail2 ? portProblem(draft.imap2) : QString();
 }
 
+std::optional<QString> keptFolder(const MailFolders &folders, const QString &id)
+{
+    if (hasId(folders, id))
+        return id;
+    if (folders.isEmpty())
+        return std::nullopt;
+    return folders.first().first;
+}
+
+std::optional<QString> inboxFolder(const MailFolders &folders)
+{
+    const auto inbox = std::find_if(folders.cbegin(), folders.cend(), [](const auto &folder) {
+        const QString name = folder.second.toLower();
+        return name == u"inbox"_s || name == u"εισερχόμενα"_s;
+    });
+    if (inbox != folders.cend())
+        return inbox->first;
+    if (folders.isEmpty())
+        return std::nullopt;
+    return folders.first().first;
+}
+
+QCoro::Task<MailFolders> listImapFolders(AppState &state, ImapDraft account)
+{
+    const std::optional<int> port = imapPort(account.port);
+    if (!port)
+        throw platform::AppError(portProblem(account));
+    co_return co_await state.testImap(account.host.trimmed(), *port, account.user.trimmed(), account.password);
+}
+
 QStringList sharedDomainsOf(const QString &text)
 {
     QStringList domains;
@@ -411,16 +441,11 @@ QCoro::Task<> SettingsForm::testImap(bool second)
         const ImapDraft draft = account(second);
         if (draft.password.isEmpty())
             throw platform::AppError(textOf(u"Γράψτε τον κωδικό για τον έλεγχο."_s));
-        const std::optional<int> port = imapPort(draft.port);
-        if (!port)
-            throw platform::AppError(portProblem(draft));
-        const MailFolders folders =
-            co_await m_state.testImap(draft.host.trimmed(), *port, draft.user.trimmed(), draft.password);
+        const MailFolders folders = co_await listImapFolders(m_state, draft);
         if (self) {
             ImapDraft &tested = account(second);
             tested.folders = folders;
-            if (!hasId(folders, tested.folder))
-                tested.folder = folders.isEmpty() ? u"INBOX"_s : folders.first().first;
+            tested.folder = keptFolder(folders, tested.folder).value_or(u"INBOX"_s);
         }
         co_return foldersLine(folders.size());
     };
@@ -439,13 +464,8 @@ QCoro::Task<> SettingsForm::signInMicrosoft()
         if (self) {
             m_draft.msFolders = folders;
             m_draft.msFoldersLoaded = true;
-            if (!hasId(folders, m_draft.msFolderId) && !folders.isEmpty()) {
-                const auto inbox = std::find_if(folders.cbegin(), folders.cend(), [](const auto &folder) {
-                    const QString name = folder.second.toLower();
-                    return name == u"inbox"_s || name == u"εισερχόμενα"_s;
-                });
-                m_draft.msFolderId = (inbox != folders.cend() ? *inbox : folders.first()).first;
-            }
+            if (!hasId(folders, m_draft.msFolderId))
+                m_draft.msFolderId = inboxFolder(folders).value_or(m_draft.msFolderId);
         }
         co_return signedInLine(state.settings.msAccount);
     };
@@ -772,6 +792,16 @@ QCoro::Task<> SettingsForm::writeRelayKey(AppState &state, QString address, QStr
 
 QCoro::Task<bool> SettingsForm::save()
 {
+    co_return co_await store(false);
+}
+
+QCoro::Task<bool> SettingsForm::saveReconnecting()
+{
+    co_return co_await store(true);
+}
+
+QCoro::Task<bool> SettingsForm::store(bool reconnectAlways)
+{
     if (m_draft.mailKind == u"microsoft"_s && m_state.settings.msAccount.isEmpty() && !m_draft.msFoldersLoaded) {
         Q_EMIT message(textOf(u"Πατήστε πρώτα «Σύνδεση με Microsoft»."_s));
         co_return false;
@@ -783,8 +813,8 @@ QCoro::Task<bool> SettingsForm::save()
     const QPointer<SettingsForm> self(this);
     const SettingsDraft draft = m_draft;
     AppState &state = m_state;
-    const auto write = [&state, draft]() -> QCoro::Task<> {
-        const bool reconnect = needsReconnect(draft, state.settings);
+    const auto write = [&state, draft, reconnectAlways]() -> QCoro::Task<> {
+        const bool reconnect = reconnectAlways || needsReconnect(draft, state.settings);
         // Secrets first: the new connection reads them.
         co_await writeSecrets(state, draft);
         state.settings = applyDraft(draft, state.settings, state.outDir());

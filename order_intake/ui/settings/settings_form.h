@@ -114,6 +114,15 @@ std::optional<int> imapPort(const QString &text);
 // port out of range); empty when nothing does.
 QString portProblem(const ImapDraft &account);
 QString draftProblem(const SettingsDraft &draft);
+// The id when a listed folder has it, else the first listed folder's id;
+// nothing when none is listed.
+std::optional<QString> keptFolder(const MailFolders &folders, const QString &id);
+// The first folder named "inbox" or "εισερχόμενα" in any case, else the first
+// folder; nothing when none is listed.
+std::optional<QString> inboxFolder(const MailFolders &folders);
+// The folders of the IMAP account, stored nowhere: refuses a port out of range,
+// then logs in with the trimmed host and user and the password as typed.
+QCoro::Task<MailFolders> listImapFolders(AppState &state, ImapDraft account);
 // The shared domains of the text: split at commas, trimmed, lower-cased,
 // without the first "@", empty pieces dropped.
 QStringList sharedDomainsOf(const QString &text);
@@ -228,6 +237,8 @@ public:
     // reconnecting when needsReconnect says so. False when the draft cannot be
     // saved (the message tells why) or saving failed.
     QCoro::Task<bool> save();
+    // save, connecting the mail again whatever changed.
+    QCoro::Task<bool> saveReconnecting();
 
 Q_SIGNALS:
     void changed();
@@ -258,6 +269,7 @@ private:
     static QCoro::Task<> writeRelayKey(AppState &state, QString address, QString key);
     // The Pylon values, a typed password, then the settings without reconnecting.
     static QCoro::Task<> storePylon(AppState &state, PylonSettings pylon, QString password);
+    QCoro::Task<bool> store(bool reconnectAlways);
 
     AppState &m_state;
     SettingsDraft m_draft;

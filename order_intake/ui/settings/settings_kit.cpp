@@ -9,6 +9,7 @@
 #include "platform/ui/theme.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -271,6 +273,20 @@ FormRows *pageForm(platform::ui::Page *page, SettingsForm &form, const QString &
     return body;
 }
 
+void showItems(QComboBox *combo, const QList<std::pair<QString, QString>> &items, const QString &value)
+    const QSignalBlocker blocker(combo);
+    bool same = combo->count() == items.size();
+    for (int i = 0; same && i < combo->count(); ++i)
+        same = combo->itemData(i).toString() == items.at(i).first && combo->itemText(i) == items.at(i).second;
+    if (!same) {
+        combo->clear();
+        for (const auto &[data, text] : items)
+            combo->addItem(text, data);
+    }
+    combo->setCurrentIndex(combo->findData(value));
+QWidget *block(QVBoxLayout *&layout)
+    layout = new QVBoxLayout(box);
+    layout->setSpacing(8);
 FormSection::FormSection(SettingsForm &form, const QString &id, const QString &heading, QWidget *parent)
     : QWidget(parent)
     , m_form(form)

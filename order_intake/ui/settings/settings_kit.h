@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -54,6 +56,8 @@ void sized(QWidget *widget, int width);
 // A label in the label column, the control filling the rest, an optional
 // trailing control, and an optional hint under the control.
 QWidget *row(const QString &label, QWidget *control, QWidget *trailing = nullptr, const QString &hint = {});
+// A block of rows shown together; layout receives its column.
+QWidget *block(QVBoxLayout *&layout);
 // A check box and a radio button whose texts wrap when stacked.
 QCheckBox *checkBox(const QString &text);
 QRadioButton *radioButton(const QString &text);
@@ -71,6 +75,9 @@ QLineEdit *field(const QString &placeholder = {}, bool secret = false, int width
 // A button of the given kind ("filled", "text", or "" for outlined), with the
 // label's tip when it has one; the icon, when given, goes before the label.
 QPushButton *button(const QString &label, const QString &kind = {}, const QString &icon = {});
+// Fills the drop-down with the (value, text) items when they differ from
+// those it shows, and selects the value (nothing when it is not listed).
+void showItems(QComboBox *combo, const QList<std::pair<QString, QString>> &items, const QString &value);
 // Gives the button its icon in the colours of the theme it is shown in.
 void paintIcon(QPushButton *button);
 // The thin running bar shown while something runs.

@@ -32,16 +32,6 @@ QString t(const QString &text)
     return order_intake::tr(text);
 }
 
-// A block of rows shown together.
-QWidget *block(QVBoxLayout *&layout)
-{
-    auto *box = new QWidget;
-    layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    return box;
-}
-
 // A line of elements side by side; one above the other when stacked.
 QWidget *strip(QHBoxLayout *&layout, int spacing = 8)
 {
@@ -65,22 +55,6 @@ QButtonGroup *choices(QWidget *owner, QVBoxLayout *layout, const QList<std::pair
         layout->addWidget(choice);
     }
     return group;
-}
-
-// Fills the drop-down with the (value, text) items when they differ from
-// those it shows, and selects the value (nothing when it is not listed).
-void showItems(QComboBox *combo, const QList<std::pair<QString, QString>> &items, const QString &value)
-{
-    const QSignalBlocker blocker(combo);
-    bool same = combo->count() == items.size();
-    for (int i = 0; same && i < combo->count(); ++i)
-        same = combo->itemData(i).toString() == items.at(i).first && combo->itemText(i) == items.at(i).second;
-    if (!same) {
-        combo->clear();
-        for (const auto &[data, text] : items)
-            combo->addItem(text, data);
-    }
-    combo->setCurrentIndex(combo->findData(value));
 }
 
 QComboBox *dropDown(int width)

@@ -13,11 +13,10 @@
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/order_intake/ui/settings/check_stand_in.h"
 #include "tests/support/coro_wait.h"
-#include "tests/support/dovecot_server.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/imap_peer.h"
 #include "tests/support/memory_secret_store.h"
 #include "tests/support/test_main.h"
-#include "tests/support/test_pki.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -48,9 +47,7 @@ class DesktopSettingsTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_serverFolder;
-    std::unique_ptr<test_support::TestPki> m_pki;
-    std::unique_ptr<test_support::DovecotServer> m_dovecot;
+    std::unique_ptr<test_support::ImapPeer> m_imap;
     std::unique_ptr<QTemporaryDir> m_root;
     std::shared_ptr<MemorySecretStore> m_secrets;
     std::unique_ptr<AppState> m_state;
@@ -79,12 +76,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         screen_fixture::setUp();
-        m_pki = std::make_unique<test_support::TestPki>(m_serverFolder.path());
-        m_pki->trustForProcess();
-        m_dovecot = std::make_unique<test_support::DovecotServer>(
-            m_serverFolder.path(), m_pki->issue(u"localhost"_s, {u"DNS:localhost"_s}));
-        m_dovecot->addUser(u"alice"_s, u"secret"_s);
-        m_dovecot->start();
+        m_imap = std::make_unique<test_support::ImapPeer>(u"alice"_s, u"secret"_s);
     }
 
     void init()
@@ -208,7 +200,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<Edit>("edit");
         QTest::addColumn<QString>("shown");
-        const QString imapPort = QString::number(m_dovecot->imapsPort());
+        const QString imapPort = QString::number(m_imap->port());
         QTest::newRow("IMAP") << u"imap-test"_s << Edit([imapPort](SettingsDraft &d) {
             d.mailKind = u"imap"_s;
             d.imap.choose(u"Άλλος (εταιρικό email)"_s);
