@@ -846,21 +846,6 @@ private:
             shoot(*root, u"touch-settings-"_s + QString::number(int(at * 100)), look, size);
         }
         m_state->logo = logo;
-        using Kind = SettingsSubPage::Kind;
-        const QList<std::pair<Kind, QString>> pages = {
-            {Kind::mail, u"touch-settings-mail"_s}, {Kind::relay, u"touch-settings-relay"_s},
-            {Kind::ai, u"touch-settings-ai"_s}, {Kind::pylon, u"touch-settings-pylon"_s}};
-        for (const auto &[kind, name] : pages) {
-            page(look, size, name, [this, kind] {
-                auto *sub = new SettingsSubPage(*m_state, kind);
-                sub->form().edit([](SettingsDraft &d) {
-                    d.imap.folders = {{u"INBOX"_s, u"INBOX"_s}, {u"Orders"_s, u"Orders"_s}};
-                    d.imap.folder = u"Orders"_s;
-                    d.imap.status = u"✔ "_s + order_intake::trf(u"Η σύνδεση πέτυχε: {0} φάκελοι."_s, {u"2"_s});
-                });
-                return sub;
-            });
-        }
         m_state->settings = saved;
     }
 
@@ -910,13 +895,18 @@ private:
         }
         QCoro::waitFor(m_state->setAiKey(u"claude"_s, QString()));
         m_state->aiAddresses = addresses;
+        m_state->settings = saved;
+    }
+
     // The mail account page: the main mailbox connected to an IMAP server
     // with its folders listed, the Microsoft kind, a failed Outlook pick, and
     // the second mailbox with a preset's hint and its removal.
     void mailAccountScreens(const Look &look, const Size &size)
+    {
         if (!m_imap)
             m_imap = std::make_unique<test_support::ImapPeer>(u"orders@example.gr"_s, u"secret"_s,
                                                               QStringList{u"Orders"_s, u"Orders.2026"_s});
+        const Settings saved = m_state->settings;
         m_state->settings.mail2 = true;
         m_state->settings.imapFolder = u"Orders"_s;
         const QString port = QString::number(m_imap->port());

@@ -324,22 +324,7 @@ MailAccountPage::MailAccountPage(AppState &state, bool second, QWidget *parent)
     const QString title = second ? t(u"Δεύτερο email"_s) : t(u"Λογαριασμός email"_s);
     const TitledColumn frame = titledColumn(this, u"arrow_back"_s, t(u"Πίσω"_s), title, {}, [this] { finish(); });
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"mail-account-list"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frame.column->addWidget(scroll, 1);
-    auto *list = new QWidget;
-    auto *outer = new QHBoxLayout(list);
-    outer->setContentsMargins(pageMargin, 8, pageMargin, 24);
-    auto *content = new QWidget;
-    content->setMaximumWidth(720);
-    outer->addWidget(content);
-    auto *rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(12);
-    scroll->setWidget(list);
+    QVBoxLayout *rows = listContent(scrollList(frame.column), pageMargin, 8, 12);
 
     const StackedRows stacked;
     std::vector<QPushButton *> buttons;

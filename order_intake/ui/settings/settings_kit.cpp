@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -247,26 +248,41 @@ QWidget *subtitled(QWidget *control, const QString &subtitle)
     return box;
 }
 
-FormRows *pageForm(platform::ui::Page *page, SettingsForm &form, const QString &title, const QString &id)
+QScrollArea *scrollList(QVBoxLayout *column)
 {
-    const TitledColumn frame =
-        titledColumn(page, u"arrow_back"_s, order_intake::tr(u"Πίσω"_s), title, {}, [page] { page->finish(); });
     auto *scroll = new QScrollArea;
     scroll->setObjectName(u"settings-list"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frame.column->addWidget(scroll, 1);
+    column->addWidget(scroll, 1);
+    return scroll;
+}
+
+QVBoxLayout *listContent(QScrollArea *scroll, int side, int top, int spacing)
+{
     auto *list = new QWidget;
-    auto *centre = new QHBoxLayout(list);
-    centre->setContentsMargins(16, 8, 16, 24);
-    auto *column = new QWidget;
-    column->setMaximumWidth(720);
-    centre->addWidget(column);
-    auto *rows = new QVBoxLayout(column);
+    auto *outer = new QHBoxLayout(list);
+    outer->setContentsMargins(side, top, side, 24);
+    auto *inner = new QWidget;
+    inner->setMaximumWidth(720);
+    outer->addWidget(inner);
+    auto *rows = new QVBoxLayout(inner);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(12);
+    rows->setSpacing(spacing);
+    const int position = scroll->verticalScrollBar()->value();
+    if (QWidget *old = scroll->takeWidget())
+        old->deleteLater();
     scroll->setWidget(list);
+    scroll->verticalScrollBar()->setValue(position);
+    return rows;
+}
+
+FormRows *pageForm(platform::ui::Page *page, SettingsForm &form, const QString &title, const QString &id)
+{
+    const TitledColumn frame =
+        titledColumn(page, u"arrow_back"_s, order_intake::tr(u"Πίσω"_s), title, {}, [page] { page->finish(); });
+    QVBoxLayout *rows = listContent(scrollList(frame.column), 16, 8, 12);
     auto *body = new FormRows(form, id);
     rows->addWidget(body);
     rows->addStretch(1);
@@ -274,6 +290,7 @@ FormRows *pageForm(platform::ui::Page *page, SettingsForm &form, const QString &
 }
 
 void showItems(QComboBox *combo, const QList<std::pair<QString, QString>> &items, const QString &value)
+{
     const QSignalBlocker blocker(combo);
     bool same = combo->count() == items.size();
     for (int i = 0; same && i < combo->count(); ++i)
@@ -284,9 +301,17 @@ void showItems(QComboBox *combo, const QList<std::pair<QString, QString>> &items
             combo->addItem(text, data);
     }
     combo->setCurrentIndex(combo->findData(value));
+}
+
 QWidget *block(QVBoxLayout *&layout)
+{
+    auto *box = new QWidget;
     layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    return box;
+}
+
 FormSection::FormSection(SettingsForm &form, const QString &id, const QString &heading, QWidget *parent)
     : QWidget(parent)
     , m_form(form)

@@ -22,6 +22,9 @@ namespace platform::ui {
 class Page;
 }
 
+class QScrollArea;
+class QVBoxLayout;
+
 namespace order_intake {
 
 class SettingsForm;
@@ -139,6 +142,13 @@ public:
     using FormSection::status;
     using FormSection::text;
 };
+
+// A scrolling list ("settings-list") filling the rest of the column.
+QScrollArea *scrollList(QVBoxLayout *column);
+// The list's new content, replacing the old one at the same scroll position:
+// rows at most 720 wide, centred, with the side and top margins and the
+// spacing given.
+QVBoxLayout *listContent(QScrollArea *scroll, int side, int top, int spacing);
 
 // The frame of a page of phones and tablets: the title bar whose "back"
 // closes the page, then a scrolling list ("settings-list") at most 720 wide,

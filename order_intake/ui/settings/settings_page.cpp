@@ -1,5 +1,10 @@
 #include "order_intake/ui/settings/settings_page.h"
 
+#include "order_intake/ui/settings/ai_page.h"
+#include "order_intake/ui/settings/mail_account_page.h"
+#include "order_intake/ui/settings/pylon_page.h"
+#include "order_intake/ui/settings/relay_page.h"
+
 #include "build_settings.h"
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"
@@ -50,104 +55,6 @@ QString t(const QString &text)
 {
     return order_intake::tr(text);
 }
-
-// A scrolling list filling the rest of the column.
-QScrollArea *scrollList(QVBoxLayout *column)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"settings-list"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    column->addWidget(scroll, 1);
-    return scroll;
-}
-
-// The list's content: its rows at most 720 wide, centred, the side margins
-// given (rows with their own margins take none).
-QVBoxLayout *listContent(QScrollArea *scroll, int side = 16)
-{
-    auto *list = new QWidget;
-    auto *outer = new QHBoxLayout(list);
-    outer->setContentsMargins(side, 0, side, 24);
-    auto *inner = new QWidget;
-    inner->setMaximumWidth(720);
-    outer->addWidget(inner);
-    auto *rows = new QVBoxLayout(inner);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(8);
-    const int position = scroll->verticalScrollBar()->value();
-    if (QWidget *old = scroll->takeWidget())
-        old->deleteLater();
-    scroll->setWidget(list);
-    scroll->verticalScrollBar()->setValue(position);
-    return rows;
-}
-
-// The heading over the entry on the settings page.
-QString entryHeading(SettingsSubPage::Kind kind)
-{
-    switch (kind) {
-    case SettingsSubPage::Kind::mail:
-        return t(u"Λογαριασμός email"_s);
-    case SettingsSubPage::Kind::relay:
-        return u"Viber / WhatsApp"_s;
-    case SettingsSubPage::Kind::ai:
-        return t(u"AI (προαιρετικό)"_s);
-    case SettingsSubPage::Kind::pylon:
-        return u"Pylon"_s;
-    }
-    return {};
-}
-
-} // namespace
-
-SettingsSubPage::SettingsSubPage(AppState &state, Kind kind, QWidget *parent)
-    : platform::ui::Page(parent)
-    , m_form(new SettingsForm(state, this))
-{
-    setObjectName(u"settingsSubPage"_s);
-    const TitledColumn frame = titledColumn(this, u"arrow_back"_s, t(u"Πίσω"_s), entryHeading(kind), {}, [this] { finish(); });
-    QVBoxLayout *rows = listContent(scrollList(frame.column));
-    {
-        const settings_kit::StackedRows stacked;
-        switch (kind) {
-        case Kind::mail:
-            rows->addWidget(new MailSection(*m_form));
-            break;
-        case Kind::relay:
-            rows->addWidget(new RelaySection(*m_form));
-            break;
-        case Kind::ai:
-            rows->addWidget(new AiSection(*m_form));
-            break;
-        case Kind::pylon:
-            rows->addWidget(new PylonSection(*m_form));
-            break;
-        }
-    }
-    settings_kit::wrapTexts(rows->parentWidget());
-    QPushButton *saveButton = settings_kit::button(t(u"Αποθήκευση"_s), u"filled"_s);
-    saveButton->setObjectName(u"page-save"_s);
-    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-    // Always in reach, above the list.
-    frame.bar->addWidget(saveButton);
-    rows->addStretch(1);
-    connect(m_form, &SettingsForm::changed, saveButton, [this, saveButton] { saveButton->setEnabled(!m_form->busy()); });
-    connect(m_form, &SettingsForm::message, this, [this](const QString &text) { platform::ui::MessageBar::show(this, text); });
-    connect(&state, &AppState::changed, m_form, &SettingsForm::changed);
-}
-
-QCoro::Task<> SettingsSubPage::save()
-{
-    const QPointer<SettingsSubPage> self(this);
-    const bool saved = co_await m_form->save();
-    if (self && saved)
-        finish();
-}
-
-
-namespace {
 
 // Saves the settings, then reads the mail again when asked. Saving reports
 // nothing on the page.
@@ -222,7 +129,7 @@ SettingsPage::SettingsPage(AppState &state, QWidget *parent)
     // The title bar's one text.
     m_title = findChild<QLabel *>();
     m_title->setObjectName(u"settings-title"_s);
-    m_scroll = scrollList(frame.column);
+    m_scroll = settings_kit::scrollList(frame.column);
     build();
     connect(&OrderI18n::instance(), &OrderI18n::changed, this, [this] {
         saveBasics();
@@ -248,8 +155,7 @@ void SettingsPage::build()
 {
     m_updates.clear();
     m_title->setText(t(u"Ρυθμίσεις"_s));
-    QVBoxLayout *rows = listContent(m_scroll, 0);
-    rows->setSpacing(0);
+    QVBoxLayout *rows = settings_kit::listContent(m_scroll, 0, 0, 0);
     rows->addWidget(new LanguagePicker(m_state));
     addFiles(rows);
     addMail(rows);
@@ -548,13 +454,13 @@ platform::ui::Page *SettingsPage::subPage(Entry entry)
     switch (entry) {
     case Entry::mail:
     case Entry::secondMail:
-        return new SettingsSubPage(m_state, SettingsSubPage::Kind::mail);
+        return new MailAccountPage(m_state, entry == Entry::secondMail);
     case Entry::relay:
-        return new SettingsSubPage(m_state, SettingsSubPage::Kind::relay);
+        return new RelayPage(m_state);
     case Entry::pylon:
-        return new SettingsSubPage(m_state, SettingsSubPage::Kind::pylon);
+        return new PylonPage(m_state);
     case Entry::ai:
-        return new SettingsSubPage(m_state, SettingsSubPage::Kind::ai);
+        return new AiPage(m_state);
     }
     return nullptr;
 }

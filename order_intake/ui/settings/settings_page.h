@@ -18,26 +18,6 @@ namespace order_intake {
 class AppState;
 class SettingsTile;
 
-// A settings page of phones and tablets that opens over the settings page:
-// one section over its own working copy of the live settings, written by
-// "Αποθήκευση", which closes the page; going back drops what was typed.
-class SettingsSubPage : public platform::ui::Page
-{
-    Q_OBJECT
-
-public:
-    enum class Kind { mail, relay, ai, pylon };
-
-    SettingsSubPage(AppState &state, Kind kind, QWidget *parent = nullptr);
-
-    SettingsForm &form() const { return *m_form; }
-    // Saves the working copy and closes; stays open when it cannot be saved.
-    QCoro::Task<> save();
-
-private:
-    SettingsForm *m_form;
-};
-
 // The settings of phones and tablets as one scrolling page: the files, the
 // entries of the mail, relay, Pylon and AI pages, the office, the Excel
 // layout, backup, appearance and the program. Every change is written to the

@@ -163,7 +163,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(status(), u"✔ Η σύνδεση πέτυχε: 2 φάκελοι. Διαλέξτε τον φάκελο των παραγγελιών."_s,
                                   15000);
         // Everything shown fits the width: nothing is cut off at the right.
-        const auto *list = child<QScrollArea>(u"mail-account-list"_s);
+        const auto *list = child<QScrollArea>(u"settings-list"_s);
         QVERIFY(list->widget()->minimumSizeHint().width() <= list->viewport()->width());
         // The main mailbox keeps its stored folder; the second has none stored.
         auto *folder = child<QComboBox>(u"mail-folder"_s);

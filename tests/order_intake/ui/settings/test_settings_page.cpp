@@ -8,6 +8,7 @@
 #include "order_intake/ui/settings/backup_runner.h"
 #include "order_intake/ui/settings/desktop_settings.h"
 #include "order_intake/ui/settings/settings_form.h"
+#include "order_intake/ui/settings/mail_account_page.h"
 #include "order_intake/ui/settings/settings_page.h"
 #include "order_intake/ui/settings/settings_tile.h"
 #include "order_intake/ui/settings/system_dialogs.h"
@@ -18,7 +19,6 @@
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/app/recording_desktop.h"
 #include "tests/order_intake/ui/screen_fixture.h"
-#include "tests/order_intake/ui/settings/check_stand_in.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/file_search.h"
 #include "tests/support/png_of.h"
@@ -44,16 +44,12 @@ using namespace order_intake;
 using test_support::syncAwait;
 using test_support::workbookOf;
 using Edit = std::function<void(Settings &)>;
-using DraftEdit = std::function<void(SettingsDraft &)>;
-using Saved = std::function<bool(AppState &)>;
 using Holds = std::function<bool(const Settings &)>;
 
 class SettingsPageTest;
 using Act = std::function<void(SettingsPageTest &)>;
 
 Q_DECLARE_METATYPE(Edit)
-Q_DECLARE_METATYPE(Saved)
-Q_DECLARE_METATYPE(DraftEdit)
 Q_DECLARE_METATYPE(Holds)
 Q_DECLARE_METATYPE(Act)
 
@@ -142,12 +138,13 @@ private:
         return top<SettingsPage>();
     }
 
-    SettingsSubPage *openSub(QSize size, const QString &entry)
+    // Opens the entry's page over the settings page.
+    platform::ui::Page *openSub(QSize size, const QString &entry)
     {
         openPage(size);
         click(entry);
-        [&] { QTRY_VERIFY(top<SettingsSubPage>()); }();
-        return top<SettingsSubPage>();
+        [&] { QTRY_VERIFY(!top<SettingsPage>() && top<platform::ui::Page>()); }();
+        return top<platform::ui::Page>();
     }
 
     static void addSizes()
@@ -511,142 +508,41 @@ private Q_SLOTS:
         QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(u", "_s)));
     }
 
-    void theMailPageKeepsNoMailboxAndRefusesABadPort_data() { addSizes(); }
-
-    void theMailPageKeepsNoMailboxAndRefusesABadPort()
+    void eachEntryOpensItsPage_data()
     {
-        QFETCH(QSize, size);
-        SettingsSubPage *page = openSub(size, u"open-mail"_s);
-        page->form().edit([](SettingsDraft &d) {
-            d.mail2 = true;
-            d.imap2.choose(u"Άλλος (εταιρικό email)"_s);
-        });
-        type(u"imap2-port"_s, u"99999"_s);
-        type(u"imap2-user"_s, u"b@example.gr"_s);
-        click(u"page-save"_s);
-        QTRY_VERIFY(platform::ui::MessageBar::current(page));
-        QVERIFY(platform::ui::MessageBar::current(page)->text().contains(u"99999"_s));
-        QCOMPARE(top<SettingsSubPage>(), page);
-        QVERIFY(!m_state->settings.mail2);
-
-        type(u"imap2-port"_s, u"1"_s);
-        click(u"page-save"_s);
-        QTRY_VERIFY(top<SettingsPage>());
-        QCOMPARE(m_state->settings.mailKind, u"none"_s);
-        QVERIFY(m_state->settings.mail2);
-        QCOMPARE(m_state->settings.mail2Port, 1);
-        // The page below shows the new mailbox and does not write an old copy back.
-        QTRY_COMPARE(child<SettingsTile>(u"open-mail2"_s)->subtitle(),
-                     u"b@example.gr · "_s + m_state->settings.mail2Folder);
-        submit(u"sales-name"_s, u"Nikos"_s);
-        QTRY_COMPARE(m_state->settings.salesName, u"Nikos"_s);
-        QVERIFY(m_state->settings.mail2);
-    }
-
-    void aChangedServerReconnectsTheMail_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("reconnects");
-        QTest::newRow("phone, port") << phone << u"imap-port"_s << u"2"_s << true;
-        QTest::newRow("tablet, host") << tablet << u"imap-host"_s << u"127.0.0.2"_s << true;
-        QTest::newRow("phone, user unchanged") << phone << u"imap-user"_s << u"orders@example.gr"_s << false;
-    }
-
-    void aChangedServerReconnectsTheMail()
-    {
-        QFETCH(QSize, size);
-        QFETCH(QString, field);
-        QFETCH(QString, typed);
-        QFETCH(bool, reconnects);
-        m_state->settings.mailKind = u"imap"_s;
-        m_state->settings.imapProvider = u"Άλλος (εταιρικό email)"_s;
-        m_state->settings.imapUser = u"orders@example.gr"_s;
-        const MailSource *before = m_state->source.get();
-        openSub(size, u"open-mail"_s);
-        type(field, typed);
-        click(u"page-save"_s);
-        QTRY_VERIFY(top<SettingsPage>());
-        QCOMPARE(m_state->source.get() != before, reconnects);
-    }
-
-    void eachSubPageSavesWhatWasTyped_data()
-    {
-        QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<Saved>("saved");
-        QTest::newRow("relay, phone") << phone << u"open-relay"_s << u"relay-address"_s << u" https://relay.example "_s
-                                      << Saved([](AppState &s) { return s.settings.relayUrl == u"https://relay.example"_s; });
-        QTest::newRow("Pylon, tablet") << tablet << u"open-pylon"_s << u"pylon_user"_s << u"  api "_s
-                                       << Saved([](AppState &s) {
-                                              return s.settings.pylon.value(u"pylon_user"_s) == u"api"_s
-                                                     && s.settings.pylon.value(u"pylon_mode"_s) == u"api"_s;
-                                          });
-        QTest::newRow("AI key, phone") << phone << u"open-ai"_s << u"ai-key"_s << u" key-1 "_s
-                                       << Saved([](AppState &s) { return syncAwait(s.aiKey(u"claude"_s)) == u"key-1"_s; });
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("second");
+        QTest::newRow("mailbox") << u"open-mail"_s << u"MailAccountPage"_s << false;
+        QTest::newRow("second mailbox") << u"open-mail2"_s << u"MailAccountPage"_s << true;
+        QTest::newRow("relay") << u"open-relay"_s << u"RelayPage"_s << false;
+        QTest::newRow("Pylon") << u"open-pylon"_s << u"PylonPage"_s << false;
+        QTest::newRow("AI") << u"open-ai"_s << u"AiPage"_s << false;
     }
 
-    void eachSubPageSavesWhatWasTyped()
+    // Each entry opens its page; what that page wrote shows on the settings
+    // page when it closes, and the settings page does not write an old copy back.
+    void eachEntryOpensItsPage()
     {
-        QFETCH(QSize, size);
         QFETCH(QString, entry);
-        QFETCH(QString, field);
-        QFETCH(QString, typed);
-        QFETCH(Saved, saved);
-        openSub(size, entry);
-        type(field, typed);
-        QVERIFY(child<QLineEdit>(field)->width() <= size.width());
-        click(u"page-save"_s);
-        QTRY_VERIFY(top<SettingsPage>());
-        QVERIFY(saved(*m_state));
-    }
+        QFETCH(QString, page);
+        QFETCH(bool, second);
+        platform::ui::Page *opened = openSub(phone, entry);
+        QCOMPARE(QString::fromLatin1(opened->metaObject()->className()), u"order_intake::"_s + page);
+        if (auto *mail = qobject_cast<MailAccountPage *>(opened))
+            QCOMPARE(mail->account().second(), second);
 
-    void eachCheckShowsItsResultOnItsPage_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<DraftEdit>("edit");
-        QTest::addColumn<QString>("shown");
-        const QStringList entries = {u"open-relay"_s, u"open-ai"_s, u"open-ai"_s, u"open-pylon"_s};
-        const QList<check_stand_in::Check> checks = check_stand_in::checks();
-        for (int i = 0; i < checks.size(); ++i) {
-            const QSize size = i % 2 ? tablet : phone;
-            QTest::addRow("%s, %s", checks[i].name, i % 2 ? "tablet" : "phone")
-                << size << entries.value(i) << checks[i].button << DraftEdit(checks[i].edit) << checks[i].shown;
-        }
-    }
-
-    void eachCheckShowsItsResultOnItsPage()
-    {
-        QFETCH(QSize, size);
-        QFETCH(QString, entry);
-        QFETCH(QString, button);
-        QFETCH(DraftEdit, edit);
-        QFETCH(QString, shown);
-        const check_stand_in::CheckServer server(*m_state);
-        syncAwait(m_state->setRelayKey(u"stored-key"_s));
-        SettingsSubPage *page = openSub(size, entry);
-        page->form().edit(edit);
-        QTest::qWait(0);
-        click(button);
-        QTRY_VERIFY2(check_stand_in::shows(page, shown), qPrintable(shown));
-        QVERIFY(child<QAbstractButton>(button)->isEnabled());
-        QVERIFY(child<QAbstractButton>(u"page-save"_s)->isEnabled());
-    }
-
-    void goingBackFromASubPageDropsWhatWasTyped()
-    {
-        const Settings before = m_state->settings;
-        openSub(phone, u"open-relay"_s);
-        type(u"relay-address"_s, u"https://relay.example"_s);
+        m_state->settings.mail2 = true;
+        m_state->settings.mail2User = u"b@example.gr"_s;
+        m_state->settings.sharedDomains = {u"example.gr"_s};
+        syncAwait(m_state->saveSettings(false));
         click(u"close"_s);
         QTRY_VERIFY(top<SettingsPage>());
-        QCOMPARE(m_state->settings.relayUrl, before.relayUrl);
-        QCOMPARE(m_state->settings, before);
+        QTRY_COMPARE(child<SettingsTile>(u"open-mail2"_s)->subtitle(), u"b@example.gr · "_s + m_state->settings.mail2Folder);
+        submit(u"sales-name"_s, u"Nikos"_s);
+        QTRY_COMPARE(m_state->settings.salesName, u"Nikos"_s);
+        QCOMPARE(m_state->settings.sharedDomains, QStringList{u"example.gr"_s});
+        QVERIFY(m_state->settings.mail2);
     }
 
     void backupKeepsItsRulesOnThePage_data() { addSizes(); }
