@@ -12,7 +12,9 @@
 #include "order_intake/ui/home/home_page.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/order_page/touch_layout.h"
+#include "order_intake/ui/theme.h"
 #include "platform/ui/durations.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/list_entry.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
@@ -249,6 +251,26 @@ private Q_SLOTS:
         QTRY_VERIFY(tablet->orderPage());
         QCOMPARE(tablet->orderPage()->controller().mail().id, u"imap:1"_s);
         OrderI18n::use(u"el");
+    }
+
+    // Switching to dark while running recolours what both layouts styled themselves.
+    void darkWhileRunning()
+    {
+        QVERIFY(show(1024));
+        m_window->resize(600, 800);
+        QTRY_COMPARE(m_home->current(), m_home->phoneHome());
+        m_window->resize(1024, 800);
+        QTRY_COMPARE(m_home->current(), m_home->tabletHome());
+        const auto barStyle = [this] { return m_home->phoneHome()->findChild<QWidget *>(u"bottomBar"_s)->styleSheet(); };
+        const auto markShown = [this] { return m_home->tabletHome()->placeholder()->findChild<QLabel *>()->pixmap().toImage(); };
+        const platform::ui::Scheme light = appTheme(Brightness::light, false).scheme;
+        const platform::ui::Scheme dark = appTheme(Brightness::dark, false).scheme;
+        QVERIFY(barStyle().contains(light.surfaceContainer.name()));
+
+        platform::ui::applyTheme(m_window.get(), appTheme(Brightness::dark, false));
+        QVERIFY(barStyle().contains(dark.surfaceContainer.name()));
+        QVERIFY(!barStyle().contains(light.surfaceContainer.name()));
+        QCOMPARE(markShown(), platform::ui::icon(u"drafts"_s, 64, dark.outline).pixmap(64).toImage());
     }
 
     void watermark_data()
