@@ -172,8 +172,13 @@ QList<Banner> bannersOf(HomePage &home, bool phone)
              phone ? order_intake::tr(u"Ορίστε τον κατάλογο ειδών του ERP και τον λογαριασμό email σας."_s) : QString(),
              scheme.primaryContainer, [&home] { home.settings(); }});
     }
-    if (state.readError)
-        banners.append({u"errorBanner"_s, u"error_outline"_s, *state.readError, QString(), scheme.errorContainer, {}});
+    // A failed read in the error colour; accounts that failed while others
+    // were read only on the phone, which has no status line for them.
+    if (state.error)
+        banners.append({u"errorBanner"_s, u"error_outline"_s, *state.error, QString(), scheme.errorContainer, {}});
+    if (state.readError && phone)
+        banners.append(
+            {u"warningBanner"_s, u"info_outline"_s, *state.readError, QString(), scheme.secondaryContainer, {}});
     return banners;
 }
 

@@ -344,29 +344,46 @@ private Q_SLOTS:
     void banners_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("subtitles");
+        QTest::addColumn<bool>("phone");
         QTest::newRow("phone") << 390 << true;
         QTest::newRow("tablet") << 1024 << false;
     }
 
-    // Without a catalogue and with a read error: the start banner above the
-    // error; the phone's start banner has its subtitle. A new sync keeps them once.
+    // Without a catalogue, after a failed read and with an account that failed:
+    // the start banner, the failure, and on the phone the account's failure;
+    // the phone's start banner has its subtitle. A new sync keeps them once.
     void banners()
     {
         QFETCH(int, width);
-        QFETCH(bool, subtitles);
+        QFETCH(bool, phone);
         m_state->catalog.reset();
-        m_state->readError = u"Σύνδεση IMAP: λάθος κωδικός."_s;
+        m_state->error = u"Δεν ήταν δυνατή η ανάγνωση των email (IMAP).\nΣύνδεση IMAP: λάθος κωδικός πρόσβασης."_s;
+        m_state->readError = u"Δεν διαβάστηκε: Viber / WhatsApp: σφάλμα 500"_s;
         QVERIFY(show(width));
         m_state->touch();
         QWidget *box = m_home->current()->findChild<QWidget *>(u"banners"_s);
         QStringList names;
         for (int i = 0; i < box->layout()->count(); ++i)
             names.append(box->layout()->itemAt(i)->widget()->objectName());
-        QCOMPARE(names, (QStringList{u"startBanner"_s, u"errorBanner"_s}));
+        QStringList expected{u"startBanner"_s, u"errorBanner"_s};
+        if (phone)
+            expected.append(u"warningBanner"_s);
+        QCOMPARE(names, expected);
         auto *start = box->findChild<TouchTile *>(u"startBanner"_s);
-        QCOMPARE(start->subtitle()->isVisibleTo(start), subtitles);
-        QCOMPARE(box->findChild<TouchTile *>(u"errorBanner"_s)->title()->text(), *m_state->readError);
+        QCOMPARE(start->subtitle()->isVisibleTo(start), phone);
+        QCOMPARE(box->findChild<TouchTile *>(u"errorBanner"_s)->title()->text(), *m_state->error);
+        if (phone)
+            QCOMPARE(box->findChild<TouchTile *>(u"warningBanner"_s)->title()->text(), *m_state->readError);
+        // Long texts wrap and the tiles grow to show them whole.
+        const auto wholeTitles = [box] {
+            for (int i = 0; i < box->layout()->count(); ++i) {
+                const QLabel *title = static_cast<TouchTile *>(box->layout()->itemAt(i)->widget())->title();
+                if (title->height() < title->heightForWidth(title->width()))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(wholeTitles());
     }
 
     void longPress_data()
