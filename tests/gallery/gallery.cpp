@@ -740,11 +740,13 @@ private:
         const QList<MailHeader> mails = m_state->mails;
         const QList<MailHeader> scans = m_state->scans;
         m_state->catalog.reset();
-        m_state->readError = u"Σύνδεση IMAP: λάθος κωδικός πρόσβασης."_s;
+        m_state->error = u"Δεν ήταν δυνατή η ανάγνωση των email (IMAP).\nΣύνδεση IMAP: λάθος κωδικός πρόσβασης."_s;
+        m_state->readError = u"Δεν διαβάστηκε: Viber / WhatsApp: σφάλμα 500"_s;
         m_state->mails.clear();
         m_state->scans.clear();
         root([](HomePage &home) { home.controller().setChip(HomeChip::sent); }, u"home-start"_s);
         m_state->catalog = catalog;
+        m_state->error.reset();
         m_state->readError.reset();
         m_state->mails = mails;
         m_state->scans = scans;

@@ -172,8 +172,13 @@ QList<Banner> bannersOf(HomePage &home, bool phone)
              phone ? order_intake::tr(u"Ορίστε τον κατάλογο ειδών του ERP και τον λογαριασμό email σας."_s) : QString(),
              scheme.primaryContainer, [&home] { home.settings(); }});
     }
-    if (state.readError)
-        banners.append({u"errorBanner"_s, u"error_outline"_s, *state.readError, QString(), scheme.errorContainer, {}});
+    // A failed read in the error colour; accounts that failed while others
+    // were read only on the phone, which has no status line for them.
+    if (state.error)
+        banners.append({u"errorBanner"_s, u"error_outline"_s, *state.error, QString(), scheme.errorContainer, {}});
+    if (state.readError && phone)
+        banners.append(
+            {u"warningBanner"_s, u"info_outline"_s, *state.readError, QString(), scheme.secondaryContainer, {}});
     return banners;
 }
 
@@ -451,6 +456,7 @@ TabletHome::TabletHome(HomePage &home, QWidget *parent)
     , m_list(new HomeMailList(home, true))
     , m_detail(new QVBoxLayout)
     , m_placeholder(new QFrame)
+    , m_placeholderMark(new QLabel)
 {
     setObjectName(u"tabletHome"_s);
     const AppState &state = home.state();
@@ -542,9 +548,7 @@ TabletHome::TabletHome(HomePage &home, QWidget *parent)
     m_placeholder->setProperty("card", true);
     auto *empty = new QVBoxLayout(m_placeholder);
     empty->addStretch(1);
-    auto *mark = new QLabel;
-    mark->setPixmap(platform::ui::icon(u"drafts"_s, 64, platform::ui::themeOf(this).scheme.outline).pixmap(64));
-    empty->addWidget(mark, 0, Qt::AlignHCenter);
+    empty->addWidget(m_placeholderMark, 0, Qt::AlignHCenter);
     auto *hint = new QLabel(order_intake::tr(u"Διαλέξτε μια παραγγελία από τη λίστα"_s));
     hint->setProperty("role", u"caption"_s);
     empty->addWidget(hint, 0, Qt::AlignHCenter);
@@ -557,7 +561,21 @@ TabletHome::TabletHome(HomePage &home, QWidget *parent)
 
     connect(&m_controller, &HomeController::changed, this, &TabletHome::sync);
     connect(&home.state(), &AppState::changed, this, &TabletHome::sync);
+    restyle();
     sync();
+}
+
+void TabletHome::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+}
+
+void TabletHome::restyle()
+{
+    m_placeholderMark->setPixmap(
+        platform::ui::icon(u"drafts"_s, 64, platform::ui::themeOf(this).scheme.outline).pixmap(64));
 }
 
 TabletHome::~TabletHome()
@@ -698,9 +716,6 @@ PhoneHome::PhoneHome(HomePage &home, QWidget *parent)
 
     m_bar->setObjectName(u"bottomBar"_s);
     m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setStyleSheet(u"QWidget#bottomBar { background: %1; border-top: 1px solid %2; }"_s.arg(
-        platform::ui::themeOf(this).scheme.surfaceContainer.name(),
-        platform::ui::themeOf(this).scheme.outlineVariant.name()));
     auto *entries = new QHBoxLayout(m_bar);
     entries->setContentsMargins(4, 4, 4, 4);
     entries->setSpacing(0);
@@ -719,7 +734,22 @@ PhoneHome::PhoneHome(HomePage &home, QWidget *parent)
 
     connect(&m_controller, &HomeController::changed, this, &PhoneHome::sync);
     connect(&home.state(), &AppState::changed, this, &PhoneHome::sync);
+    restyle();
     sync();
+}
+
+void PhoneHome::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+}
+
+void PhoneHome::restyle()
+{
+    const platform::ui::Scheme scheme = platform::ui::themeOf(this).scheme;
+    m_bar->setStyleSheet(u"QWidget#bottomBar { background: %1; border-top: 1px solid %2; }"_s.arg(
+        scheme.surfaceContainer.name(), scheme.outlineVariant.name()));
 }
 
 void PhoneHome::resizeEvent(QResizeEvent *event)

@@ -101,9 +101,14 @@ public:
     OrderPage *orderPage() const { return m_page; }
     QWidget *placeholder() const { return m_placeholder; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void sync();
     void showDetail();
+    // The colours taken from the theme when it is given or changed.
+    void restyle();
 
     HomePage &m_home;
     HomeController &m_controller;
@@ -116,6 +121,7 @@ private:
     HomeMailList *m_list;
     QVBoxLayout *m_detail;
     QWidget *m_placeholder;
+    QLabel *m_placeholderMark;
     QPointer<OrderPage> m_page;
     bool m_opening = false;
 };
@@ -139,9 +145,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void sync();
+    // The colours taken from the theme when it is given or changed.
+    void restyle();
 
     HomePage &m_home;
     HomeController &m_controller;

@@ -22,9 +22,11 @@
 #include "platform/ui/tooltips.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -70,19 +72,19 @@ TouchTile::TouchTile(const QString &trailingIcon, QWidget *parent)
     , m_subtitle(new QLabel)
 {
     setCursor(Qt::PointingHandCursor);
-    auto *layout = new QHBoxLayout(this);
+    // One grid, so the height the wrapped texts need reaches the tile.
+    auto *layout = new QGridLayout(this);
     layout->setContentsMargins(14, 10, 12, 10);
-    layout->setSpacing(12);
-    layout->addWidget(m_leading, 0, Qt::AlignVCenter);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    layout->setHorizontalSpacing(12);
+    layout->setVerticalSpacing(2);
+    layout->addWidget(m_leading, 0, 0, 2, 1, Qt::AlignVCenter);
     m_title->setWordWrap(true);
     m_title->setStyleSheet(u"font-weight: 600;"_s);
     m_subtitle->setWordWrap(true);
     m_subtitle->setProperty("role", u"caption"_s);
-    titles->addWidget(m_title);
-    titles->addWidget(m_subtitle);
-    layout->addLayout(titles, 1);
+    layout->addWidget(m_title, 0, 1);
+    layout->addWidget(m_subtitle, 1, 1);
+    layout->setColumnStretch(1, 1);
     for (QLabel *label : {m_leading, m_title, m_subtitle})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (trailingIcon.isEmpty())
@@ -90,7 +92,7 @@ TouchTile::TouchTile(const QString &trailingIcon, QWidget *parent)
     auto *trailing = new QLabel;
     trailing->setAttribute(Qt::WA_TransparentForMouseEvents);
     trailing->setPixmap(platform::ui::icon(trailingIcon, 20, platform::ui::themeOf(this).scheme.outline).pixmap(20));
-    layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    layout->addWidget(trailing, 0, 2, 2, 1, Qt::AlignVCenter);
 }
 
 void TouchTile::setFill(const QColor &fill)
@@ -102,6 +104,32 @@ void TouchTile::setFill(const QColor &fill)
 QSize TouchTile::sizeHint() const
 {
     return layout()->sizeHint();
+}
+
+bool TouchTile::event(QEvent *event)
+{
+    const bool handled = QAbstractButton::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return handled;
+}
+
+void TouchTile::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        fitHeight();
+    // The texts take the height the tile was given at once.
+    layout()->setGeometry(contentsRect());
+}
+
+void TouchTile::fitHeight()
+{
+    // The lists holding tiles size them by their hints, not by a height for
+    // a width, so the height the wrapped texts need is the tile's minimum.
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > 0 && needed != minimumHeight())
+        setMinimumHeight(needed);
 }
 
 void TouchTile::paintEvent(QPaintEvent *)

@@ -35,9 +35,13 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitHeight();
+
     QLabel *m_leading;
     QLabel *m_title;
     QLabel *m_subtitle;

@@ -12,7 +12,9 @@
 #include "order_intake/ui/home/home_page.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/order_page/touch_layout.h"
+#include "order_intake/ui/theme.h"
 #include "platform/ui/durations.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/list_entry.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
@@ -251,6 +253,26 @@ private Q_SLOTS:
         OrderI18n::use(u"el");
     }
 
+    // Switching to dark while running recolours what both layouts styled themselves.
+    void darkWhileRunning()
+    {
+        QVERIFY(show(1024));
+        m_window->resize(600, 800);
+        QTRY_COMPARE(m_home->current(), m_home->phoneHome());
+        m_window->resize(1024, 800);
+        QTRY_COMPARE(m_home->current(), m_home->tabletHome());
+        const auto barStyle = [this] { return m_home->phoneHome()->findChild<QWidget *>(u"bottomBar"_s)->styleSheet(); };
+        const auto markShown = [this] { return m_home->tabletHome()->placeholder()->findChild<QLabel *>()->pixmap().toImage(); };
+        const platform::ui::Scheme light = appTheme(Brightness::light, false).scheme;
+        const platform::ui::Scheme dark = appTheme(Brightness::dark, false).scheme;
+        QVERIFY(barStyle().contains(light.surfaceContainer.name()));
+
+        platform::ui::applyTheme(m_window.get(), appTheme(Brightness::dark, false));
+        QVERIFY(barStyle().contains(dark.surfaceContainer.name()));
+        QVERIFY(!barStyle().contains(light.surfaceContainer.name()));
+        QCOMPARE(markShown(), platform::ui::icon(u"drafts"_s, 64, dark.outline).pixmap(64).toImage());
+    }
+
     void watermark_data()
     {
         QTest::addColumn<bool>("logo");
@@ -322,29 +344,46 @@ private Q_SLOTS:
     void banners_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("subtitles");
+        QTest::addColumn<bool>("phone");
         QTest::newRow("phone") << 390 << true;
         QTest::newRow("tablet") << 1024 << false;
     }
 
-    // Without a catalogue and with a read error: the start banner above the
-    // error; the phone's start banner has its subtitle. A new sync keeps them once.
+    // Without a catalogue, after a failed read and with an account that failed:
+    // the start banner, the failure, and on the phone the account's failure;
+    // the phone's start banner has its subtitle. A new sync keeps them once.
     void banners()
     {
         QFETCH(int, width);
-        QFETCH(bool, subtitles);
+        QFETCH(bool, phone);
         m_state->catalog.reset();
-        m_state->readError = u"Σύνδεση IMAP: λάθος κωδικός."_s;
+        m_state->error = u"Δεν ήταν δυνατή η ανάγνωση των email (IMAP).\nΣύνδεση IMAP: λάθος κωδικός πρόσβασης."_s;
+        m_state->readError = u"Δεν διαβάστηκε: Viber / WhatsApp: σφάλμα 500"_s;
         QVERIFY(show(width));
         m_state->touch();
         QWidget *box = m_home->current()->findChild<QWidget *>(u"banners"_s);
         QStringList names;
         for (int i = 0; i < box->layout()->count(); ++i)
             names.append(box->layout()->itemAt(i)->widget()->objectName());
-        QCOMPARE(names, (QStringList{u"startBanner"_s, u"errorBanner"_s}));
+        QStringList expected{u"startBanner"_s, u"errorBanner"_s};
+        if (phone)
+            expected.append(u"warningBanner"_s);
+        QCOMPARE(names, expected);
         auto *start = box->findChild<TouchTile *>(u"startBanner"_s);
-        QCOMPARE(start->subtitle()->isVisibleTo(start), subtitles);
-        QCOMPARE(box->findChild<TouchTile *>(u"errorBanner"_s)->title()->text(), *m_state->readError);
+        QCOMPARE(start->subtitle()->isVisibleTo(start), phone);
+        QCOMPARE(box->findChild<TouchTile *>(u"errorBanner"_s)->title()->text(), *m_state->error);
+        if (phone)
+            QCOMPARE(box->findChild<TouchTile *>(u"warningBanner"_s)->title()->text(), *m_state->readError);
+        // Long texts wrap and the tiles grow to show them whole.
+        const auto wholeTitles = [box] {
+            for (int i = 0; i < box->layout()->count(); ++i) {
+                const QLabel *title = static_cast<TouchTile *>(box->layout()->itemAt(i)->widget())->title();
+                if (title->height() < title->heightForWidth(title->width()))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(wholeTitles());
     }
 
     void longPress_data()
