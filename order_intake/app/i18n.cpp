@@ -834,6 +834,11 @@ QString tr(const QString &text)
     return OrderI18n::translate(text);
 }
 
+QString passwordLabel()
+{
+    return OrderI18n::language() == u"en" ? u"Password"_s : u"Κωδικός"_s;
+}
+
 QString trf(const QString &text, const QList<std::optional<QString>> &args)
 {
     static const QRegularExpression placeholder = platform::ecmaRegex(uR"(\{(\d+)\})");

@@ -48,4 +48,8 @@ QString tr(const QString &text);
 // text, and a placeholder without an argument stays as written.
 QString trf(const QString &text, const QList<std::optional<QString>> &args);
 
+// The label of a password field. The Greek word also names a code, which the
+// table gives as "Code" for the catalogue's columns.
+QString passwordLabel();
+
 } // namespace order_intake

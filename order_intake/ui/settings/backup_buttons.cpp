@@ -44,7 +44,7 @@ BackupPasswordDialog::BackupPasswordDialog(QWidget *context, Mode mode)
                            order_intake::tr(mode == Mode::create ? u"Κωδικός για το αντίγραφο"_s
                                                                  : u"Κωδικός του αντιγράφου"_s))
     , m_mode(mode)
-    , m_first(settings_kit::field(order_intake::tr(u"Κωδικός"_s), true))
+    , m_first(settings_kit::field(order_intake::passwordLabel(), true))
     , m_error(settings_kit::errorLine(context))
 {
     setObjectName(u"backupPassword"_s);
@@ -62,7 +62,7 @@ BackupPasswordDialog::BackupPasswordDialog(QWidget *context, Mode mode)
     // Hidden with "•".
     setStyleSheet(u"QLineEdit { lineedit-password-character: 8226; }"_s);
     m_first->setObjectName(u"backup-password"_s);
-    m_first->setAccessibleName(order_intake::tr(u"Κωδικός"_s));
+    m_first->setAccessibleName(order_intake::passwordLabel());
     layout->addWidget(m_first);
     m_error->setObjectName(u"backup-password-error"_s);
     layout->addWidget(m_error);

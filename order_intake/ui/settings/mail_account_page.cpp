@@ -429,7 +429,7 @@ MailAccountPage::MailAccountPage(AppState &state, bool second, QWidget *parent)
     QLineEdit *password = bound(u"password"_s, &ImapDraft::password, field(QString(), true));
     QLabel *presetHint = hint(QString(), false);
     presetHint->setObjectName(u"preset-hint"_s);
-    imapRows->addWidget(row(t(u"Κωδικός"_s), password));
+    imapRows->addWidget(row(order_intake::passwordLabel(), password));
     imapRows->addWidget(presetHint);
     imapRows->addWidget(addButton(button(t(u"Σύνδεση και φάκελοι"_s), u"filled"_s, u"link"_s), u"imap-connect"_s),
                         0, Qt::AlignLeft);

@@ -46,7 +46,7 @@ QList<std::pair<QString, QString>> PylonBridgeForm::lines() const
         {order_intake::tr(u"Όνομα Χρήστη"_s), value(u"user"_s)},
     };
     if (hasPassword())
-        lines.append({order_intake::tr(u"Κωδικός"_s), value(u"password"_s)});
+        lines.append({order_intake::passwordLabel(), value(u"password"_s)});
     lines.append({order_intake::tr(u"Στο τέλος της Σύνδεσης"_s), u"; SslMode=Required; CharSet=utf8mb4"_s});
     return lines;
 }

@@ -160,7 +160,7 @@ void PylonBridgeSetup::sync()
         lineLayout->addWidget(name);
         auto *shown = new QLabel(value);
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        const bool password = label == t(u"Κωδικός"_s);
+        const bool password = label == order_intake::passwordLabel();
         if (password) {
             QFont bold = shown->font();
             bold.setBold(true);

@@ -245,7 +245,7 @@ QWidget *MailSection::imapFields(bool second)
     password->setObjectName(prefix + u"password"_s);
     QPushButton *test = action(button(t(u"Σύνδεση και φάκελοι"_s)), [this, second] { return this->form().testImap(second); });
     test->setObjectName(prefix + u"test"_s);
-    layout->addWidget(row(t(u"Κωδικός"_s), password, test));
+    layout->addWidget(row(order_intake::passwordLabel(), password, test));
     QLabel *presetHint = hint(QString());
     layout->addWidget(presetHint);
 

@@ -96,6 +96,15 @@ private Q_SLOTS:
         QCOMPARE(OrderI18n::originalLabel(label), expected);
     }
 
+    // "Κωδικός" is "Code" in the table; a password field says "Password".
+    void password()
+    {
+        QCOMPARE(order_intake::passwordLabel(), u"Κωδικός"_s);
+        OrderI18n::use(u"en");
+        QCOMPARE(order_intake::passwordLabel(), u"Password"_s);
+        QCOMPARE(order_intake::tr(u"Κωδικός"_s), u"Code"_s);
+    }
+
     void languageValues_data()
     {
         QTest::addColumn<QString>("given");
