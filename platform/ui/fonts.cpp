@@ -9,7 +9,11 @@
 
 using namespace Qt::StringLiterals;
 
-static void initKitResources() { Q_INIT_RESOURCE(platform_ui_fonts); }
+static void initKitResources()
+{
+    Q_INIT_RESOURCE(platform_ui_fonts);
+    Q_INIT_RESOURCE(platform_ui_images);
+}
 
 namespace platform::ui {
 namespace {

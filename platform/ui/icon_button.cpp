@@ -12,9 +12,14 @@ IconButton::IconButton(const QString &icon, const QString &tip, QWidget *parent)
     : QToolButton(parent)
     , m_icon(icon)
 {
-    setAccessibleName(tip);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setTipText(tip);
+}
+
+void IconButton::setTipText(const QString &tip)
+{
+    setAccessibleName(tip);
     setTip(this, tip);
 }
 

@@ -15,6 +15,8 @@ public:
 
     QString iconName() const { return m_icon; }
     void setIconName(const QString &icon);
+    // The tooltip, also read out as the button's name.
+    void setTipText(const QString &tip);
 
     QSize sizeHint() const override;
 

@@ -132,6 +132,10 @@ QString Theme::styleSheet() const
                                                                                                   focusPadding);
     sheet += u"QLineEdit[flat=\"true\"], QLineEdit[flat=\"true\"]:focus { border: none; background: transparent; "
              u"padding: 6px 4px; font-size: 16px; }\n"_s;
+    // The drop-down is the field itself with its arrow: no bevel of its own.
+    sheet += u"QComboBox::drop-down { border: none; width: 28px; }\n"_s;
+    sheet += u"QComboBox::down-arrow { image: url(:/platform/ui/images/arrow_drop_down_%1.svg); }\n"_s.arg(
+        dark ? u"dark"_s : u"light"_s);
     sheet += u"QComboBox QAbstractItemView { background: %1; border: 1px solid %2; selection-background-color: %3; "
              u"selection-color: %4; }\n"_s.arg(css(panel), css(line), css(s.secondaryContainer),
                                                css(s.onSecondaryContainer));

@@ -131,8 +131,10 @@ SettingsPage::SettingsPage(AppState &state, QWidget *parent)
     m_title->setObjectName(u"settings-title"_s);
     m_scroll = settings_kit::scrollList(frame.column);
     build();
-    connect(&OrderI18n::instance(), &OrderI18n::changed, this, [this] {
+    connect(&OrderI18n::instance(), &OrderI18n::changed, this, [this, help] {
         saveBasics();
+        findChild<platform::ui::IconButton *>(u"close"_s)->setTipText(t(u"Πίσω"_s));
+        help->setTipText(t(u"Βοηθός"_s));
         build();
     });
     connect(&m_state, &AppState::changed, this, &SettingsPage::sync);
@@ -241,9 +243,9 @@ void SettingsPage::addFiles(QVBoxLayout *rows)
         QString hint;
     };
     const File files[] = {
-        {ErpFile::items, u"inventory_2"_s, erpLabel(ErpFile::items) + u" *"_s,
+        {ErpFile::items, u"inventory_2"_s, t(erpLabel(ErpFile::items)) + u" *"_s,
          t(u"Ένα Excel με όλα: Κωδικός, Όνομα/Περιγραφή, Τεμ/Κιβώτιο"_s)},
-        {ErpFile::customers, u"people"_s, erpLabel(ErpFile::customers),
+        {ErpFile::customers, u"people"_s, t(erpLabel(ErpFile::customers)),
          t(u"Προαιρετικό: Κωδικός, Επωνυμία, Email, ΑΦΜ"_s)},
     };
     for (const File &file : files) {

@@ -11,6 +11,7 @@
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -224,6 +225,27 @@ private Q_SLOTS:
         QVERIFY(chip.sizeHint().width() > narrow); // room for the check mark
         Pill pill(u"νέα"_s);
         QVERIFY(pill.sizeHint().width() > Pill::measure(QString(), pill.font()).width());
+    }
+
+    // On a dark field the drop-down is the field's colour and a light arrow:
+    // no darker bevel, no dark separating line.
+    void dropDownIsOnlyItsArrow()
+    {
+        applyTheme(m_window.get(), Theme::fromSeed(0xFF2563C9, true));
+        auto *combo = new QComboBox(m_window.get());
+        combo->addItem(QString());
+        combo->setGeometry(20, 20, 160, 44);
+        combo->show();
+        const QImage image = combo->grab().toImage();
+        const int field = qGray(image.pixel(combo->width() / 3, combo->height() / 2));
+        // Across the right half at mid-height, inside the field's own border.
+        int lightest = field;
+        for (int x = combo->width() / 2; x < combo->width() - 1; ++x) {
+            const int grey = qGray(image.pixel(x, combo->height() / 2));
+            QVERIFY2(grey >= field - 4, qPrintable(u"dark pixel at x %1"_s.arg(x)));
+            lightest = qMax(lightest, grey);
+        }
+        QVERIFY(lightest > field + 60);
     }
 };
 

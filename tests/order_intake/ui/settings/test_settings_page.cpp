@@ -375,6 +375,8 @@ private Q_SLOTS:
         Q_EMIT language->activated(language->findData(u"en"_s));
         QTRY_COMPARE(child<SettingsTile>(u"open-relay"_s)->text(), u"Orders from Viber / WhatsApp"_s);
         QCOMPARE(child<QLabel>(u"settings-title"_s)->text(), u"Settings"_s);
+        QCOMPARE(child<QWidget>(u"close"_s)->toolTip(), u"Back"_s);
+        QCOMPARE(child<QWidget>(u"settings-help"_s)->accessibleName(), u"Assistant"_s);
         QCOMPARE(child<QLineEdit>(u"sales-name"_s)->text(), u"Nikos"_s);
         QTRY_COMPARE(Settings::fromJson(syncAwait(m_state->storage.readJson(u"settings"_s))).salesName, u"Nikos"_s);
     }
