@@ -178,7 +178,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("link");
         QTest::newRow("other host") << u"https://graph.example.net/v1.0/me/messages?$skiptoken=x"_s;
-        QTest::newRow("other port") << u"http://127.0.0.1:"_s + QString::number(test_support::freeTcpPort())
+        QTest::newRow("other port") << u"http://127.0.0.1:"_s + QString::number(test_support::closedPort)
                                            + u"/v1.0/me/messages"_s;
         QTest::newRow("other scheme") << u"ftp://127.0.0.1/v1.0/me/messages"_s;
     }

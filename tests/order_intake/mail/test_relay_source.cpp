@@ -232,7 +232,7 @@ private Q_SLOTS:
         QTest::newRow("plain http elsewhere")
             << u"http://relay.example.com"_s
             << u"Η διεύθυνση της υπηρεσίας Viber/WhatsApp πρέπει να αρχίζει με https://."_s;
-        QTest::newRow("closed port") << u"http://127.0.0.1:"_s + QString::number(test_support::freeTcpPort())
+        QTest::newRow("closed port") << u"http://127.0.0.1:"_s + QString::number(test_support::closedPort)
                                      << noAnswer;
         QTest::newRow("not an address") << u"relay"_s << noAnswer;
     }

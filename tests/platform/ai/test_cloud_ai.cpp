@@ -317,7 +317,7 @@ private Q_SLOTS:
     void noConnection_data()
     {
         QTest::addColumn<QUrl>("endpoint");
-        QTest::newRow("closed port") << QUrl(u"http://127.0.0.1:"_s + QString::number(freeTcpPort()));
+        QTest::newRow("closed port") << QUrl(u"http://127.0.0.1:"_s + QString::number(closedPort));
         // A key never goes over plain http to another machine.
         QTest::newRow("plain http elsewhere") << QUrl(u"http://ai.example.com"_s);
         QTest::newRow("unknown scheme") << QUrl(u"ftp://127.0.0.1"_s);

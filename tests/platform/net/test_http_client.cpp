@@ -141,7 +141,7 @@ private Q_SLOTS:
         QTest::newRow("plain http to another machine")
             << ok << QUrl(u"http://api.example.com/answer"_s) << 0 << 0 << maxAnswerBytes
             << HttpFailure::Reason::NoAnswer;
-        QTest::newRow("closed port") << ok << QUrl(u"http://127.0.0.1:"_s + QString::number(freeTcpPort()))
+        QTest::newRow("closed port") << ok << QUrl(u"http://127.0.0.1:"_s + QString::number(closedPort))
                                      << 0 << 0 << maxAnswerBytes << HttpFailure::Reason::NoAnswer;
         // Progress does not stretch a deadline.
         QTest::newRow("deadline over a trickling answer")
