@@ -3,6 +3,7 @@
 #include "platform/concurrency/parallel_for.h"
 #include "platform/errors/format_error.h"
 #include "platform/regex/ecma_regex.h"
+#include "platform/xlsx/xml_scanner.h"
 
 #include <QDate>
 #include <QFuture>
@@ -426,19 +427,68 @@ private:
     int m_depth = 0;
 };
 
+// Hands a parser's elements and texts on to a handler: start(local name,
+// attributes) and, when it has them, end(), text(UTF-8) and the namespace
+// declarations coming into scope (startNamespace(prefix, URI or nothing for an
+// undeclared default)) and going out of it (endNamespace()). A handler whose
+// start also takes an offset gets where the start tag ends in the input.
+template <typename Handler>
+struct Dispatch
+{
+    static constexpr bool takesOffset =
+        requires(Handler &handler) { handler.start(std::string_view(), Attributes(nullptr), qint64()); };
+
+    Handler &handler;
+    NamespaceScope namespaces;
+
+    // False when the element is refused.
+    bool start(const XML_Char *name, const XML_Char **attributes, qint64 tagEnd = -1)
+    {
+        const bool named = namespaces.enter(name, attributes, [&](const NamespaceScope::Binding &binding) {
+            if constexpr (requires { handler.startNamespace(std::string_view(), std::string_view()); }) {
+                handler.startNamespace(binding.prefix, binding.prefix.empty() && binding.uri.empty()
+                                                           ? std::nullopt
+                                                           : std::optional<std::string_view>(binding.uri));
+            }
+        });
+        if (!named)
+            return false;
+        if constexpr (takesOffset)
+            handler.start(localName(name), Attributes(attributes), tagEnd);
+        else
+            handler.start(localName(name), Attributes(attributes));
+        return true;
+    }
+
+    void end()
+    {
+        if constexpr (requires { handler.end(); })
+            handler.end();
+        namespaces.leave([&] {
+            if constexpr (requires { handler.endNamespace(); })
+                handler.endNamespace();
+        });
+    }
+
+    void text(std::string_view text)
+    {
+        if constexpr (requires { handler.text(std::string_view()); })
+            handler.text(text);
+    }
+};
+
 // Expat calls back into a handler; what the handler throws stops the parser
 // and is thrown again once expat has returned.
 template <typename Handler>
 struct ParseState
 {
-    Handler &handler;
+    Dispatch<Handler> dispatch;
     XML_Parser parser;
     const QString &path;
-    NamespaceScope namespaces;
     std::exception_ptr failure;
 
     template <typename Call>
-    static void dispatch(void *data, Call call)
+    static void call(void *data, Call call)
     {
         auto *state = static_cast<ParseState *>(data);
         if (state->failure)
@@ -508,12 +558,8 @@ private:
 }
 
 // Parses the input, given in consecutive pieces, with expat, streaming its
-// elements to the handler: start(local name, attributes) and, when it has them,
-// end(), text(UTF-8) and the namespace declarations coming into scope
-// (startNamespace(prefix, URI or nothing for an undeclared default)) and going
-// out of it (endNamespace()). A handler whose start also takes an offset gets
-// where the start tag ends in the input. Entities may add at most as much text
-// as the input holds once 8 MiB are reached.
+// elements to the handler as Dispatch tells. Entities may add at most as much
+// text as the input holds once 8 MiB are reached.
 template <typename Handler>
 void parseXml(const QString &path, std::initializer_list<QByteArrayView> input, Handler &handler)
 {
@@ -523,40 +569,23 @@ void parseXml(const QString &path, std::initializer_list<QByteArrayView> input, 
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser.get(), 8 << 20);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser.get(), 2.0f);
     using State = ParseState<Handler>;
-    State state{handler, parser.get(), path, {}, {}};
+    State state{{handler, {}}, parser.get(), path, {}};
     XML_SetUserData(parser.get(), &state);
     XML_SetStartElementHandler(parser.get(), [](void *data, const XML_Char *name, const XML_Char **attributes) {
-        State::dispatch(data, [&](State &s) {
-            const bool named = s.namespaces.enter(name, attributes, [&](const NamespaceScope::Binding &binding) {
-                if constexpr (requires { s.handler.startNamespace(std::string_view(), std::string_view()); }) {
-                    s.handler.startNamespace(binding.prefix, binding.prefix.empty() && binding.uri.empty()
-                                                                 ? std::nullopt
-                                                                 : std::optional<std::string_view>(binding.uri));
-                }
-            });
-            if (!named)
+        State::call(data, [&](State &s) {
+            qint64 tagEnd = -1;
+            if constexpr (Dispatch<Handler>::takesOffset)
+                tagEnd = XML_GetCurrentByteIndex(s.parser) + XML_GetCurrentByteCount(s.parser);
+            if (!s.dispatch.start(name, attributes, tagEnd))
                 failXml(s.path, s.parser);
-            if constexpr (requires { s.handler.start(std::string_view(), Attributes(attributes), qint64()); }) {
-                const qint64 tagEnd = XML_GetCurrentByteIndex(s.parser) + XML_GetCurrentByteCount(s.parser);
-                s.handler.start(localName(name), Attributes(attributes), tagEnd);
-            } else {
-                s.handler.start(localName(name), Attributes(attributes));
-            }
         });
     });
     XML_SetEndElementHandler(parser.get(), [](void *data, const XML_Char *) {
-        State::dispatch(data, [](State &s) {
-            if constexpr (requires { s.handler.end(); })
-                s.handler.end();
-            s.namespaces.leave([&] {
-                if constexpr (requires { s.handler.endNamespace(); })
-                    s.handler.endNamespace();
-            });
-        });
+        State::call(data, [](State &s) { s.dispatch.end(); });
     });
     if constexpr (requires { handler.text(std::string_view()); }) {
         XML_SetCharacterDataHandler(parser.get(), [](void *data, const XML_Char *text, int length) {
-            State::dispatch(data, [&](State &s) { s.handler.text(std::string_view(text, length)); });
+            State::call(data, [&](State &s) { s.dispatch.text(std::string_view(text, size_t(length))); });
         });
     }
     // The input goes into expat's buffer whole and is parsed as the last of
@@ -592,6 +621,18 @@ void parseXml(const QString &path, const QByteArray &bytes, Handler &handler)
 {
     const XmlText text(bytes);
     parseXml(path, {text.content()}, handler);
+}
+
+// Parses the input as parseXml does, with the scanner where it can: into the
+// handler that make() gives, and where the scanner gives up, with expat into a
+// fresh one from make() again.
+template <typename Make>
+void parseXmlFast(const QString &path, std::initializer_list<QByteArrayView> input, Make make)
+{
+    Dispatch<std::remove_reference_t<decltype(make())>> dispatch{make(), {}};
+    if (XmlScanner().scan(input, dispatch))
+        return;
+    parseXml(path, input, make());
 }
 
 // The text of a rich-text element (a shared string or an inline string): its
@@ -1090,8 +1131,11 @@ bool holdsMarkupDeclaration(QByteArrayView text)
     return false;
 }
 
-// Parses the pieces on the thread pool, piece i with handlerOf(i). False when
-// any piece failed; the others then stop at their next spending of the budget.
+// Parses the pieces on the thread pool, piece i into a fresh handler from
+// handlerOf(i), which gives another fresh one when asked again. False when any
+// piece failed; the others then stop at their next spending of the budget.
+// What a piece spent before the scanner gave up on it stays spent: at worst a
+// piece fails that need not have, and the whole parse then reads the part.
 template <typename HandlerOf>
 bool parsePieces(const QString &path, const Pieces &pieces, CellBudget &budget, HandlerOf handlerOf)
 {
@@ -1102,7 +1146,7 @@ bool parsePieces(const QString &path, const Pieces &pieces, CellBudget &budget, 
             if (holdsMarkupDeclaration(piece))
                 return false;
             try {
-                parseXml(path, {pieces.wrapperStart, piece, wrapperEnd}, handlerOf(i));
+                parseXmlFast(path, {pieces.wrapperStart, piece, wrapperEnd}, [&]() -> auto & { return handlerOf(i); });
                 return true;
             } catch (...) {
                 return false;
@@ -1198,9 +1242,12 @@ private:
         if (std::optional<QStringList> strings = readInPieces(text.content(), pieceBytes))
             return {std::move(*strings), part->size(), true, {}};
         CellBudget budget;
-        StringReader reader(budget);
-        parseXml(sharedStringsPath, {text.content()}, reader);
-        return {std::move(reader.strings()), part->size(), false, {}};
+        std::optional<StringReader> reader;
+        parseXmlFast(sharedStringsPath, {text.content()}, [&]() -> StringReader & {
+            budget = CellBudget();
+            return reader.emplace(budget);
+        });
+        return {std::move(reader->strings()), part->size(), false, {}};
     }
 
     static std::optional<QStringList> readInPieces(QByteArrayView content, qsizetype pieceBytes)
@@ -1209,14 +1256,14 @@ private:
         if (!pieces)
             return std::nullopt;
         CellBudget budget;
-        std::vector<StringReader> readers(size_t(pieces->parts.size()), StringReader(budget));
-        const auto readerOf = [&](qsizetype i) -> StringReader & { return readers[size_t(i)]; };
+        std::vector<std::optional<StringReader>> readers(size_t(pieces->parts.size()));
+        const auto readerOf = [&](qsizetype i) -> StringReader & { return readers[size_t(i)].emplace(budget); };
         if (!parsePieces(sharedStringsPath, *pieces, budget, readerOf))
             return std::nullopt;
         QStringList strings;
         strings.reserve(budget.spent());
-        for (StringReader &reader : readers)
-            strings.append(std::move(reader.strings()));
+        for (std::optional<StringReader> &reader : readers)
+            strings.append(std::move(reader->strings()));
         return strings;
     }
 
@@ -1583,8 +1630,11 @@ public:
             if (const std::optional<QByteArray> part = read(path)) {
                 const XmlText text(*part);
                 if (!readInPieces(path, text.content(), grid)) {
-                    SheetReader sheet(path, m_dates, grid);
-                    parseXml(path, {text.content()}, sheet);
+                    std::optional<SheetReader> sheet;
+                    parseXmlFast(path, {text.content()}, [&]() -> SheetReader & {
+                        grid = GridBuilder(path, m_cellsSpent);
+                        return sheet.emplace(path, m_dates, grid);
+                    });
                 }
             }
         } catch (...) {
@@ -1631,17 +1681,17 @@ private:
         if (!pieces)
             return false;
         CellBudget budget(m_cellsSpent);
-        std::vector<RowLog> logs(size_t(pieces->parts.size()), RowLog(budget));
-        std::vector<SheetReader> readers;
-        readers.reserve(logs.size());
-        for (RowLog &log : logs)
-            readers.emplace_back(path, m_dates, log);
-        if (!parsePieces(path, *pieces, budget, [&](qsizetype i) -> SheetReader & { return readers[size_t(i)]; }))
+        std::vector<std::optional<RowLog>> logs(size_t(pieces->parts.size()));
+        std::vector<std::optional<SheetReader>> readers(logs.size());
+        const auto readerOf = [&](qsizetype i) -> SheetReader & {
+            return readers[size_t(i)].emplace(path, m_dates, logs[size_t(i)].emplace(budget));
+        };
+        if (!parsePieces(path, *pieces, budget, readerOf))
             return false;
         GridBuilder placed = grid;
         try {
-            for (RowLog &log : logs)
-                log.replayInto(placed);
+            for (std::optional<RowLog> &log : logs)
+                log->replayInto(placed);
         } catch (...) {
             return false;
         }

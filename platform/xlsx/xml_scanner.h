@@ -1,0 +1,275 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A scanner for the plain XML that workbook parts are written in: one root
+// element with elements, attributes, character data, the five predefined
+// entities and character references, in UTF-8, after the declaration. It
+// gives what expat gives without namespace processing for such a document and
+// gives up on anything else: a document type, comments, processing
+// instructions, CDATA sections, other entities, carriage returns in texts and
+// attribute values, names with other than ASCII characters, and everything
+// that is not well-formed. What it gives up on is left to expat, so it only
+// ever has to be right, never complete.
+class XmlScanner
+{
+public:
+    // Scans the document, given in consecutive pieces that each end between
+    // two tags or in a text, and hands the sink what expat would:
+    //   bool start(const char *name, const char **attributes)  names and values in turn, then null;
+    //                                                          false gives up
+    //   void end()
+    //   void text(std::string_view utf8)                         one text may come in several calls
+    // False when it gave up; the sink may have been handed part of the
+    // document by then. What the sink throws comes through.
+    template <typename Sink>
+    bool scan(std::initializer_list<QByteArrayView> input, Sink &sink);
+
+private:
+    enum Class : unsigned char {
+        Plain,     // stands for itself in a text or a value
+        Markup,    // '<'
+        Reference, // '&'
+        Bracket,   // ']': "]]>" is refused in texts
+        Quote,     // '"' and '\''
+        Space,     // '\t' and '\n', which a value turns into a space
+        Refused,   // other controls, '\r'
+        Multibyte, // the lead or continuation of a UTF-8 sequence
+    };
+
+    static constexpr std::array<Class, 256> classes = [] {
+        std::array<Class, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[size_t(c)] = c >= 0x80 ? Multibyte : c < 0x20 ? Refused : Plain;
+        table['\t'] = Space;
+        table['\n'] = Space;
+        table['<'] = Markup;
+        table['&'] = Reference;
+        table[']'] = Bracket;
+        table['"'] = Quote;
+        table['\''] = Quote;
+        return table;
+    }();
+
+    static Class classOf(char c) { return classes[static_cast<unsigned char>(c)]; }
+
+    static bool isNameStart(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    }
+
+    static bool isNameChar(char c)
+    {
+        return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // The end of the name that starts at p, or p when none does.
+    static const char *nameEnd(const char *p, const char *end)
+    {
+        if (p == end || !isNameStart(*p))
+            return p;
+        for (++p; p != end && isNameChar(*p); ++p) {
+        }
+        return p;
+    }
+
+    static const char *skipSpaces(const char *p, const char *end)
+    {
+        while (p != end && isSpace(*p))
+            ++p;
+        return p;
+    }
+
+    // The length of the UTF-8 sequence at p of a character XML allows, 0 when it is none.
+    static int sequenceLength(const char *p, const char *end);
+
+    // Reads the reference that starts at p ('&') into out (at most four bytes):
+    // its end, or nullptr when it is none of those scanned.
+    static const char *reference(const char *p, const char *end, char *out, int &length);
+
+    template <typename Sink>
+    bool scanPiece(const char *p, const char *end, Sink &sink);
+
+    template <typename Sink>
+    const char *text(const char *p, const char *end, Sink &sink);
+
+    template <typename Sink>
+    const char *startTag(const char *p, const char *end, Sink &sink);
+
+    const char *endTag(const char *p, const char *end);
+
+    const char *value(const char *p, const char *end);
+
+    std::vector<std::string_view> m_open; // names of the open elements
+    bool m_rootClosed = false;
+    std::string m_tag;                   // the start tag's names and values, each ended by a null
+    std::vector<size_t> m_offsets;       // where each of them starts in m_tag
+    std::vector<const char *> m_strings; // the same as pointers, then null
+};
+
+template <typename Sink>
+bool XmlScanner::scan(std::initializer_list<QByteArrayView> input, Sink &sink)
+{
+    m_open.clear();
+    m_rootClosed = false;
+    for (const QByteArrayView piece : input) {
+        if (!piece.isEmpty() && !scanPiece(piece.data(), piece.data() + piece.size(), sink))
+            return false;
+    }
+    return m_rootClosed;
+}
+
+template <typename Sink>
+bool XmlScanner::scanPiece(const char *p, const char *end, Sink &sink)
+{
+    while (p != end) {
+        if (*p != '<') {
+            if (m_open.empty()) {
+                // Only spaces before and after the root element.
+                if (!isSpace(*p))
+                    return false;
+                ++p;
+                continue;
+            }
+            p = text(p, end, sink);
+        } else if (end - p >= 2 && p[1] == '/') {
+            p = endTag(p, end);
+            if (p)
+                sink.end();
+        } else {
+            p = m_rootClosed ? nullptr : startTag(p, end, sink);
+        }
+        if (!p)
+            return false;
+    }
+    return true;
+}
+
+template <typename Sink>
+const char *XmlScanner::text(const char *p, const char *end, Sink &sink)
+{
+    const char *run = p; // of characters that stand for themselves
+    while (p != end) {
+        switch (classOf(*p)) {
+        case Plain:
+        case Quote:
+        case Space:
+            ++p;
+            continue;
+        case Multibyte: {
+            const int length = sequenceLength(p, end);
+            if (length == 0)
+                return nullptr;
+            p += length;
+            continue;
+        }
+        case Bracket:
+            if (end - p >= 3 && p[1] == ']' && p[2] == '>')
+                return nullptr;
+            ++p;
+            continue;
+        case Reference: {
+            if (p != run)
+                sink.text(std::string_view(run, size_t(p - run)));
+            char character[4];
+            int length = 0;
+            p = reference(p, end, character, length);
+            if (!p)
+                return nullptr;
+            sink.text(std::string_view(character, size_t(length)));
+            run = p;
+            continue;
+        }
+        case Markup:
+            break;
+        case Refused:
+            return nullptr;
+        }
+        break;
+    }
+    if (p != run)
+        sink.text(std::string_view(run, size_t(p - run)));
+    return p;
+}
+
+template <typename Sink>
+const char *XmlScanner::startTag(const char *p, const char *end, Sink &sink)
+{
+    const char *const name = p + 1;
+    p = nameEnd(name, end);
+    if (p == name)
+        return nullptr;
+    const size_t nameLength = size_t(p - name);
+    m_tag.assign(name, nameLength);
+    m_tag += '\0';
+    m_offsets.clear();
+    bool empty = false;
+    for (;;) {
+        if (p == end)
+            return nullptr;
+        if (*p == '>') {
+            ++p;
+            break;
+        }
+        if (*p == '/') {
+            if (end - p < 2 || p[1] != '>')
+                return nullptr;
+            p += 2;
+            empty = true;
+            break;
+        }
+        // An attribute, after at least one space.
+        if (!isSpace(*p))
+            return nullptr;
+        p = skipSpaces(p, end);
+        if (p == end || *p == '>' || *p == '/')
+            continue;
+        const char *const attribute = p;
+        p = nameEnd(p, end);
+        if (p == attribute)
+            return nullptr;
+        const std::string_view attributeName(attribute, size_t(p - attribute));
+        for (size_t i = 0; i < m_offsets.size(); i += 2) {
+            if (std::string_view(m_tag.data() + m_offsets[i]) == attributeName)
+                return nullptr; // expat refuses an attribute given twice
+        }
+        m_offsets.push_back(m_tag.size());
+        m_tag += attributeName;
+        m_tag += '\0';
+        p = skipSpaces(p, end);
+        if (p == end || *p != '=')
+            return nullptr;
+        p = skipSpaces(p + 1, end);
+        m_offsets.push_back(m_tag.size());
+        p = value(p, end);
+        if (!p)
+            return nullptr;
+        m_tag += '\0';
+    }
+    m_strings.clear();
+    for (const size_t offset : m_offsets)
+        m_strings.push_back(m_tag.data() + offset);
+    m_strings.push_back(nullptr);
+    if (!sink.start(m_tag.data(), m_strings.data()))
+        return nullptr;
+    if (empty) {
+        sink.end();
+        m_rootClosed = m_open.empty();
+    } else {
+        m_open.emplace_back(name, nameLength);
+    }
+    return p;
+}
+
+} // namespace platform
