@@ -54,13 +54,11 @@ int hexDigit(char c)
 
 } // namespace
 
-int XmlScanner::sequenceLength(const char *p, const char *end)
+int XmlScanner::longSequenceLength(const char *p, const char *end)
 {
     const auto byte = [p](int i) { return static_cast<unsigned char>(p[i]); };
     const unsigned char lead = byte(0);
     const qsizetype left = end - p;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return left >= 2 && isContinuation(p[1]) ? 2 : 0;
     if (lead >= 0xE0 && lead <= 0xEF) {
         if (left < 3 || !isContinuation(p[1]) || !isContinuation(p[2]))
             return 0;
@@ -142,31 +140,22 @@ const char *XmlScanner::value(const char *p, const char *end)
     const char *run = p;
     const auto flush = [&] { m_tag.append(run, size_t(p - run)); };
     while (p != end) {
-        switch (classOf(*p)) {
-        case Plain:
-        case Bracket:
+        const Class type = classOf(*p);
+        if (type == Plain || type == Bracket || (type == Quote && *p != quote)) {
             ++p;
-            continue;
-        case Quote:
-            if (*p == quote) {
-                flush();
-                return p + 1;
-            }
-            ++p;
-            continue;
-        case Multibyte: {
+        } else if (type == Quote) {
+            flush();
+            return p + 1;
+        } else if (type == Multibyte) {
             const int length = sequenceLength(p, end);
             if (length == 0)
                 return nullptr;
             p += length;
-            continue;
-        }
-        case Space: // a tab or line feed written as it is reads as a space
+        } else if (type == Space) { // a tab or line feed written as it is reads as a space
             flush();
             m_tag += ' ';
             run = ++p;
-            continue;
-        case Reference: {
+        } else if (type == Reference) {
             flush();
             char character[4];
             int length = 0;
@@ -175,11 +164,8 @@ const char *XmlScanner::value(const char *p, const char *end)
                 return nullptr;
             m_tag.append(character, size_t(length));
             run = p;
-            continue;
-        }
-        case Markup:
-        case Refused:
-            return nullptr;
+        } else {
+            return nullptr; // '<' and controls
         }
     }
     return nullptr;

@@ -35,15 +35,16 @@ public:
     bool scan(std::initializer_list<QByteArrayView> input, Sink &sink);
 
 private:
+    // In this order: the first three stand for themselves in a text.
     enum Class : unsigned char {
         Plain,     // stands for itself in a text or a value
-        Markup,    // '<'
-        Reference, // '&'
-        Bracket,   // ']': "]]>" is refused in texts
         Quote,     // '"' and '\''
         Space,     // '\t' and '\n', which a value turns into a space
-        Refused,   // other controls, '\r'
+        Bracket,   // ']': "]]>" is refused in texts
         Multibyte, // the lead or continuation of a UTF-8 sequence
+        Reference, // '&'
+        Markup,    // '<'
+        Refused,   // other controls, '\r'
     };
 
     static constexpr std::array<Class, 256> classes = [] {
@@ -91,8 +92,17 @@ private:
         return p;
     }
 
-    // The length of the UTF-8 sequence at p of a character XML allows, 0 when it is none.
-    static int sequenceLength(const char *p, const char *end);
+    // The length of the UTF-8 sequence at p of a character XML allows, 0 when
+    // it is none. Two-byte sequences, as Greek is written in, are told here.
+    static int sequenceLength(const char *p, const char *end)
+    {
+        const auto lead = static_cast<unsigned char>(*p);
+        if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80)
+            return 2;
+        return longSequenceLength(p, end);
+    }
+
+    static int longSequenceLength(const char *p, const char *end);
 
     // Reads the reference that starts at p ('&') into out (at most four bytes):
     // its end, or nullptr when it is none of those scanned.
@@ -161,25 +171,19 @@ const char *XmlScanner::text(const char *p, const char *end, Sink &sink)
 {
     const char *run = p; // of characters that stand for themselves
     while (p != end) {
-        switch (classOf(*p)) {
-        case Plain:
-        case Quote:
-        case Space:
+        const Class type = classOf(*p);
+        if (type <= Space) {
             ++p;
-            continue;
-        case Multibyte: {
+        } else if (type == Multibyte) {
             const int length = sequenceLength(p, end);
             if (length == 0)
                 return nullptr;
             p += length;
-            continue;
-        }
-        case Bracket:
+        } else if (type == Bracket) {
             if (end - p >= 3 && p[1] == ']' && p[2] == '>')
                 return nullptr;
             ++p;
-            continue;
-        case Reference: {
+        } else if (type == Reference) {
             if (p != run)
                 sink.text(std::string_view(run, size_t(p - run)));
             char character[4];
@@ -189,14 +193,11 @@ const char *XmlScanner::text(const char *p, const char *end, Sink &sink)
                 return nullptr;
             sink.text(std::string_view(character, size_t(length)));
             run = p;
-            continue;
-        }
-        case Markup:
+        } else if (type == Markup) {
             break;
-        case Refused:
+        } else {
             return nullptr;
         }
-        break;
     }
     if (p != run)
         sink.text(std::string_view(run, size_t(p - run)));
