@@ -29,6 +29,7 @@
 #include <new>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -1294,7 +1295,7 @@ public:
     // A cell shows the shared string of that index.
     virtual void showString(qint64 index) = 0;
     // The row's texts, and which of its cells show which shared string.
-    virtual void endRow(QStringList cells, QList<RowString> strings) = 0;
+    virtual void endRow(QStringList cells, std::span<const RowString> strings) = 0;
 };
 
 // A sheet's grid as its rows come in document order: rows numbered, skipped
@@ -1324,9 +1325,9 @@ public:
 
     void showString(qint64 index) override { m_maxStringIndex = std::max(m_maxStringIndex, index); }
 
-    void endRow(QStringList cells, QList<RowString> strings) override
+    void endRow(QStringList cells, std::span<const RowString> strings) override
     {
-        for (const RowString &cell : std::as_const(strings))
+        for (const RowString &cell : strings)
             m_sharedStringCells.append({m_grid.size(), cell.column, cell.index});
         m_grid.append(std::move(cells));
     }
@@ -1382,29 +1383,33 @@ public:
     {
         if (number > maxRows)
             failBeyondLimits();
-        m_rows.append({number, {}, {}});
+        m_rows.append({number, {}, qsizetype(m_strings.size())});
     }
 
     void addCells(qint64) override {}
 
     void showString(qint64 index) override { m_maxStringIndex = std::max(m_maxStringIndex, index); }
 
-    void endRow(QStringList cells, QList<RowString> strings) override
+    void endRow(QStringList cells, std::span<const RowString> strings) override
     {
         m_budget.spend(1 + cells.size());
         m_rows.last().cells = std::move(cells);
-        m_rows.last().strings = std::move(strings);
+        m_strings.insert(m_strings.end(), strings.begin(), strings.end());
     }
 
     // Hands the rows on as the whole parse would have given them.
     void replayInto(RowSink &sink)
     {
-        for (Row &row : m_rows) {
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            Row &row = m_rows[i];
+            const size_t stringsEnd = i + 1 < m_rows.size() ? size_t(m_rows[i + 1].firstString) : m_strings.size();
             sink.startRow(row.number);
             sink.addCells(row.cells.size());
-            sink.endRow(std::move(row.cells), std::move(row.strings));
+            sink.endRow(std::move(row.cells), std::span(m_strings).subspan(size_t(row.firstString),
+                                                                            stringsEnd - size_t(row.firstString)));
         }
         m_rows.clear();
+        m_strings.clear();
         if (m_maxStringIndex >= 0)
             sink.showString(m_maxStringIndex);
     }
@@ -1414,11 +1419,12 @@ private:
     {
         std::optional<qint64> number;
         QStringList cells;
-        QList<RowString> strings;
+        qsizetype firstString; // of its cells that show a shared string in m_strings
     };
 
     CellBudget &m_budget;
     QList<Row> m_rows;
+    std::vector<RowString> m_strings; // of all rows
     qint64 m_maxStringIndex = -1;
 };
 
@@ -1479,14 +1485,13 @@ private:
         m_rowDepth = m_depth;
         m_position = -1;
         m_cells.reserve(m_width);
-        m_rowStrings.reserve(m_stringsWidth);
     }
 
     void endRow()
     {
         m_width = m_cells.size();
-        m_stringsWidth = m_rowStrings.size();
-        m_sink.endRow(std::exchange(m_cells, {}), std::exchange(m_rowStrings, {}));
+        m_sink.endRow(std::exchange(m_cells, {}), m_rowStrings);
+        m_rowStrings.clear();
         m_rowDepth = 0;
     }
 
@@ -1527,7 +1532,7 @@ private:
             failMissingString(m_path);
         m_sink.showString(*index);
         place(QString());
-        m_rowStrings.append({qsizetype(m_position), qsizetype(*index)});
+        m_rowStrings.push_back({qsizetype(m_position), qsizetype(*index)});
     }
 
     // Puts the text at the cell's position; a later cell there replaces an earlier one.
@@ -1540,12 +1545,10 @@ private:
             return;
         }
         m_cells[m_position] = std::move(text);
-        for (qsizetype i = m_rowStrings.size() - 1; i >= 0; --i) {
-            if (m_rowStrings[i].column == m_position) {
-                m_rowStrings.remove(i);
-                break;
-            }
-        }
+        const auto shown = std::find_if(m_rowStrings.rbegin(), m_rowStrings.rend(),
+                                        [&](const RowString &cell) { return cell.column == m_position; });
+        if (shown != m_rowStrings.rend())
+            m_rowStrings.erase(std::next(shown).base());
     }
 
     QString cellText()
@@ -1578,8 +1581,7 @@ private:
     const QString &m_path;
     const DateFormats &m_dates;
     RowSink &m_sink;
-    qsizetype m_width = 0;        // of the last row
-    qsizetype m_stringsWidth = 0; // its cells that show a shared string
+    qsizetype m_width = 0; // of the last row
 
     int m_depth = 0;      // of the element being read
     int m_rowDepth = 0;   // of the row being read, 0 outside rows
@@ -1587,7 +1589,7 @@ private:
     int m_valueDepth = 0; // of the cell's value while inside it
 
     QStringList m_cells;            // of the row being read
-    QList<RowString> m_rowStrings; // its cells that show a shared string
+    std::vector<RowString> m_rowStrings; // its cells that show a shared string
     qint64 m_position = -1;
     CellType m_type = CellType::Number;
     qint64 m_style = -1;
