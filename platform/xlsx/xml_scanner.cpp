@@ -1,5 +1,6 @@
 #include "platform/xlsx/xml_scanner.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -118,11 +119,16 @@ const char *XmlScanner::reference(const char *p, const char *end, char *out, int
     return nullptr;
 }
 
+void XmlScanner::grow(size_t count)
+{
+    m_tag.resize(std::max<size_t>(2 * (m_used + count), 256));
+}
+
 const char *XmlScanner::endTag(const char *p, const char *end)
 {
     const char *const name = p + 2;
     p = nameEnd(name, end);
-    if (m_open.empty() || std::string_view(name, size_t(p - name)) != m_open.back())
+    if (m_open.empty() || !equal(std::string_view(name, size_t(p - name)), m_open.back()))
         return nullptr;
     p = skipSpaces(p, end);
     if (p == end || *p != '>')
@@ -138,7 +144,7 @@ const char *XmlScanner::value(const char *p, const char *end)
         return nullptr;
     const char quote = *p++;
     const char *run = p;
-    const auto flush = [&] { m_tag.append(run, size_t(p - run)); };
+    const auto flush = [&] { put(run, size_t(p - run)); };
     while (p != end) {
         const Class type = classOf(*p);
         if (type == Plain || type == Bracket || (type == Quote && *p != quote)) {
@@ -153,7 +159,7 @@ const char *XmlScanner::value(const char *p, const char *end)
             p += length;
         } else if (type == Space) { // a tab or line feed written as it is reads as a space
             flush();
-            m_tag += ' ';
+            put(' ');
             run = ++p;
         } else if (type == Reference) {
             flush();
@@ -162,7 +168,7 @@ const char *XmlScanner::value(const char *p, const char *end)
             p = reference(p, end, character, length);
             if (!p)
                 return nullptr;
-            m_tag.append(character, size_t(length));
+            put(character, size_t(length));
             run = p;
         } else {
             return nullptr; // '<' and controls

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -123,8 +124,38 @@ private:
 
     std::vector<std::string_view> m_open; // names of the open elements
     bool m_rootClosed = false;
+    // Appends to the start tag's strings.
+    void put(const char *from, size_t count)
+    {
+        if (m_used + count > m_tag.size()) [[unlikely]]
+            grow(count);
+        std::memcpy(m_tag.data() + m_used, from, count);
+        m_used += count;
+    }
+
+    void put(char c)
+    {
+        if (m_used == m_tag.size()) [[unlikely]]
+            grow(1);
+        m_tag[m_used++] = c;
+    }
+
+    void grow(size_t count);
+
+    static bool equal(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+
     std::string m_tag;                   // the start tag's names and values, each ended by a null
-    std::vector<size_t> m_offsets;       // where each of them starts in m_tag
+    size_t m_used = 0;                   // of m_tag
+    std::vector<size_t> m_offsets;       // where each attribute's name and value start in m_tag
     std::vector<const char *> m_strings; // the same as pointers, then null
 };
 
@@ -212,8 +243,9 @@ const char *XmlScanner::startTag(const char *p, const char *end, Sink &sink)
     if (p == name)
         return nullptr;
     const size_t nameLength = size_t(p - name);
-    m_tag.assign(name, nameLength);
-    m_tag += '\0';
+    m_used = 0;
+    put(name, nameLength);
+    put('\0');
     m_offsets.clear();
     bool empty = false;
     for (;;) {
@@ -242,26 +274,27 @@ const char *XmlScanner::startTag(const char *p, const char *end, Sink &sink)
             return nullptr;
         const std::string_view attributeName(attribute, size_t(p - attribute));
         for (size_t i = 0; i < m_offsets.size(); i += 2) {
-            if (std::string_view(m_tag.data() + m_offsets[i]) == attributeName)
+            const std::string_view earlier(m_tag.data() + m_offsets[i], m_offsets[i + 1] - m_offsets[i] - 1);
+            if (equal(earlier, attributeName))
                 return nullptr; // expat refuses an attribute given twice
         }
-        m_offsets.push_back(m_tag.size());
-        m_tag += attributeName;
-        m_tag += '\0';
+        m_offsets.push_back(m_used);
+        put(attribute, attributeName.size());
+        put('\0');
         p = skipSpaces(p, end);
         if (p == end || *p != '=')
             return nullptr;
         p = skipSpaces(p + 1, end);
-        m_offsets.push_back(m_tag.size());
+        m_offsets.push_back(m_used);
         p = value(p, end);
         if (!p)
             return nullptr;
-        m_tag += '\0';
+        put('\0');
     }
-    m_strings.clear();
-    for (const size_t offset : m_offsets)
-        m_strings.push_back(m_tag.data() + offset);
-    m_strings.push_back(nullptr);
+    m_strings.resize(m_offsets.size() + 1);
+    for (size_t i = 0; i < m_offsets.size(); ++i)
+        m_strings[i] = m_tag.data() + m_offsets[i];
+    m_strings.back() = nullptr;
     if (!sink.start(m_tag.data(), m_strings.data()))
         return nullptr;
     if (empty) {
