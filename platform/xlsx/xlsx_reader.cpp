@@ -913,6 +913,32 @@ private:
     std::atomic<qint64> m_spent;
 };
 
+// Spending on a budget that several threads share, in runs so that they do not
+// contend for it on every row or string. What is left of a run is spent by flush().
+class BudgetShare
+{
+public:
+    BudgetShare(CellBudget &budget, qint64 run)
+        : m_budget(budget)
+        , m_run(run)
+    {
+    }
+
+    void spend(qint64 count)
+    {
+        m_unspent += count;
+        if (m_unspent >= m_run)
+            flush();
+    }
+
+    void flush() { m_budget.spend(std::exchange(m_unspent, 0)); }
+
+private:
+    CellBudget &m_budget;
+    qint64 m_run;
+    qint64 m_unspent = 0;
+};
+
 // What turns a numeric cell into a date.
 struct DateFormats
 {
@@ -1165,8 +1191,9 @@ bool parsePieces(const QString &path, const Pieces &pieces, CellBudget &budget, 
 class StringReader
 {
 public:
-    explicit StringReader(CellBudget &budget)
-        : m_budget(budget)
+    // Each string counts against the budget, in runs of that many strings.
+    explicit StringReader(CellBudget &budget, qint64 spendRun = 1)
+        : m_budget(budget, spendRun)
     {
     }
 
@@ -1180,6 +1207,9 @@ public:
         m_string.start(name);
     }
 
+    // Spends what is left of the last run.
+    void flush() { m_budget.flush(); }
+
     void end()
     {
         if (m_string.isOpen() && m_string.end())
@@ -1191,7 +1221,7 @@ public:
     QStringList &strings() { return m_strings; }
 
 private:
-    CellBudget &m_budget;
+    BudgetShare m_budget;
     QStringList m_strings;
     RichText m_string;
 };
@@ -1258,9 +1288,15 @@ private:
             return std::nullopt;
         CellBudget budget;
         std::vector<std::optional<StringReader>> readers(size_t(pieces->parts.size()));
-        const auto readerOf = [&](qsizetype i) -> StringReader & { return readers[size_t(i)].emplace(budget); };
+        const auto readerOf = [&](qsizetype i) -> StringReader & { return readers[size_t(i)].emplace(budget, 256); };
         if (!parsePieces(sharedStringsPath, *pieces, budget, readerOf))
             return std::nullopt;
+        try {
+            for (std::optional<StringReader> &reader : readers)
+                reader->flush();
+        } catch (const FormatError &) {
+            return std::nullopt;
+        }
         QStringList strings;
         strings.reserve(budget.spent());
         for (std::optional<StringReader> &reader : readers)
@@ -1370,12 +1406,13 @@ private:
 
 // The rows of one piece of a sheet, kept to be placed after the pieces before
 // them. Only what the piece alone shows is checked here; each row counts with
-// its cells against the budget shared by the pieces, which bounds what they hold.
+// its cells against the budget shared by the pieces, which bounds what they
+// hold. The last run is left unspent: placing the rows counts them exactly.
 class RowLog : public RowSink
 {
 public:
     explicit RowLog(CellBudget &budget)
-        : m_budget(budget)
+        : m_budget(budget, 1024)
     {
     }
 
@@ -1422,7 +1459,7 @@ private:
         qsizetype firstString; // of its cells that show a shared string in m_strings
     };
 
-    CellBudget &m_budget;
+    BudgetShare m_budget;
     QList<Row> m_rows;
     std::vector<RowString> m_strings; // of all rows
     qint64 m_maxStringIndex = -1;
