@@ -1,6 +1,8 @@
 #include "platform/xlsx/xml_scanner.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <utility>
 
 namespace platform {
@@ -42,17 +44,6 @@ int encodeUtf8(char32_t c, char *out)
     return 4;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 int XmlScanner::longSequenceLength(const char *p, const char *end)
@@ -87,20 +78,13 @@ const char *XmlScanner::reference(const char *p, const char *end, char *out, int
         const bool hex = p != end && *p == 'x';
         if (hex)
             ++p;
-        const char *const digits = p;
-        char32_t code = 0;
-        for (; p != end && *p != ';'; ++p) {
-            const int digit = hex ? hexDigit(*p) : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
-            if (digit < 0)
-                return nullptr;
-            code = code * (hex ? 16 : 10) + char32_t(digit);
-            if (code > 0x10FFFF)
-                return nullptr;
-        }
-        if (p == end || p == digits || !isXmlChar(code))
+        std::uint32_t code = 0;
+        const std::from_chars_result number = std::from_chars(p, end, code, hex ? 16 : 10);
+        if (number.ec != std::errc() || number.ptr == p || number.ptr == end || *number.ptr != ';'
+            || !isXmlChar(char32_t(code)))
             return nullptr;
-        length = encodeUtf8(code, out);
-        return p + 1;
+        length = encodeUtf8(char32_t(code), out);
+        return number.ptr + 1;
     }
     const char *const name = p;
     p = nameEnd(p, end);

@@ -3,101 +3,23 @@
 #include "platform/xlsx/xml_scanner.h"
 #include "tests/support/test_main.h"
 #include "tests/support/xlsx_builder.h"
+#include "tests/support/xml_events.h"
 
 #include <QRandomGenerator>
 #include <QTest>
-
-#include <expat.h>
-
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The document's elements and texts as one text: "<name a=value>" for a
-// start, "</>" for an end, "[text]" for each run of text between them.
-class Log
-{
-public:
-    bool start(const char *name, const char **attributes)
-    {
-        closeText();
-        m_log += '<' + QByteArray(name);
-        for (const char **pair = attributes; *pair; pair += 2)
-            m_log += ' ' + QByteArray(pair[0]) + '=' + QByteArray(pair[1]);
-        m_log += '>';
-        return true;
-    }
-
-    void end()
-    {
-        closeText();
-        m_log += "</>";
-    }
-
-    void text(std::string_view text) { m_text.append(text.data(), qsizetype(text.size())); }
-
-    QByteArray take()
-    {
-        closeText();
-        return std::exchange(m_log, {});
-    }
-
-private:
-    void closeText()
-    {
-        if (!m_text.isEmpty())
-            m_log += '[' + std::exchange(m_text, {}) + ']';
-    }
-
-    QByteArray m_log;
-    QByteArray m_text;
-};
-
-// What expat without namespace processing gives; nothing when it refuses the document.
-std::optional<QByteArray> expatLog(const QByteArray &document)
-{
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    Log log;
-    XML_SetUserData(parser, &log);
-    XML_SetElementHandler(
-        parser,
-        [](void *data, const XML_Char *name, const XML_Char **attributes) {
-            static_cast<Log *>(data)->start(name, attributes);
-        },
-        [](void *data, const XML_Char *) { static_cast<Log *>(data)->end(); });
-    XML_SetCharacterDataHandler(parser, [](void *data, const XML_Char *text, int length) {
-        static_cast<Log *>(data)->text(std::string_view(text, size_t(length)));
-    });
-    const bool parsed = XML_Parse(parser, document.constData(), int(document.size()), XML_TRUE) == XML_STATUS_OK;
-    XML_ParserFree(parser);
-    return parsed ? std::optional(log.take()) : std::nullopt;
-}
-
-// What the scanner gives for the document in those pieces; nothing when it gives up.
-std::optional<QByteArray> scannerLog(std::initializer_list<QByteArrayView> pieces)
-{
-    Log log;
-    return platform::XmlScanner().scan(pieces, log) ? std::optional(log.take()) : std::nullopt;
-}
-
 // Fails unless the scanner gives up on the document or gives what expat gives.
 bool agrees(const QByteArray &document, qsizetype cut = 0)
 {
-    const std::optional<QByteArray> scanned = scannerLog({document.first(cut), document.sliced(cut)});
-    if (!scanned)
+    QByteArray difference;
+    if (test_support::scannerAgrees({document.first(cut), document.sliced(cut)}, &difference))
         return true;
-    const std::optional<QByteArray> expected = expatLog(document);
-    if (!expected) {
-        qWarning("expat refuses what the scanner takes: %s", document.left(300).toHex(' ').constData());
-        return false;
-    }
-    if (*scanned != *expected) {
-        qWarning("scanner: %s\nexpat:   %s", scanned->left(300).constData(), expected->left(300).constData());
-        return false;
-    }
-    return true;
+    qWarning("%s\nfor %s", difference.left(600).constData(), document.left(300).toHex(' ').constData());
+    return false;
 }
 
 QByteArray realSheet()
@@ -187,18 +109,18 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, document);
         QFETCH(bool, scanned);
-        QCOMPARE(scannerLog({document}).has_value(), scanned);
+        QCOMPARE(test_support::scannerLog({document}).has_value(), scanned);
         QVERIFY(agrees(document));
         // Given in two pieces cut before each tag, the same.
         for (qsizetype cut = document.indexOf('<'); cut > 0; cut = document.indexOf('<', cut + 1))
-            QCOMPARE(scannerLog({document.first(cut), document.sliced(cut)}), scannerLog({document}));
+            QCOMPARE(test_support::scannerLog({document.first(cut), document.sliced(cut)}), test_support::scannerLog({document}));
     }
 
     void realParts()
     {
         for (const QByteArray &part : realSheet().split('\x01')) {
             const QByteArray document = withoutDeclaration(part);
-            QVERIFY(scannerLog({document}).has_value());
+            QVERIFY(test_support::scannerLog({document}).has_value());
             QVERIFY(agrees(document));
         }
     }
@@ -233,7 +155,7 @@ private Q_SLOTS:
             const qsizetype cut = document.indexOf('<', random.bounded(int(document.size())));
             if (!agrees(document, std::max<qsizetype>(cut, 0)))
                 QFAIL(qPrintable(u"round %1 differs"_s.arg(round)));
-            scanned += scannerLog({document}).has_value() ? 1 : 0;
+            scanned += test_support::scannerLog({document}).has_value() ? 1 : 0;
         }
         QVERIFY(scanned > 1000); // the scanner is not just giving up
     }
