@@ -1420,7 +1420,7 @@ public:
     {
         if (number > maxRows)
             failBeyondLimits();
-        m_rows.append({number, {}, qsizetype(m_strings.size())});
+        m_rows.append({number, {}, {}});
     }
 
     void addCells(qint64) override {}
@@ -1431,22 +1431,18 @@ public:
     {
         m_budget.spend(1 + cells.size());
         m_rows.last().cells = std::move(cells);
-        m_strings.insert(m_strings.end(), strings.begin(), strings.end());
+        m_rows.last().strings = QList<RowString>(strings.begin(), strings.end());
     }
 
     // Hands the rows on as the whole parse would have given them.
     void replayInto(RowSink &sink)
     {
-        for (qsizetype i = 0; i < m_rows.size(); ++i) {
-            Row &row = m_rows[i];
-            const size_t stringsEnd = i + 1 < m_rows.size() ? size_t(m_rows[i + 1].firstString) : m_strings.size();
+        for (Row &row : m_rows) {
             sink.startRow(row.number);
             sink.addCells(row.cells.size());
-            sink.endRow(std::move(row.cells), std::span(m_strings).subspan(size_t(row.firstString),
-                                                                            stringsEnd - size_t(row.firstString)));
+            sink.endRow(std::move(row.cells), std::exchange(row.strings, {}));
         }
         m_rows.clear();
-        m_strings.clear();
         if (m_maxStringIndex >= 0)
             sink.showString(m_maxStringIndex);
     }
@@ -1456,12 +1452,11 @@ private:
     {
         std::optional<qint64> number;
         QStringList cells;
-        qsizetype firstString; // of its cells that show a shared string in m_strings
+        QList<RowString> strings;
     };
 
     BudgetShare m_budget;
     QList<Row> m_rows;
-    std::vector<RowString> m_strings; // of all rows
     qint64 m_maxStringIndex = -1;
 };
 
