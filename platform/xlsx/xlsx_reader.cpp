@@ -1722,6 +1722,7 @@ private:
         };
         if (!parsePieces(path, *pieces, budget, readerOf))
             return false;
+        readers.clear(); // and the buffers they keep, before the rows are placed
         GridBuilder placed = grid;
         try {
             for (std::optional<RowLog> &log : logs)
