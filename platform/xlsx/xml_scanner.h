@@ -24,14 +24,16 @@ namespace platform {
 class XmlScanner
 {
 public:
-    // Scans the document, given in consecutive pieces that each end between
-    // two tags or in a text, and hands the sink what expat would:
+    // Scans the document, given in consecutive pieces, and hands the sink
+    // what expat would:
     //   bool start(const char *name, const char **attributes)  names and values in turn, then null;
     //                                                          false gives up
     //   void end()
     //   void text(std::string_view utf8)                         one text may come in several calls
     // False when it gave up; the sink may have been handed part of the
-    // document by then. What the sink throws comes through.
+    // document by then. What the sink throws comes through. It gives up on a
+    // tag, reference or UTF-8 sequence cut by the end of a piece, and on a text
+    // that a piece ends with "]" (which could start "]]>").
     template <typename Sink>
     bool scan(std::initializer_list<QByteArrayView> input, Sink &sink);
 
@@ -142,6 +144,7 @@ private:
 
     void grow(size_t count);
 
+    // Short names compare faster in place than through memcmp.
     static bool equal(std::string_view a, std::string_view b)
     {
         if (a.size() != b.size())
@@ -230,6 +233,8 @@ const char *XmlScanner::text(const char *p, const char *end, Sink &sink)
             return nullptr;
         }
     }
+    if (p == end && p[-1] == ']')
+        return nullptr;
     if (p != run)
         sink.text(std::string_view(run, size_t(p - run)));
     return p;

@@ -116,6 +116,16 @@ private Q_SLOTS:
             QCOMPARE(test_support::scannerLog({document.first(cut), document.sliced(cut)}), test_support::scannerLog({document}));
     }
 
+    // A text may go on in the next piece, but not so that "]]>" goes unseen.
+    void textAcrossPieces()
+    {
+        QCOMPARE(test_support::scannerLog({"<a>x", "y</a>"}), QByteArray("<a>[xy]</>"));
+        QCOMPARE(test_support::scannerLog({"<a>]]", "></a>"}), std::nullopt);
+        QCOMPARE(test_support::scannerLog({"<a>]", "]></a>"}), std::nullopt);
+        QCOMPARE(test_support::scannerLog({"<a>&am", "p;</a>"}), std::nullopt);
+        QCOMPARE(test_support::scannerLog({"<a>\xCE", "\xA9</a>"}), std::nullopt);
+    }
+
     void realParts()
     {
         for (const QByteArray &part : realSheet().split('\x01')) {
