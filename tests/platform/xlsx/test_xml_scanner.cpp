@@ -162,8 +162,11 @@ private Q_SLOTS:
                     break;
                 }
             }
-            const qsizetype cut = document.indexOf('<', random.bounded(int(document.size())));
-            if (!agrees(document, std::max<qsizetype>(cut, 0)))
+            // Cut anywhere, or before a tag.
+            qsizetype cut = random.bounded(int(document.size()));
+            if (round % 2)
+                cut = std::max<qsizetype>(document.indexOf('<', cut), 0);
+            if (!agrees(document, cut))
                 QFAIL(qPrintable(u"round %1 differs"_s.arg(round)));
             scanned += test_support::scannerLog({document}).has_value() ? 1 : 0;
         }
