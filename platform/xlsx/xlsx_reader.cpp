@@ -1880,11 +1880,12 @@ Sheet readXlsx(const QByteArray &bytes)
               [&](qsizetype a, qsizetype b) { return sheet.columns.at(a) < sheet.columns.at(b); });
     // Rows are built on all cores in runs, each row into its place. Each run
     // has a blank map keyed by copies of the names of its own, so that the
-    // cores do not count references to the same texts.
+    // cores do not count references to the same texts. A run is long enough to
+    // pay for the core it wakes: shorter ones cost more time than they save.
     sheet.rows.resize(grid.size() - 1);
     QMap<QString, QString> *rows = sheet.rows.data();
     QStringList *gridRows = grid.data() + 1;
-    constexpr qsizetype runRows = 2048;
+    constexpr qsizetype runRows = 8192;
     platform::parallelFor((sheet.rows.size() + runRows - 1) / runRows, [&](qsizetype run) {
         QMap<QString, QString> blank;
         for (const QString &name : std::as_const(sheet.columns))
