@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -1880,12 +1881,14 @@ Sheet readXlsx(const QByteArray &bytes)
               [&](qsizetype a, qsizetype b) { return sheet.columns.at(a) < sheet.columns.at(b); });
     // Rows are built on all cores in runs, each row into its place. Each run
     // has a blank map keyed by copies of the names of its own, so that the
-    // cores do not count references to the same texts. A run is long enough to
-    // pay for the core it wakes: shorter ones cost more time than they save.
+    // cores do not count references to the same texts. A core woken for fewer
+    // than 8,192 rows costs more time than it saves: a table with fewer rows
+    // than that for each core is built in runs of 8,192, at most one a core, a
+    // larger one in runs of 2,048 that even out the cores' shares.
     sheet.rows.resize(grid.size() - 1);
     QMap<QString, QString> *rows = sheet.rows.data();
     QStringList *gridRows = grid.data() + 1;
-    constexpr qsizetype runRows = 8192;
+    const qsizetype runRows = sheet.rows.size() < 8192 * QThreadPool::globalInstance()->maxThreadCount() ? 8192 : 2048;
     platform::parallelFor((sheet.rows.size() + runRows - 1) / runRows, [&](qsizetype run) {
         QMap<QString, QString> blank;
         for (const QString &name : std::as_const(sheet.columns))
