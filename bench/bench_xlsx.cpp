@@ -2,8 +2,8 @@
 // bench/data/item_workbook.h and the customer table of bench/data/table_rows.h
 // (30,000 and 200,000 rows, texts as shared strings the way an ERP exports
 // them), in wall time with the CPU time of the whole process (the reader parses
-// on several threads); expat alone walking the item workbook's sheet and
-// shared-string parts, each whole on one thread, for scale. Writing: the
+// on several threads); expat alone and the reader's XML scanner alone walking
+// the sheet and shared-string parts, each whole on one thread, for scale. Writing: the
 // customer table of 30,000 rows, the business export of 100,000 rows and a
 // table of 1,000,000 rows given row by row, beside libxlsxwriter writing the
 // same table where it is installed. Counters give the sizes and the peak heap
@@ -13,6 +13,7 @@
 // the side-by-side readers of bench/compare_readers.sh.
 #include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
+#include "platform/xlsx/xml_scanner.h"
 #include "bench/data/item_workbook.h"
 #include "bench/data/table_rows.h"
 
@@ -216,6 +217,29 @@ void BM_xmlTokensOnly(benchmark::State &state, WorkbookOf workbookOf)
     }
 }
 
+void BM_scannerTokensOnly(benchmark::State &state, WorkbookOf workbookOf)
+{
+    const Workbook &workbook = workbookOf();
+    QList<QByteArrayView> parts; // after the declaration, as the reader hands them on
+    for (const QString &path : {u"xl/sharedStrings.xml"_s, u"xl/worksheets/sheet1.xml"_s}) {
+        const QByteArray &part = *workbook.parts.constFind(path);
+        parts.append(QByteArrayView(part).sliced(part.indexOf("?>") + 2));
+    }
+    struct Tokens
+    {
+        bool start(const char *, const char **) { return true; }
+        void end() {}
+        void text(std::string_view) {}
+    } tokens;
+    platform::XmlScanner scanner;
+    for (auto _ : state) {
+        for (const QByteArrayView part : std::as_const(parts)) {
+            if (!scanner.scan({part}, tokens))
+                state.SkipWithError("the scanner gave up");
+        }
+    }
+}
+
 void writeBenchmark(benchmark::State &state, const bench_data::Table &table)
 {
     QByteArray bytes;
@@ -383,6 +407,8 @@ void registerReads()
             ->UseRealTime()
             ->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark(("BM_xmlTokensOnly" + suffix).c_str(), BM_xmlTokensOnly, workbookOf)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_scannerTokensOnly" + suffix).c_str(), BM_scannerTokensOnly, workbookOf)
             ->Unit(benchmark::kMillisecond);
     }
 }

@@ -3,12 +3,14 @@
 #include "platform/concurrency/parallel_for.h"
 #include "platform/errors/format_error.h"
 #include "platform/regex/ecma_regex.h"
+#include "platform/xlsx/xml_scanner.h"
 
 #include <QDate>
 #include <QFuture>
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -28,6 +30,7 @@
 #include <new>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -426,19 +429,68 @@ private:
     int m_depth = 0;
 };
 
+// Hands a parser's elements and texts on to a handler: start(local name,
+// attributes) and, when it has them, end(), text(UTF-8) and the namespace
+// declarations coming into scope (startNamespace(prefix, URI or nothing for an
+// undeclared default)) and going out of it (endNamespace()). A handler whose
+// start also takes an offset gets where the start tag ends in the input.
+template <typename Handler>
+struct Dispatch
+{
+    static constexpr bool takesOffset =
+        requires(Handler &handler) { handler.start(std::string_view(), Attributes(nullptr), qint64()); };
+
+    Handler &handler;
+    NamespaceScope namespaces;
+
+    // False when the element is refused.
+    bool start(const XML_Char *name, const XML_Char **attributes, qint64 tagEnd = -1)
+    {
+        const bool named = namespaces.enter(name, attributes, [&](const NamespaceScope::Binding &binding) {
+            if constexpr (requires { handler.startNamespace(std::string_view(), std::string_view()); }) {
+                handler.startNamespace(binding.prefix, binding.prefix.empty() && binding.uri.empty()
+                                                           ? std::nullopt
+                                                           : std::optional<std::string_view>(binding.uri));
+            }
+        });
+        if (!named)
+            return false;
+        if constexpr (takesOffset)
+            handler.start(localName(name), Attributes(attributes), tagEnd);
+        else
+            handler.start(localName(name), Attributes(attributes));
+        return true;
+    }
+
+    void end()
+    {
+        if constexpr (requires { handler.end(); })
+            handler.end();
+        namespaces.leave([&] {
+            if constexpr (requires { handler.endNamespace(); })
+                handler.endNamespace();
+        });
+    }
+
+    void text(std::string_view text)
+    {
+        if constexpr (requires { handler.text(std::string_view()); })
+            handler.text(text);
+    }
+};
+
 // Expat calls back into a handler; what the handler throws stops the parser
 // and is thrown again once expat has returned.
 template <typename Handler>
 struct ParseState
 {
-    Handler &handler;
+    Dispatch<Handler> dispatch;
     XML_Parser parser;
     const QString &path;
-    NamespaceScope namespaces;
     std::exception_ptr failure;
 
     template <typename Call>
-    static void dispatch(void *data, Call call)
+    static void call(void *data, Call call)
     {
         auto *state = static_cast<ParseState *>(data);
         if (state->failure)
@@ -508,12 +560,8 @@ private:
 }
 
 // Parses the input, given in consecutive pieces, with expat, streaming its
-// elements to the handler: start(local name, attributes) and, when it has them,
-// end(), text(UTF-8) and the namespace declarations coming into scope
-// (startNamespace(prefix, URI or nothing for an undeclared default)) and going
-// out of it (endNamespace()). A handler whose start also takes an offset gets
-// where the start tag ends in the input. Entities may add at most as much text
-// as the input holds once 8 MiB are reached.
+// elements to the handler as Dispatch tells. Entities may add at most as much
+// text as the input holds once 8 MiB are reached.
 template <typename Handler>
 void parseXml(const QString &path, std::initializer_list<QByteArrayView> input, Handler &handler)
 {
@@ -523,40 +571,23 @@ void parseXml(const QString &path, std::initializer_list<QByteArrayView> input, 
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser.get(), 8 << 20);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser.get(), 2.0f);
     using State = ParseState<Handler>;
-    State state{handler, parser.get(), path, {}, {}};
+    State state{{handler, {}}, parser.get(), path, {}};
     XML_SetUserData(parser.get(), &state);
     XML_SetStartElementHandler(parser.get(), [](void *data, const XML_Char *name, const XML_Char **attributes) {
-        State::dispatch(data, [&](State &s) {
-            const bool named = s.namespaces.enter(name, attributes, [&](const NamespaceScope::Binding &binding) {
-                if constexpr (requires { s.handler.startNamespace(std::string_view(), std::string_view()); }) {
-                    s.handler.startNamespace(binding.prefix, binding.prefix.empty() && binding.uri.empty()
-                                                                 ? std::nullopt
-                                                                 : std::optional<std::string_view>(binding.uri));
-                }
-            });
-            if (!named)
+        State::call(data, [&](State &s) {
+            qint64 tagEnd = -1;
+            if constexpr (Dispatch<Handler>::takesOffset)
+                tagEnd = XML_GetCurrentByteIndex(s.parser) + XML_GetCurrentByteCount(s.parser);
+            if (!s.dispatch.start(name, attributes, tagEnd))
                 failXml(s.path, s.parser);
-            if constexpr (requires { s.handler.start(std::string_view(), Attributes(attributes), qint64()); }) {
-                const qint64 tagEnd = XML_GetCurrentByteIndex(s.parser) + XML_GetCurrentByteCount(s.parser);
-                s.handler.start(localName(name), Attributes(attributes), tagEnd);
-            } else {
-                s.handler.start(localName(name), Attributes(attributes));
-            }
         });
     });
     XML_SetEndElementHandler(parser.get(), [](void *data, const XML_Char *) {
-        State::dispatch(data, [](State &s) {
-            if constexpr (requires { s.handler.end(); })
-                s.handler.end();
-            s.namespaces.leave([&] {
-                if constexpr (requires { s.handler.endNamespace(); })
-                    s.handler.endNamespace();
-            });
-        });
+        State::call(data, [](State &s) { s.dispatch.end(); });
     });
     if constexpr (requires { handler.text(std::string_view()); }) {
         XML_SetCharacterDataHandler(parser.get(), [](void *data, const XML_Char *text, int length) {
-            State::dispatch(data, [&](State &s) { s.handler.text(std::string_view(text, length)); });
+            State::call(data, [&](State &s) { s.dispatch.text(std::string_view(text, size_t(length))); });
         });
     }
     // The input goes into expat's buffer whole and is parsed as the last of
@@ -592,6 +623,18 @@ void parseXml(const QString &path, const QByteArray &bytes, Handler &handler)
 {
     const XmlText text(bytes);
     parseXml(path, {text.content()}, handler);
+}
+
+// Parses the input as parseXml does, with the scanner where it can: into the
+// handler that make() gives, and where the scanner gives up, with expat into a
+// fresh one from make() again.
+template <typename Make>
+void parseXmlFast(const QString &path, std::initializer_list<QByteArrayView> input, Make make)
+{
+    Dispatch<std::remove_reference_t<decltype(make())>> dispatch{make(), {}};
+    if (XmlScanner().scan(input, dispatch))
+        return;
+    parseXml(path, input, make());
 }
 
 // The text of a rich-text element (a shared string or an inline string): its
@@ -871,6 +914,32 @@ private:
     std::atomic<qint64> m_spent;
 };
 
+// Spending on a budget that several threads share, in runs so that they do not
+// contend for it on every row or string. What is left of a run is spent by flush().
+class BudgetShare
+{
+public:
+    BudgetShare(CellBudget &budget, qint64 run)
+        : m_budget(budget)
+        , m_run(run)
+    {
+    }
+
+    void spend(qint64 count)
+    {
+        m_unspent += count;
+        if (m_unspent >= m_run)
+            flush();
+    }
+
+    void flush() { m_budget.spend(std::exchange(m_unspent, 0)); }
+
+private:
+    CellBudget &m_budget;
+    qint64 m_run;
+    qint64 m_unspent = 0;
+};
+
 // What turns a numeric cell into a date.
 struct DateFormats
 {
@@ -1090,8 +1159,11 @@ bool holdsMarkupDeclaration(QByteArrayView text)
     return false;
 }
 
-// Parses the pieces on the thread pool, piece i with handlerOf(i). False when
-// any piece failed; the others then stop at their next spending of the budget.
+// Parses the pieces on the thread pool, piece i into a fresh handler from
+// handlerOf(i), which gives another fresh one when asked again. False when any
+// piece failed; the others then stop at their next spending of the budget.
+// What a piece spent before the scanner gave up on it stays spent: at worst a
+// piece fails that need not have, and the whole parse then reads the part.
 template <typename HandlerOf>
 bool parsePieces(const QString &path, const Pieces &pieces, CellBudget &budget, HandlerOf handlerOf)
 {
@@ -1102,7 +1174,7 @@ bool parsePieces(const QString &path, const Pieces &pieces, CellBudget &budget, 
             if (holdsMarkupDeclaration(piece))
                 return false;
             try {
-                parseXml(path, {pieces.wrapperStart, piece, wrapperEnd}, handlerOf(i));
+                parseXmlFast(path, {pieces.wrapperStart, piece, wrapperEnd}, [&]() -> auto & { return handlerOf(i); });
                 return true;
             } catch (...) {
                 return false;
@@ -1120,8 +1192,9 @@ bool parsePieces(const QString &path, const Pieces &pieces, CellBudget &budget, 
 class StringReader
 {
 public:
-    explicit StringReader(CellBudget &budget)
-        : m_budget(budget)
+    // Each string counts against the budget, in runs of that many strings.
+    explicit StringReader(CellBudget &budget, qint64 spendRun = 1)
+        : m_budget(budget, spendRun)
     {
     }
 
@@ -1135,6 +1208,9 @@ public:
         m_string.start(name);
     }
 
+    // Spends what is left of the last run.
+    void flush() { m_budget.flush(); }
+
     void end()
     {
         if (m_string.isOpen() && m_string.end())
@@ -1146,7 +1222,7 @@ public:
     QStringList &strings() { return m_strings; }
 
 private:
-    CellBudget &m_budget;
+    BudgetShare m_budget;
     QStringList m_strings;
     RichText m_string;
 };
@@ -1198,9 +1274,12 @@ private:
         if (std::optional<QStringList> strings = readInPieces(text.content(), pieceBytes))
             return {std::move(*strings), part->size(), true, {}};
         CellBudget budget;
-        StringReader reader(budget);
-        parseXml(sharedStringsPath, {text.content()}, reader);
-        return {std::move(reader.strings()), part->size(), false, {}};
+        std::optional<StringReader> reader;
+        parseXmlFast(sharedStringsPath, {text.content()}, [&]() -> StringReader & {
+            budget = CellBudget();
+            return reader.emplace(budget);
+        });
+        return {std::move(reader->strings()), part->size(), false, {}};
     }
 
     static std::optional<QStringList> readInPieces(QByteArrayView content, qsizetype pieceBytes)
@@ -1209,14 +1288,20 @@ private:
         if (!pieces)
             return std::nullopt;
         CellBudget budget;
-        std::vector<StringReader> readers(size_t(pieces->parts.size()), StringReader(budget));
-        const auto readerOf = [&](qsizetype i) -> StringReader & { return readers[size_t(i)]; };
+        std::vector<std::optional<StringReader>> readers(size_t(pieces->parts.size()));
+        const auto readerOf = [&](qsizetype i) -> StringReader & { return readers[size_t(i)].emplace(budget, 256); };
         if (!parsePieces(sharedStringsPath, *pieces, budget, readerOf))
             return std::nullopt;
+        try {
+            for (std::optional<StringReader> &reader : readers)
+                reader->flush();
+        } catch (const FormatError &) {
+            return std::nullopt;
+        }
         QStringList strings;
         strings.reserve(budget.spent());
-        for (StringReader &reader : readers)
-            strings.append(std::move(reader.strings()));
+        for (std::optional<StringReader> &reader : readers)
+            strings.append(std::move(reader->strings()));
         return strings;
     }
 
@@ -1247,7 +1332,7 @@ public:
     // A cell shows the shared string of that index.
     virtual void showString(qint64 index) = 0;
     // The row's texts, and which of its cells show which shared string.
-    virtual void endRow(QStringList cells, QList<RowString> strings) = 0;
+    virtual void endRow(QStringList cells, std::span<const RowString> strings) = 0;
 };
 
 // A sheet's grid as its rows come in document order: rows numbered, skipped
@@ -1277,9 +1362,9 @@ public:
 
     void showString(qint64 index) override { m_maxStringIndex = std::max(m_maxStringIndex, index); }
 
-    void endRow(QStringList cells, QList<RowString> strings) override
+    void endRow(QStringList cells, std::span<const RowString> strings) override
     {
-        for (const RowString &cell : std::as_const(strings))
+        for (const RowString &cell : strings)
             m_sharedStringCells.append({m_grid.size(), cell.column, cell.index});
         m_grid.append(std::move(cells));
     }
@@ -1322,12 +1407,13 @@ private:
 
 // The rows of one piece of a sheet, kept to be placed after the pieces before
 // them. Only what the piece alone shows is checked here; each row counts with
-// its cells against the budget shared by the pieces, which bounds what they hold.
+// its cells against the budget shared by the pieces, which bounds what they
+// hold. The last run is left unspent: placing the rows counts them exactly.
 class RowLog : public RowSink
 {
 public:
     explicit RowLog(CellBudget &budget)
-        : m_budget(budget)
+        : m_budget(budget, 1024)
     {
     }
 
@@ -1342,11 +1428,11 @@ public:
 
     void showString(qint64 index) override { m_maxStringIndex = std::max(m_maxStringIndex, index); }
 
-    void endRow(QStringList cells, QList<RowString> strings) override
+    void endRow(QStringList cells, std::span<const RowString> strings) override
     {
         m_budget.spend(1 + cells.size());
         m_rows.last().cells = std::move(cells);
-        m_rows.last().strings = std::move(strings);
+        m_rows.last().strings = QList<RowString>(strings.begin(), strings.end());
     }
 
     // Hands the rows on as the whole parse would have given them.
@@ -1355,7 +1441,7 @@ public:
         for (Row &row : m_rows) {
             sink.startRow(row.number);
             sink.addCells(row.cells.size());
-            sink.endRow(std::move(row.cells), std::move(row.strings));
+            sink.endRow(std::move(row.cells), std::exchange(row.strings, {}));
         }
         m_rows.clear();
         if (m_maxStringIndex >= 0)
@@ -1370,7 +1456,7 @@ private:
         QList<RowString> strings;
     };
 
-    CellBudget &m_budget;
+    BudgetShare m_budget;
     QList<Row> m_rows;
     qint64 m_maxStringIndex = -1;
 };
@@ -1432,14 +1518,13 @@ private:
         m_rowDepth = m_depth;
         m_position = -1;
         m_cells.reserve(m_width);
-        m_rowStrings.reserve(m_stringsWidth);
     }
 
     void endRow()
     {
         m_width = m_cells.size();
-        m_stringsWidth = m_rowStrings.size();
-        m_sink.endRow(std::exchange(m_cells, {}), std::exchange(m_rowStrings, {}));
+        m_sink.endRow(std::exchange(m_cells, {}), m_rowStrings);
+        m_rowStrings.clear();
         m_rowDepth = 0;
     }
 
@@ -1480,7 +1565,7 @@ private:
             failMissingString(m_path);
         m_sink.showString(*index);
         place(QString());
-        m_rowStrings.append({qsizetype(m_position), qsizetype(*index)});
+        m_rowStrings.push_back({qsizetype(m_position), qsizetype(*index)});
     }
 
     // Puts the text at the cell's position; a later cell there replaces an earlier one.
@@ -1493,12 +1578,10 @@ private:
             return;
         }
         m_cells[m_position] = std::move(text);
-        for (qsizetype i = m_rowStrings.size() - 1; i >= 0; --i) {
-            if (m_rowStrings[i].column == m_position) {
-                m_rowStrings.remove(i);
-                break;
-            }
-        }
+        const auto shown = std::find_if(m_rowStrings.rbegin(), m_rowStrings.rend(),
+                                        [&](const RowString &cell) { return cell.column == m_position; });
+        if (shown != m_rowStrings.rend())
+            m_rowStrings.erase(std::next(shown).base());
     }
 
     QString cellText()
@@ -1531,8 +1614,7 @@ private:
     const QString &m_path;
     const DateFormats &m_dates;
     RowSink &m_sink;
-    qsizetype m_width = 0;        // of the last row
-    qsizetype m_stringsWidth = 0; // its cells that show a shared string
+    qsizetype m_width = 0; // of the last row
 
     int m_depth = 0;      // of the element being read
     int m_rowDepth = 0;   // of the row being read, 0 outside rows
@@ -1540,7 +1622,7 @@ private:
     int m_valueDepth = 0; // of the cell's value while inside it
 
     QStringList m_cells;            // of the row being read
-    QList<RowString> m_rowStrings; // its cells that show a shared string
+    std::vector<RowString> m_rowStrings; // its cells that show a shared string
     qint64 m_position = -1;
     CellType m_type = CellType::Number;
     qint64 m_style = -1;
@@ -1583,8 +1665,11 @@ public:
             if (const std::optional<QByteArray> part = read(path)) {
                 const XmlText text(*part);
                 if (!readInPieces(path, text.content(), grid)) {
-                    SheetReader sheet(path, m_dates, grid);
-                    parseXml(path, {text.content()}, sheet);
+                    std::optional<SheetReader> sheet;
+                    parseXmlFast(path, {text.content()}, [&]() -> SheetReader & {
+                        grid = GridBuilder(path, m_cellsSpent);
+                        return sheet.emplace(path, m_dates, grid);
+                    });
                 }
             }
         } catch (...) {
@@ -1631,17 +1716,18 @@ private:
         if (!pieces)
             return false;
         CellBudget budget(m_cellsSpent);
-        std::vector<RowLog> logs(size_t(pieces->parts.size()), RowLog(budget));
-        std::vector<SheetReader> readers;
-        readers.reserve(logs.size());
-        for (RowLog &log : logs)
-            readers.emplace_back(path, m_dates, log);
-        if (!parsePieces(path, *pieces, budget, [&](qsizetype i) -> SheetReader & { return readers[size_t(i)]; }))
+        std::vector<std::optional<RowLog>> logs(size_t(pieces->parts.size()));
+        std::vector<std::optional<SheetReader>> readers(logs.size());
+        const auto readerOf = [&](qsizetype i) -> SheetReader & {
+            return readers[size_t(i)].emplace(path, m_dates, logs[size_t(i)].emplace(budget));
+        };
+        if (!parsePieces(path, *pieces, budget, readerOf))
             return false;
+        readers.clear(); // and the buffers they keep, before the rows are placed
         GridBuilder placed = grid;
         try {
-            for (RowLog &log : logs)
-                log.replayInto(placed);
+            for (std::optional<RowLog> &log : logs)
+                log->replayInto(placed);
         } catch (...) {
             return false;
         }
@@ -1795,11 +1881,14 @@ Sheet readXlsx(const QByteArray &bytes)
               [&](qsizetype a, qsizetype b) { return sheet.columns.at(a) < sheet.columns.at(b); });
     // Rows are built on all cores in runs, each row into its place. Each run
     // has a blank map keyed by copies of the names of its own, so that the
-    // cores do not count references to the same texts.
+    // cores do not count references to the same texts. A core woken for fewer
+    // than 8,192 rows costs more time than it saves: a table with fewer rows
+    // than that for each core is built in runs of 8,192, at most one a core, a
+    // larger one in runs of 2,048 that even out the cores' shares.
     sheet.rows.resize(grid.size() - 1);
     QMap<QString, QString> *rows = sheet.rows.data();
     QStringList *gridRows = grid.data() + 1;
-    constexpr qsizetype runRows = 2048;
+    const qsizetype runRows = sheet.rows.size() < 8192 * QThreadPool::globalInstance()->maxThreadCount() ? 8192 : 2048;
     platform::parallelFor((sheet.rows.size() + runRows - 1) / runRows, [&](qsizetype run) {
         QMap<QString, QString> blank;
         for (const QString &name : std::as_const(sheet.columns))
