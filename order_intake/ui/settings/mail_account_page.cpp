@@ -36,11 +36,6 @@ using namespace settings_kit;
 
 namespace {
 
-QString t(const QString &text)
-{
-    return order_intake::tr(text);
-}
-
 const QStringList kinds = {u"outlook"_s, u"microsoft"_s, u"imap"_s};
 constexpr int pageMargin = 16;
 

@@ -21,12 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace order_intake {
 
-namespace {
+using settings_kit::t;
 
-QString t(const QString &text)
-{
-    return order_intake::tr(text);
-}
+namespace {
 
 QLabel *paragraph(const QString &text)
 {

@@ -89,6 +89,11 @@ private:
 
 } // namespace
 
+QString t(const QString &text)
+{
+    return order_intake::tr(text);
+}
+
 StackedRows::StackedRows()
     : m_was(stacked)
 {
@@ -111,6 +116,21 @@ void sized(QWidget *widget, int width)
         widget->setMaximumWidth(width);
     else
         widget->setFixedWidth(width);
+}
+
+QWidget *labelled(const QString &label, QLineEdit *edit)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *title = new QLabel(label);
+    title->setProperty("role", u"caption"_s);
+    title->setBuddy(edit);
+    edit->setAccessibleName(label);
+    layout->addWidget(title);
+    layout->addWidget(edit);
+    return box;
 }
 
 QWidget *row(const QString &label, QWidget *control, QWidget *trailing, const QString &hintText)

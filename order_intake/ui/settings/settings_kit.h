@@ -33,6 +33,10 @@ struct SettingsDraft;
 // The elements the settings sections are made of.
 namespace settings_kit {
 
+// The text in the current language; unlike QObject::tr, callable unqualified
+// inside the sections' widget classes.
+QString t(const QString &text);
+
 // The width of the label column; controls, hints and status lines start after it.
 constexpr int labelWidth = 190;
 constexpr int columnGap = 12;
@@ -55,6 +59,9 @@ private:
 
 // At most that wide when stacked, else exactly that wide.
 void sized(QWidget *widget, int width);
+
+// A field with its caption above it; the caption names it for assistive tools.
+QWidget *labelled(const QString &label, QLineEdit *edit);
 
 // A label in the label column, the control filling the rest, an optional
 // trailing control, and an optional hint under the control.

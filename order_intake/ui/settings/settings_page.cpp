@@ -49,12 +49,9 @@ using namespace Qt::StringLiterals;
 
 namespace order_intake {
 
-namespace {
+using settings_kit::t;
 
-QString t(const QString &text)
-{
-    return order_intake::tr(text);
-}
+namespace {
 
 // Saves the settings, then reads the mail again when asked. Saving reports
 // nothing on the page.
@@ -432,19 +429,13 @@ QWidget *SettingsPage::switchRow(const QString &name, const QString &title, cons
 QLineEdit *SettingsPage::textField(const QString &name, const QString &label, const QString &placeholder,
                                    const QString &line, QVBoxLayout *rows)
 {
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(16, 8, 16, 8);
-    layout->setSpacing(4);
-    auto *title = new QLabel(label);
-    title->setProperty("role", u"caption"_s);
-    layout->addWidget(title);
     QLineEdit *edit = settings_kit::field(placeholder);
     edit->setObjectName(name);
-    edit->setAccessibleName(label);
-    title->setBuddy(edit);
     connect(edit, &QLineEdit::editingFinished, this, &SettingsPage::saveBasics);
-    layout->addWidget(edit);
+    QWidget *box = settings_kit::labelled(label, edit);
+    auto *layout = static_cast<QVBoxLayout *>(box->layout());
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(4);
     if (!line.isEmpty())
         layout->addWidget(settings_kit::hint(line, false));
     rows->addWidget(box);

@@ -27,11 +27,6 @@ using namespace settings_kit;
 
 namespace {
 
-QString t(const QString &text)
-{
-    return order_intake::tr(text);
-}
-
 // A line of elements side by side; one above the other when stacked.
 QWidget *strip(QHBoxLayout *&layout, int spacing = 8)
 {
@@ -62,22 +57,6 @@ QComboBox *dropDown(int width)
     auto *combo = new QComboBox;
     sized(combo, width);
     return combo;
-}
-
-// A small field with its label above it.
-QWidget *labelled(const QString &label, QLineEdit *edit)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto *title = new QLabel(label);
-    title->setProperty("role", u"caption"_s);
-    title->setBuddy(edit);
-    edit->setAccessibleName(label);
-    layout->addWidget(title);
-    layout->addWidget(edit);
-    return box;
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "tests/support/ed25519_signer.h"
 #include "tests/support/file_search.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/shown_child.h"
 #include "tests/support/test_main.h"
 #include "tests/support/workbook_of.h"
 
@@ -127,11 +128,9 @@ private:
     T *child(const QString &name) const
     {
         // The shown one, where a rebuilt list left others behind.
-        T *found = nullptr;
-        for (T *candidate : m_window->findChildren<T *>(name)) {
-            if (!found || candidate->isVisibleTo(m_window.get()))
-                found = candidate;
-        }
+        T *found = test_support::shownChild<T>(m_window.get(), name);
+        if (!found)
+            found = m_window->findChild<T *>(name);
         if (!found)
             qFatal("no %s", qPrintable(name));
         return found;

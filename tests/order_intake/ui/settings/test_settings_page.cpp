@@ -22,6 +22,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/file_search.h"
 #include "tests/support/png_of.h"
+#include "tests/support/shown_child.h"
 #include "tests/support/test_main.h"
 #include "tests/support/workbook_of.h"
 
@@ -89,10 +90,11 @@ private:
         // one is looked for on the top page only.
         T *found = nullptr;
         const auto shown = [&] {
-            const QWidget *within = visible ? m_window.get() : m_stack->currentWidget();
-            for (T *candidate : within->findChildren<T *>(name)) {
-                if (!visible || candidate->isVisibleTo(m_window.get()))
-                    found = candidate;
+            if (visible) {
+                found = test_support::shownChild<T>(m_window.get(), name);
+            } else {
+                const QList<T *> onTop = m_stack->currentWidget()->findChildren<T *>(name);
+                found = onTop.isEmpty() ? nullptr : onTop.last();
             }
             return found != nullptr;
         };

@@ -14,6 +14,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/file_search.h"
 #include "tests/support/http_stand_in.h"
+#include "tests/support/shown_child.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
@@ -75,21 +76,13 @@ private:
     template<typename T = QWidget>
     T *child(const QString &name) const
     {
-        T *found = nullptr;
-        for (T *candidate : m_window->findChildren<T *>(name)) {
-            if (candidate->isVisibleTo(m_window.get()))
-                found = candidate;
-        }
+        T *found = test_support::shownChild<T>(m_window.get(), name);
         if (!found)
             qFatal("no %s shown", qPrintable(name));
         return found;
     }
 
-    bool shown(const QString &name) const
-    {
-        const QList<QWidget *> all = m_window->findChildren<QWidget *>(name);
-        return std::any_of(all.cbegin(), all.cend(), [this](QWidget *w) { return w->isVisibleTo(m_window.get()); });
-    }
+    bool shown(const QString &name) const { return test_support::shownChild(m_window.get(), name); }
 
     void click(const QString &name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
 
