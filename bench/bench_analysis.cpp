@@ -35,9 +35,7 @@ Catalog catalogOf(int size)
 {
     platform::Sheet sheet{{u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s}, {}};
     for (int i = 0; i < size; ++i) {
-        sheet.rows.append({{u"Κωδικός"_s, u"A%1"_s.arg(i, 5, 10, QChar(u'0'))},
-                           {u"Περιγραφή"_s, itemName(i)},
-                           {u"Ενεργό"_s, i % 10 == 9 ? u"0"_s : u"1"_s}});
+        sheet.rows.append({u"A%1"_s.arg(i, 5, 10, QChar(u'0')), itemName(i), i % 10 == 9 ? u"0"_s : u"1"_s});
     }
     return Catalog::fromSheet(sheet);
 }
@@ -95,7 +93,7 @@ void BM_catalogBuild(benchmark::State &state)
     const int size = int(state.range(0));
     platform::Sheet sheet{{u"Κωδικός"_s, u"Περιγραφή"_s}, {}};
     for (int i = 0; i < size; ++i)
-        sheet.rows.append({{u"Κωδικός"_s, u"A%1"_s.arg(i)}, {u"Περιγραφή"_s, itemName(i)}});
+        sheet.rows.append({u"A%1"_s.arg(i), itemName(i)});
     for (auto _ : state)
         benchmark::DoNotOptimize(Catalog::fromSheet(sheet));
 }

@@ -59,9 +59,9 @@ QString firstColumns(const QStringList &columns)
     return columns.mid(0, 12).join(", "_L1);
 }
 
-QString cell(const QMap<QString, QString> &row, const std::optional<QString> &column)
+QString cell(const QStringList &row, qsizetype column)
 {
-    return column ? row.value(*column).trimmed() : QString();
+    return row.value(column).trimmed();
 }
 
 // Nearest hundredth, halves away from zero.
@@ -185,31 +185,32 @@ Catalog Catalog::fromSheet(const platform::Sheet &sheet)
                           "και στήλη «Όνομα» ή «Περιγραφή».\n\nΣτήλες του αρχείου: "_s
                           + firstColumns(sheet.columns));
     }
-    const auto column = [&](const QString &role) -> std::optional<QString> {
+    // A role's column position, -1 (an empty cell) for none.
+    const auto column = [&](const QString &role) -> qsizetype {
         const auto it = columns.constFind(role);
-        return it == columns.cend() ? std::nullopt : std::optional<QString>(*it);
+        return it == columns.cend() ? -1 : sheet.columns.indexOf(*it);
     };
-    const std::optional<QString> perBoxColumn = column(u"per_box"_s);
+    const qsizetype perBoxColumn = column(u"per_box"_s);
     double threshold = 1;
-    if (perBoxColumn) {
-        const QString header = norm(*perBoxColumn);
+    if (perBoxColumn >= 0) {
+        const QString header = norm(sheet.columns.at(perBoxColumn));
         if (header.contains(u"ΚΙΒ"_s) || header.contains("PER BOX"_L1) || header.contains("PER CASE"_L1))
             threshold = 0;
     }
     static const QStringList inactiveWords = {u"ΟΧΙ"_s, u"NO"_s, u"FALSE"_s, u"0"_s};
-    const std::optional<QString> codeColumn = column(u"code"_s);
-    const std::optional<QString> nameColumn = column(u"name"_s);
-    const std::optional<QString> auxColumn = column(u"aux"_s);
-    const std::optional<QString> factoryColumn = column(u"factory"_s);
-    const std::optional<QString> barcodeColumn = column(u"barcode"_s);
-    const std::optional<QString> supplierColumn = column(u"supplier"_s);
-    const std::optional<QString> activeColumn = column(u"active"_s);
+    const qsizetype codeColumn = column(u"code"_s);
+    const qsizetype nameColumn = column(u"name"_s);
+    const qsizetype auxColumn = column(u"aux"_s);
+    const qsizetype factoryColumn = column(u"factory"_s);
+    const qsizetype barcodeColumn = column(u"barcode"_s);
+    const qsizetype supplierColumn = column(u"supplier"_s);
+    const qsizetype activeColumn = column(u"active"_s);
 
     // Rows are read on all cores; rows without a code are dropped afterwards.
     QList<ItemPtr> rows(sheet.rows.size());
     ItemPtr *const items = rows.data();
     platform::parallelFor(sheet.rows.size(), [&](qsizetype i) {
-        const QMap<QString, QString> &row = sheet.rows.at(i);
+        const QStringList &row = sheet.rows.at(i);
         Item item;
         item.code = cell(row, codeColumn);
         if (item.code.isEmpty())
@@ -389,10 +390,12 @@ QHash<QString, double> loadPerBox(const platform::Sheet &sheet)
         throw platform::FormatError(u"Το αρχείο χρειάζεται στήλη «Κωδικός» και στήλη «Τεμ/Κιβώτιο».\n\nΣτήλες του αρχείου: "_s
                           + firstColumns(sheet.columns));
     }
+    const qsizetype codeColumn = sheet.columns.indexOf(*code);
+    const qsizetype countColumn = sheet.columns.indexOf(*count);
     QHash<QString, double> perBox;
-    for (const QMap<QString, QString> &row : sheet.rows) {
-        const std::optional<double> value = toNum(cell(row, count));
-        const QString itemCode = cell(row, code);
+    for (const QStringList &row : sheet.rows) {
+        const std::optional<double> value = toNum(cell(row, countColumn));
+        const QString itemCode = cell(row, codeColumn);
         if (value && !itemCode.isEmpty() && *value > 0)
             perBox.insert(itemCode, *value);
     }

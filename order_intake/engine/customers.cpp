@@ -6,22 +6,21 @@
 #include "platform/xlsx/xlsx_reader.h"
 
 #include <algorithm>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace order_intake {
 namespace {
 
-// The first column whose norm holds one of the stems.
-std::optional<QString> findCol(const QStringList &columns, const QStringList &stems)
+// The position of the first column whose norm holds one of the stems; -1 for none.
+qsizetype findCol(const QStringList &columns, const QStringList &stems)
 {
-    for (const QString &column : columns) {
-        const QString header = norm(column);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString header = norm(columns.at(i));
         if (std::any_of(stems.begin(), stems.end(), [&](const QString &stem) { return header.contains(stem); }))
-            return column;
+            return i;
     }
-    return std::nullopt;
+    return -1;
 }
 
 QString digitsOf(const QString &text)
@@ -38,32 +37,32 @@ QString digitsOf(const QString &text)
 
 Customers Customers::fromSheet(const platform::Sheet &sheet)
 {
-    const auto code = findCol(sheet.columns, {u"ΚΩΔΙΚ"_s});
-    const auto name = findCol(sheet.columns, {u"ΕΠΩΝΥΜ"_s, u"ΟΝΟΜΑ"_s, u"ΕΠΩΝΥΜΙΑ"_s});
-    const auto afm = findCol(sheet.columns, {u"ΑΦΜ"_s, u"Α Φ Μ"_s});
-    if (!code || !name)
+    const qsizetype codeColumn = findCol(sheet.columns, {u"ΚΩΔΙΚ"_s});
+    const qsizetype nameColumn = findCol(sheet.columns, {u"ΕΠΩΝΥΜ"_s, u"ΟΝΟΜΑ"_s, u"ΕΠΩΝΥΜΙΑ"_s});
+    const qsizetype afmColumn = findCol(sheet.columns, {u"ΑΦΜ"_s, u"Α Φ Μ"_s});
+    if (codeColumn < 0 || nameColumn < 0)
         throw platform::FormatError(u"Το αρχείο πελατών χρειάζεται στήλες «Κωδικός» και «Επωνυμία/Όνομα»."_s);
-    QStringList mailColumns;
-    for (const QString &column : sheet.columns) {
-        if (norm(column).contains("MAIL"_L1))
-            mailColumns.append(column);
+    QList<qsizetype> mailColumns;
+    for (qsizetype i = 0; i < sheet.columns.size(); ++i) {
+        if (norm(sheet.columns.at(i)).contains("MAIL"_L1))
+            mailColumns.append(i);
     }
     static const QRegularExpression separators = platform::ecmaRegex(u"[;,\\s]+");
 
     Customers customers;
-    for (const QMap<QString, QString> &row : sheet.rows) {
-        const Customer customer{row.value(*code).trimmed(), row.value(*name).trimmed()};
+    for (const QStringList &row : sheet.rows) {
+        const Customer customer{row.value(codeColumn).trimmed(), row.value(nameColumn).trimmed()};
         if (customer.code.isEmpty() || customer.name.isEmpty())
             continue;
         customers.m_list.append(customer);
-        for (const QString &column : std::as_const(mailColumns)) {
+        for (const qsizetype column : std::as_const(mailColumns)) {
             for (const QString &part : row.value(column).toLower().split(separators)) {
                 if (part.contains(u'@'))
                     customers.m_byEmail.insert(part, customer);
             }
         }
-        if (afm) {
-            const QString digits = digitsOf(row.value(*afm));
+        if (afmColumn >= 0) {
+            const QString digits = digitsOf(row.value(afmColumn));
             if (digits.size() == 9) {
                 customers.m_byAfm.insert(digits, customer);
                 customers.m_afmByCode.insert(customer.code, digits);

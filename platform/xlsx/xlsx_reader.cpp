@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
-#include <QThreadPool>
 #include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -1872,40 +1871,8 @@ Sheet readXlsx(const QByteArray &bytes)
         width = std::max(width, cells.size());
     if (qint64(grid.size()) * width > maxCells)
         failTooBig();
-    sheet.columns = columnNames(grid.first(), width);
-    // Each row is a copy of a map of every name to an empty text whose values
-    // are then set in key order: copying the tree takes no comparisons.
-    QList<qsizetype> byName(width); // column positions in that order
-    std::iota(byName.begin(), byName.end(), 0);
-    std::sort(byName.begin(), byName.end(),
-              [&](qsizetype a, qsizetype b) { return sheet.columns.at(a) < sheet.columns.at(b); });
-    // Rows are built on all cores in runs, each row into its place. Each run
-    // has a blank map keyed by copies of the names of its own, so that the
-    // cores do not count references to the same texts. A core woken for fewer
-    // than 8,192 rows costs more time than it saves: a table with fewer rows
-    // than that for each core is built in runs of 8,192, at most one a core, a
-    // larger one in runs of 2,048 that even out the cores' shares.
-    sheet.rows.resize(grid.size() - 1);
-    QMap<QString, QString> *rows = sheet.rows.data();
-    QStringList *gridRows = grid.data() + 1;
-    const qsizetype runRows = sheet.rows.size() < 8192 * QThreadPool::globalInstance()->maxThreadCount() ? 8192 : 2048;
-    platform::parallelFor((sheet.rows.size() + runRows - 1) / runRows, [&](qsizetype run) {
-        QMap<QString, QString> blank;
-        for (const QString &name : std::as_const(sheet.columns))
-            blank.insert(QString(name.constData(), name.size()), QString());
-        const qsizetype end = std::min(sheet.rows.size(), (run + 1) * runRows);
-        for (qsizetype i = run * runRows; i < end; ++i) {
-            QStringList cells = std::move(gridRows[i]);
-            QMap<QString, QString> row = blank;
-            auto value = row.begin(); // a copy of its own from here on
-            for (const qsizetype j : std::as_const(byName)) {
-                if (j < cells.size())
-                    value.value() = std::move(cells[j]);
-                ++value;
-            }
-            rows[i] = std::move(row);
-        }
-    });
+    sheet.columns = columnNames(grid.takeFirst(), width);
+    sheet.rows = std::move(grid);
     return sheet;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +22,14 @@ struct Sheet
 {
     // The column names in column order, all distinct.
     QStringList columns;
-    // Each row maps every column name to its cell text ("" for a missing cell).
-    QList<QMap<QString, QString>> rows;
+    // Each row's cell texts in column order. A row ends at its last stored
+    // cell, so it may be shorter than columns: the cells past it are empty, and
+    // QStringList::value gives "" for them (and for position -1).
+    QList<QStringList> rows;
+
+    // The text of a row's cell in the named column; "" for a missing cell, row
+    // or column.
+    QString cell(qsizetype row, QStringView column) const { return rows.value(row).value(columns.indexOf(column)); }
 };
 
 // One sheet's cell texts by row and by column position from column A. A row is

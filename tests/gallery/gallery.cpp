@@ -61,7 +61,7 @@
 #include "prospecting/widgets/gradient_button.h"
 #include "platform/ui/icons.h"
 #include "tests/support/png_of.h"
-#include "tests/support/sheet_of.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -571,9 +571,9 @@ private:
     void sendScreens(const Look &look, const Size &size)
     {
         const std::optional<Customers> customers = m_state->customers;
-        m_state->customers = Customers::fromSheet(test_support::sheetOf(
+        m_state->customers = Customers::fromSheet(platform::Sheet{
             {u"Κωδικός"_s, u"Επωνυμία"_s, u"ΑΦΜ"_s},
-            {{u"1024"_s, u"Μάρκετ Αλφα"_s, u"094012345"_s}, {u"2048"_s, u"Καφέ Μπλε Ουρανός"_s, QString()}}));
+            {{u"1024"_s, u"Μάρκετ Αλφα"_s, u"094012345"_s}, {u"2048"_s, u"Καφέ Μπλε Ουρανός"_s, QString()}}});
         const auto order = [this] {
             std::shared_ptr<Order> made = order_page_fixture::order(*m_state);
             made->delivery = QDate::currentDate().addDays(1);
@@ -968,7 +968,7 @@ private:
             // The paste dialog asks for a code only once a customers file is loaded.
             const std::optional<Customers> customers = m_state->customers;
             m_state->customers = Customers::fromSheet(
-                test_support::sheetOf({u"Κωδικός"_s, u"Επωνυμία"_s}, {{u"30.0123"_s, u"Κάβα Παράδειγμα"_s}}));
+                platform::Sheet{{u"Κωδικός"_s, u"Επωνυμία"_s}, {{u"30.0123"_s, u"Κάβα Παράδειγμα"_s}}});
             const std::unique_ptr<Tallibo> root = view(look, size);
             importProspira(root->homeSlot(), *m_state);
             settleUntil([&] { return root->findChild<QPlainTextEdit *>() != nullptr; });

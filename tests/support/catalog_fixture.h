@@ -4,7 +4,7 @@
 // per box and every tenth item inactive, the way ERP exports look; for screen
 // tests, the screen gallery and benchmarks.
 #include "order_intake/engine/catalog.h"
-#include "tests/support/sheet_of.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <QStringList>
 
@@ -35,7 +35,7 @@ inline order_intake::Catalog fixtureCatalog(int count)
                      perBox[next(perBox.size())]});
     }
     return order_intake::Catalog::fromSheet(
-        sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s, u"Τεμ/Κιβώτιο"_s}, rows));
+        platform::Sheet{{u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s, u"Τεμ/Κιβώτιο"_s}, rows});
 }
 
 } // namespace test_support

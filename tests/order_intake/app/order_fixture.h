@@ -7,7 +7,7 @@
 #include "order_intake/app/state.h"
 #include "tests/support/memory_secret_store.h"
 #include "tests/support/coro_wait.h"
-#include "tests/support/sheet_of.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <QHash>
 #include <QObject>
@@ -43,22 +43,22 @@ public:
 inline order_intake::Catalog testCatalog()
 {
     using namespace Qt::StringLiterals;
-    return order_intake::Catalog::fromSheet(test_support::sheetOf(
+    return order_intake::Catalog::fromSheet(platform::Sheet{
         {u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s, u"Τεμ/Κιβώτιο"_s},
         {{u"S100"_s, u"Σιρόπι φράουλα 700ml"_s, u"ΝΑΙ"_s, u"6"_s},
          {u"S101"_s, u"Σιρόπι καραμέλα 700ml"_s, u"ΝΑΙ"_s, u"6"_s},
          {u"L200"_s, u"Λικέρ καρύδα 700ml"_s, u"ΟΧΙ"_s, u"12"_s},
          {u"W300"_s, u"Νερό φυσικό 500ml"_s, u"ΝΑΙ"_s, u"24"_s},
-         {u"K400"_s, u"Κύπελλα χάρτινα"_s, u"ΝΑΙ"_s}}));
+         {u"K400"_s, u"Κύπελλα χάρτινα"_s, u"ΝΑΙ"_s}}});
 }
 
 inline order_intake::Customers testCustomers()
 {
     using namespace Qt::StringLiterals;
     return order_intake::Customers::fromSheet(
-        test_support::sheetOf({u"Κωδικός"_s, u"Επωνυμία"_s, u"ΑΦΜ"_s, u"Email"_s},
-                              {{u"1024"_s, u"Μάρκετ Αλφα"_s, u"094012345"_s, u"orders@alfa.gr"_s},
-                               {u"2048"_s, u"Καφέ Μπλε Ουρανός"_s}}));
+        platform::Sheet{{u"Κωδικός"_s, u"Επωνυμία"_s, u"ΑΦΜ"_s, u"Email"_s},
+                        {{u"1024"_s, u"Μάρκετ Αλφα"_s, u"094012345"_s, u"orders@alfa.gr"_s},
+                         {u"2048"_s, u"Καφέ Μπλε Ουρανός"_s}}});
 }
 
 // An order as the clerk leaves it after the review: a customer and one matched row.

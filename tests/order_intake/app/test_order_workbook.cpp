@@ -345,15 +345,15 @@ void TestOrderWorkbook::erpValues()
                                          QStringLiteral("Ποσότητα όπως γράφτηκε"), QStringLiteral("Μονάδα"),
                                          QStringLiteral("Κιβώτια"), QStringLiteral("ΑΦΜ"), QStringLiteral("Πωλητής")}));
     QCOMPARE(sheet.rows.size(), 3);
-    QCOMPARE(sheet.rows[0].value(QStringLiteral("Ημερομηνία")), QStringLiteral("05/03/2025"));
-    QCOMPARE(sheet.rows[0].value(QStringLiteral("Κωδ. συναλλασσόμενου")), QStringLiteral("C042"));
-    QCOMPARE(sheet.rows[0].value(QStringLiteral("Ποσότητα")), QStringLiteral("24"));
-    QCOMPARE(sheet.rows[0].value(QStringLiteral("Κιβώτια")), QStringLiteral("2"));
-    QCOMPARE(sheet.rows[1].value(QStringLiteral("Ποσότητα")), QStringLiteral("2.5"));
-    QCOMPARE(sheet.rows[2].value(QStringLiteral("Ποσότητα")), QString());
-    QCOMPARE(sheet.rows[2].value(QStringLiteral("Ποσότητα όπως γράφτηκε")), QStringLiteral("δύο"));
-    QCOMPARE(sheet.rows[2].value(QStringLiteral("Σχόλια")), QStringLiteral("Παραγγελία"));
-    QCOMPARE(sheet.rows[2].value(QStringLiteral("ΑΦΜ")), QString());
+    QCOMPARE(sheet.cell(0, QStringLiteral("Ημερομηνία")), QStringLiteral("05/03/2025"));
+    QCOMPARE(sheet.cell(0, QStringLiteral("Κωδ. συναλλασσόμενου")), QStringLiteral("C042"));
+    QCOMPARE(sheet.cell(0, QStringLiteral("Ποσότητα")), QStringLiteral("24"));
+    QCOMPARE(sheet.cell(0, QStringLiteral("Κιβώτια")), QStringLiteral("2"));
+    QCOMPARE(sheet.cell(1, QStringLiteral("Ποσότητα")), QStringLiteral("2.5"));
+    QCOMPARE(sheet.cell(2, QStringLiteral("Ποσότητα")), QString());
+    QCOMPARE(sheet.cell(2, QStringLiteral("Ποσότητα όπως γράφτηκε")), QStringLiteral("δύο"));
+    QCOMPARE(sheet.cell(2, QStringLiteral("Σχόλια")), QStringLiteral("Παραγγελία"));
+    QCOMPARE(sheet.cell(2, QStringLiteral("ΑΦΜ")), QString());
 
     const test_support::RawSheet raw = test_support::rawSheetOf(bytes);
     QCOMPARE(raw.cells.value(QStringLiteral("A1")), text(QStringLiteral("Ημερομηνία"), 2));
@@ -379,7 +379,7 @@ void TestOrderWorkbook::erpDateFallsBackToToday()
     const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     for (const QString &date : {QString(), QStringLiteral("5 March")}) {
         const platform::Sheet sheet = platform::readXlsx(buildErpXlsx(columns, {{QStringLiteral("date"), date}}, lines));
-        QCOMPARE(sheet.rows.value(0).value(QStringLiteral("Ημερομηνία")), today);
+        QCOMPARE(sheet.cell(0, QStringLiteral("Ημερομηνία")), today);
     }
 }
 

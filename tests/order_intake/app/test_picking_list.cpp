@@ -188,13 +188,13 @@ private Q_SLOTS:
         const platform::Sheet sheet = platform::readXlsx(bytes);
         QCOMPARE(sheet.columns, (QStringList{u"Κωδικός"_s, u"Είδος"_s, u"Κιβώτια"_s, u"Τεμάχια"_s, u"Πελάτες"_s}));
         QCOMPARE(sheet.rows.size(), 4);
-        QCOMPARE(sheet.rows[0].value(u"Κωδικός"_s), u"10"_s);
-        QCOMPARE(sheet.rows[0].value(u"Κιβώτια"_s), QString()); // 0 per box: no boxes
-        QCOMPARE(sheet.rows[0].value(u"Πελάτες"_s), u"Καφέ Μπλε (5)"_s);
-        QCOMPARE(sheet.rows[2].value(u"Κιβώτια"_s), u"4"_s);
-        QCOMPARE(sheet.rows[2].value(u"Τεμάχια"_s), u"48"_s);
-        QCOMPARE(sheet.rows[2].value(u"Πελάτες"_s), u"Καφέ Μπλε (2,5), Μάρκετ Αλφα (1,5)"_s);
-        QCOMPARE(sheet.rows[3].value(u"Τεμάχια"_s), u"1.5"_s);
+        QCOMPARE(sheet.cell(0, u"Κωδικός"_s), u"10"_s);
+        QCOMPARE(sheet.cell(0, u"Κιβώτια"_s), QString()); // 0 per box: no boxes
+        QCOMPARE(sheet.cell(0, u"Πελάτες"_s), u"Καφέ Μπλε (5)"_s);
+        QCOMPARE(sheet.cell(2, u"Κιβώτια"_s), u"4"_s);
+        QCOMPARE(sheet.cell(2, u"Τεμάχια"_s), u"48"_s);
+        QCOMPARE(sheet.cell(2, u"Πελάτες"_s), u"Καφέ Μπλε (2,5), Μάρκετ Αλφα (1,5)"_s);
+        QCOMPARE(sheet.cell(3, u"Τεμάχια"_s), u"1.5"_s);
 
         const test_support::SheetJsReading js = test_support::readWithSheetJs(bytes);
         QVERIFY2(js.failure.isEmpty(), qPrintable(js.failure));
@@ -275,7 +275,7 @@ private Q_SLOTS:
         const std::optional<QString> saved =
             syncAwait(state.exportPickList(monday, lines, PickListExport::excel, false));
         QCOMPARE(saved.value_or(QString()), state.outDir() + u"/Λίστα συλλογής 03-03-2025.xlsx"_s);
-        QCOMPARE(platform::readXlsx(desktop->saved[1].bytes).rows.value(2).value(u"Κιβώτια"_s), u"8"_s);
+        QCOMPARE(platform::readXlsx(desktop->saved[1].bytes).cell(2, u"Κιβώτια"_s), u"8"_s);
         state.settings.outDir = root.filePath(u"out"_s);
         syncAwait(state.exportPickList(monday, lines, PickListExport::excel, false));
         QCOMPARE(desktop->saved[2].folder, root.filePath(u"out"_s));

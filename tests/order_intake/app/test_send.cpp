@@ -330,7 +330,7 @@ private Q_SLOTS:
         const platform::Sheet erp = platform::readXlsx(*platform::io_files::read(*f.state->lastExport));
         QVERIFY(erp.columns.contains(u"Παρατηρήσεις"_s));
         QCOMPARE(erp.rows.size(), 2);
-        QCOMPARE(erp.rows.first().value(u"Παρατηρήσεις"_s), u"Παραγγελία αρ. 12345"_s);
+        QCOMPARE(erp.cell(0, u"Παρατηρήσεις"_s), u"Παραγγελία αρ. 12345"_s);
 
         f.state->settings.excelFormat = u"general"_s;
         syncAwait(f.state->send(orderOf(u"INBOX:2"_s, std::nullopt, QString()), true));

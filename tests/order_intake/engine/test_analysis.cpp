@@ -4,24 +4,22 @@
 #include "order_intake/engine/matcher.h"
 #include "order_intake/engine/store.h"
 #include "platform/xlsx/xlsx_reader.h"
-#include "tests/support/sheet_of.h"
 #include "tests/support/test_main.h"
 
 #include <QTest>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
-using test_support::sheetOf;
 
 namespace {
 
 const Catalog &catalog()
 {
-    static const Catalog items = Catalog::fromSheet(sheetOf(
+    static const Catalog items = Catalog::fromSheet(platform::Sheet{
         {u"Κωδικός"_s, u"Περιγραφή"_s},
         {{u"S100"_s, u"Σιρόπι φράουλα 700ml"_s}, {u"S101"_s, u"Σιρόπι καραμέλα 700ml"_s},
          {u"S102"_s, u"Σιρόπι βανίλια 700ml"_s}, {u"L200"_s, u"Λικέρ καρύδα 700ml"_s},
-         {u"W300"_s, u"Νερό φυσικό 500ml"_s}}));
+         {u"W300"_s, u"Νερό φυσικό 500ml"_s}}});
     return items;
 }
 
@@ -131,8 +129,9 @@ private Q_SLOTS:
     // «Παραγγελία:» stays the item code of its line.
     void barcodeUnderTheOrderKeyword()
     {
-        const Catalog items = Catalog::fromSheet(sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Barcode"_s},
-                                                         {{u"S100"_s, u"Σιρόπι φράουλα 700ml"_s, u"5201234567890"_s}}));
+        const Catalog items = Catalog::fromSheet(platform::Sheet{
+            {u"Κωδικός"_s, u"Περιγραφή"_s, u"Barcode"_s},
+            {{u"S100"_s, u"Σιρόπι φράουλα 700ml"_s, u"5201234567890"_s}}});
         const QStringList lines = {u"Παραγγελία:"_s, u"5201234567890 2 κιβ"_s};
         const QString orderNo = findOrderNo({u"Παραγγελία"_s, lines.join(u'\n')});
         QCOMPARE(orderNo, QString());

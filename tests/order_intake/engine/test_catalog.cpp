@@ -1,14 +1,12 @@
 #include "order_intake/engine/catalog.h"
 #include "platform/errors/format_error.h"
 #include "platform/xlsx/xlsx_reader.h"
-#include "tests/support/sheet_of.h"
 #include "tests/support/test_main.h"
 
 #include <QTest>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
-using test_support::sheetOf;
 
 namespace {
 
@@ -59,7 +57,7 @@ private Q_SLOTS:
 
     void missingColumnsFail()
     {
-        const platform::Sheet sheet = sheetOf({u"Α"_s, u"Β"_s}, {});
+        const platform::Sheet sheet{{u"Α"_s, u"Β"_s}, {}};
         try {
             Catalog::fromSheet(sheet);
             QFAIL("no error");
@@ -72,7 +70,7 @@ private Q_SLOTS:
 
     void buildsItems()
     {
-        const Catalog catalog = Catalog::fromSheet(sheetOf(
+        const Catalog catalog = Catalog::fromSheet(platform::Sheet{
             {u"Κωδικός"_s, u"Περιγραφή"_s, u"Barcode"_s, u"Ενεργό"_s, u"Τεμ/Κιβώτιο"_s},
             {
                 {u" 1001 "_s, u"ΝΕΡΟ 500ML ΚΙΒ 24 ΤΜΧ"_s, u"5201234567890"_s, u""_s, u""_s},
@@ -80,7 +78,7 @@ private Q_SLOTS:
                 {u"1002"_s, u""_s, u""_s, u"Όχι"_s, u"1"_s},
                 {u"1003"_s, u"ΜΠΥΡΑ 6x330ml"_s, u""_s, u"ναι"_s, u"2,5"_s},
                 {u"1001"_s, u"ΝΕΡΟ ΠΑΛΙΟ"_s, u""_s, u"0"_s},
-            }));
+            }});
         QCOMPARE(codes(catalog.items()), (QStringList{u"1001"_s, u"1002"_s, u"1003"_s, u"1001"_s}));
         QCOMPARE(codes(catalog.active()), (QStringList{u"1001"_s, u"1003"_s}));
         QCOMPARE(catalog.item(u"1001"_s)->name, u"ΝΕΡΟ ΠΑΛΙΟ"_s); // last row of a code wins
@@ -100,15 +98,17 @@ private Q_SLOTS:
     void ratioColumnNeedsMoreThanOne()
     {
         const Catalog catalog = Catalog::fromSheet(
-            sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Σχέση"_s}, {{u"A1"_s, u"ΤΥΡΙ"_s, u"1"_s}, {u"A2"_s, u"ΦΕΤΑ"_s, u"6"_s}}));
+            platform::Sheet{{u"Κωδικός"_s, u"Περιγραφή"_s, u"Σχέση"_s},
+                            {{u"A1"_s, u"ΤΥΡΙ"_s, u"1"_s}, {u"A2"_s, u"ΦΕΤΑ"_s, u"6"_s}}});
         QCOMPARE(catalog.items()[0]->perBox, std::nullopt);
         QCOMPARE(catalog.items()[1]->perBox, 6.0);
     }
 
     void codeIndexKeys()
     {
-        const Catalog catalog = Catalog::fromSheet(sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Βοηθητικός Κωδικός"_s},
-                                                           {{u"A1"_s, u"Α"_s, u"ABC"_s}, {u"AB 12"_s, u"Β"_s, u""_s}}));
+        const Catalog catalog =
+            Catalog::fromSheet(platform::Sheet{{u"Κωδικός"_s, u"Περιγραφή"_s, u"Βοηθητικός Κωδικός"_s},
+                                               {{u"A1"_s, u"Α"_s, u"ABC"_s}, {u"AB 12"_s, u"Β"_s, u""_s}}});
         QVERIFY(!catalog.codeIndex().contains(u"A1"_s));  // shorter than 3
         QVERIFY(!catalog.codeIndex().contains(u"ABC"_s)); // no digit
         QVERIFY(catalog.codeIndex().contains(u"AB12"_s)); // spaces removed
@@ -141,11 +141,12 @@ private Q_SLOTS:
         QCOMPARE(toNum(QString(400, u'9')), std::nullopt);
         QCOMPARE(toNum(u"1,5e-400"), 0.0);
         const auto perBox = loadPerBox(
-            sheetOf({u"Κωδικός"_s, u"Τεμ/Κιβώτιο"_s}, {{u"A"_s, u"1e400"_s}, {u"B"_s, u"-1e400"_s}, {u"C"_s, u"6"_s}}));
+            platform::Sheet{{u"Κωδικός"_s, u"Τεμ/Κιβώτιο"_s},
+                            {{u"A"_s, u"1e400"_s}, {u"B"_s, u"-1e400"_s}, {u"C"_s, u"6"_s}}});
         QCOMPARE(perBox, (QHash<QString, double>{{u"C"_s, 6}}));
-        const Catalog catalog = Catalog::fromSheet(sheetOf(
+        const Catalog catalog = Catalog::fromSheet(platform::Sheet{
             {u"Κωδικός"_s, u"Περιγραφή"_s, u"Τεμ/Κιβώτιο"_s},
-            {{u"A"_s, u"ΝΕΡΟ 500ML ΚΙΒ 24 ΤΜΧ"_s, u"1e400"_s}, {u"B"_s, u"ΦΕΤΑ"_s, QString(400, u'9')}}));
+            {{u"A"_s, u"ΝΕΡΟ 500ML ΚΙΒ 24 ΤΜΧ"_s, u"1e400"_s}, {u"B"_s, u"ΦΕΤΑ"_s, QString(400, u'9')}}});
         QCOMPARE(catalog.item(u"A"_s)->perBox, 24.0); // from the name
         QCOMPARE(catalog.item(u"B"_s)->perBox, std::nullopt);
     }
@@ -154,9 +155,9 @@ private Q_SLOTS:
     // compared with; the one-script name keeps the text as written.
     void decimalSizesInNames()
     {
-        const Catalog catalog = Catalog::fromSheet(sheetOf(
+        const Catalog catalog = Catalog::fromSheet(platform::Sheet{
             {u"Κωδικός"_s, u"Περιγραφή"_s},
-            {{u"G15"_s, u"Γάλα φρέσκο 1,5LT"_s}, {u"W6"_s, u"ΝΕΡΟ 6X1.5LT"_s}, {u"F25"_s, u"ΑΛΕΥΡΙ 2,5 KG"_s}}));
+            {{u"G15"_s, u"Γάλα φρέσκο 1,5LT"_s}, {u"W6"_s, u"ΝΕΡΟ 6X1.5LT"_s}, {u"F25"_s, u"ΑΛΕΥΡΙ 2,5 KG"_s}}});
         QCOMPARE(catalog.item(u"G15"_s)->nname, u"ΓΑΛΑ ΦΡΕΣΚΟ 1 5LT"_s);
         QCOMPARE(catalog.item(u"G15"_s)->cname, u"ΓΑΛΑ ΦΡΕΣΚΟ 1500ML"_s);
         QCOMPARE(catalog.item(u"W6"_s)->cname, u"ΝΕΡΟ 6X 1500ML"_s);
@@ -166,13 +167,13 @@ private Q_SLOTS:
 
     void perBoxSheet()
     {
-        const auto perBox = loadPerBox(sheetOf({u"Κωδικός"_s, u"Τεμ/Κιβώτιο"_s},
-                                               {{u"A"_s, u"12"_s}, {u"B"_s, u"0"_s}, {u"C"_s, u"x"_s},
-                                                {u""_s, u"5"_s}, {u"A"_s, u"6,5"_s}}));
+        const auto perBox = loadPerBox(platform::Sheet{{u"Κωδικός"_s, u"Τεμ/Κιβώτιο"_s},
+                                                       {{u"A"_s, u"12"_s}, {u"B"_s, u"0"_s}, {u"C"_s, u"x"_s},
+                                                        {u""_s, u"5"_s}, {u"A"_s, u"6,5"_s}}});
         QCOMPARE(perBox, (QHash<QString, double>{{u"A"_s, 6.5}}));
 
-        Catalog catalog = Catalog::fromSheet(sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s},
-                                                     {{u"A100"_s, u"ΦΕΤΑ"_s}, {u"B200"_s, u"ΤΥΡΙ"_s}}));
+        Catalog catalog = Catalog::fromSheet(platform::Sheet{{u"Κωδικός"_s, u"Περιγραφή"_s},
+                                                             {{u"A100"_s, u"ΦΕΤΑ"_s}, {u"B200"_s, u"ΤΥΡΙ"_s}}});
         const Catalog before = catalog;
         catalog.applyPerBox({{u"A100"_s, 12}, {u"Z"_s, 3}});
         QCOMPARE(catalog.item(u"A100"_s)->perBox, 12.0);
@@ -198,7 +199,7 @@ private Q_SLOTS:
             }
         }
         const Catalog catalog =
-            Catalog::fromSheet(sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Barcode"_s, u"Ενεργό"_s}, rows));
+            Catalog::fromSheet(platform::Sheet{{u"Κωδικός"_s, u"Περιγραφή"_s, u"Barcode"_s, u"Ενεργό"_s}, rows});
         for (int i = 0; i < codeCount; ++i) {
             const QString code = u"C%1"_s.arg(i, 4, 10, QChar(u'0'));
             const QList<ItemPtr> &items = catalog.items();
@@ -238,26 +239,28 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(BoxesPieces, expected);
         const Catalog catalog = Catalog::fromSheet(
-            sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Τεμ/Κιβώτιο"_s},
-                    {{u"P12"_s, u"Α"_s, u"12"_s}, {u"P3"_s, u"Β"_s, u"3"_s}, {u"NONE"_s, u"Γ"_s, u""_s}}));
+            platform::Sheet{{u"Κωδικός"_s, u"Περιγραφή"_s, u"Τεμ/Κιβώτιο"_s},
+                            {{u"P12"_s, u"Α"_s, u"12"_s}, {u"P3"_s, u"Β"_s, u"3"_s}, {u"NONE"_s, u"Γ"_s, u""_s}}});
         QCOMPARE(catalog.boxesPieces(code, quantity, unit), expected);
     }
 
     void vocabulary()
     {
-        const Catalog catalog = Catalog::fromSheet(sheetOf(
+        const Catalog catalog = Catalog::fromSheet(platform::Sheet{
             {u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s},
-            {{u"1"_s, u"Σιρόπι φράουλα 700ml"_s}, {u"2"_s, u"Σιρόπι μάνγκο"_s}, {u"3"_s, u"Λικέρ καρύδα"_s, u"όχι"_s}}));
+            {{u"1"_s, u"Σιρόπι φράουλα 700ml"_s},
+             {u"2"_s, u"Σιρόπι μάνγκο"_s},
+             {u"3"_s, u"Λικέρ καρύδα"_s, u"όχι"_s}}});
         QCOMPARE(catalog.vocab().words, (QSet<QString>{u"SYRUP"_s, u"STRAWBERRY"_s, u"MANGO"_s}));
         QCOMPARE(catalog.vocab().byFirst.value(u'S'), (QStringList{u"STRAWBERRY"_s, u"SYRUP"_s}));
     }
 
     void search()
     {
-        const Catalog catalog = Catalog::fromSheet(sheetOf(
+        const Catalog catalog = Catalog::fromSheet(platform::Sheet{
             {u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s},
             {{u"S1"_s, u"Σιρόπι φράουλα 700ml"_s}, {u"S2"_s, u"Σιρόπι μάνγκο"_s}, {u"L1"_s, u"Λικέρ φράουλα"_s, u"όχι"_s},
-             {u"W1"_s, u"Νερό"_s}}));
+             {u"W1"_s, u"Νερό"_s}}});
         QCOMPARE(codes(catalog.search(QString(), 2)), (QStringList{u"S1"_s, u"S2"_s}));
         QCOMPARE(codes(catalog.search(u"σιρόπια"_s, 10)).first(), u"S1"_s);
         QCOMPARE(codes(catalog.search(u"s1"_s, 10)).first(), u"S1"_s); // by code
@@ -269,10 +272,10 @@ private Q_SLOTS:
 
     void activeAlternative()
     {
-        const Catalog catalog = Catalog::fromSheet(sheetOf(
+        const Catalog catalog = Catalog::fromSheet(platform::Sheet{
             {u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s},
             {{u"OLD"_s, u"Σιρόπι φράουλα 700ml"_s, u"όχι"_s}, {u"NEW"_s, u"Σιρόπι φράουλα 1L"_s},
-             {u"X"_s, u"Νερό"_s, u"όχι"_s}}));
+             {u"X"_s, u"Νερό"_s, u"όχι"_s}}});
         QCOMPARE(catalog.activeAlternative(u"OLD"_s)->code, u"NEW"_s);
         QCOMPARE(catalog.activeAlternative(u"NEW"_s), nullptr); // already active
         QCOMPARE(catalog.activeAlternative(u"X"_s), nullptr);   // nothing close

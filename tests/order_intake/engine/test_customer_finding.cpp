@@ -2,14 +2,12 @@
 #include "order_intake/engine/customers.h"
 #include "order_intake/engine/store.h"
 #include "platform/xlsx/xlsx_reader.h"
-#include "tests/support/sheet_of.h"
 #include "tests/support/test_main.h"
 
 #include <QTest>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
-using test_support::sheetOf;
 
 namespace {
 
@@ -18,11 +16,12 @@ Customers customerList(bool withMail = true)
     QStringList columns{u"Κωδικός"_s, u"Επωνυμία"_s, u"ΑΦΜ"_s};
     if (withMail)
         columns.append(u"Email"_s);
-    return Customers::fromSheet(sheetOf(columns, {
-                                            {u"1024"_s, u"Μάρκετ Αλφα"_s, u"094012345"_s, u"orders@alfa.gr"_s},
-                                            {u"2048"_s, u"Καφέ Μπλε Ουρανός"_s, u"998877665"_s},
-                                            {u"4096"_s, u"Delta Foods"_s},
-                                        }));
+    return Customers::fromSheet(platform::Sheet{columns,
+                                                {
+                                                    {u"1024"_s, u"Μάρκετ Αλφα"_s, u"094012345"_s, u"orders@alfa.gr"_s},
+                                                    {u"2048"_s, u"Καφέ Μπλε Ουρανός"_s, u"998877665"_s},
+                                                    {u"4096"_s, u"Delta Foods"_s},
+                                                }});
 }
 
 } // namespace
@@ -112,8 +111,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, email);
         const Customers customers = Customers::fromSheet(
-            sheetOf({u"Κωδικός"_s, u"Επωνυμία"_s},
-                    {{u"1"_s, u"Outlook"_s}, {u"2"_s, u"Live"_s}, {u"3"_s, u"Hotmail"_s}, {u"4"_s, u"Otenet"_s}}));
+            platform::Sheet{{u"Κωδικός"_s, u"Επωνυμία"_s},
+                            {{u"1"_s, u"Outlook"_s}, {u"2"_s, u"Live"_s}, {u"3"_s, u"Hotmail"_s},
+                             {u"4"_s, u"Otenet"_s}}});
         QCOMPARE(findCustomer({email, QString(), QString()}, QString(), &customers, Store()), CustomerGuess{});
     }
 
@@ -132,7 +132,7 @@ private Q_SLOTS:
     void shortCandidatesSkipped()
     {
         const Customers customers =
-            Customers::fromSheet(sheetOf({u"Κωδικός"_s, u"Επωνυμία"_s}, {{u"2"_s, u"Α Β Γ Δ"_s}}));
+            Customers::fromSheet(platform::Sheet{{u"Κωδικός"_s, u"Επωνυμία"_s}, {{u"2"_s, u"Α Β Γ Δ"_s}}});
         QCOMPARE(findCustomer({u"a@x.gr"_s, QString(), u"Α.Β.Γ."_s}, QString(), &customers, Store()), CustomerGuess{});
         QCOMPARE(findCustomer({u"a@x.gr"_s, QString(), u"Α.Β.Γ.Δ."_s}, QString(), &customers, Store()).customer->code,
                  u"2"_s);

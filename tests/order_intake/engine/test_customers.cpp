@@ -1,14 +1,12 @@
 #include "order_intake/engine/customers.h"
 #include "platform/errors/format_error.h"
 #include "platform/xlsx/xlsx_reader.h"
-#include "tests/support/sheet_of.h"
 #include "tests/support/test_main.h"
 
 #include <QTest>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
-using test_support::sheetOf;
 
 class CustomersTest : public QObject
 {
@@ -29,14 +27,14 @@ private Q_SLOTS:
 
     void fromSheet()
     {
-        const Customers customers = Customers::fromSheet(sheetOf(
+        const Customers customers = Customers::fromSheet(platform::Sheet{
             {u"Κωδικός"_s, u"Όνομα υπευθύνου"_s, u"Επωνυμία"_s, u"Α.Φ.Μ."_s, u"E-mail"_s, u"Email 2"_s},
             {
                 {u" 10 "_s, u"Γιώργος"_s, u"ΜΑΡΚΕΤ Α"_s, u"EL 123 456 789"_s, u"a@x.gr; B@Y.GR"_s, u"c@z.gr"_s},
                 {u""_s, u"Χωρίς κωδικό"_s},
                 {u"11"_s, u""_s},
                 {u"10"_s, u"Μαρία"_s, u""_s, u"987654321"_s, u"a@x.gr, not-an-address"_s},
-            }));
+            }});
         // The first column in sheet order that holds a name stem decides.
         QCOMPARE(customers.list(),
                  (QList<Customer>{{u"10"_s, u"Γιώργος"_s}, {u"10"_s, u"Μαρία"_s}}));
@@ -52,7 +50,7 @@ private Q_SLOTS:
     void missingColumns()
     {
         try {
-            Customers::fromSheet(sheetOf({u"Κωδικός"_s, u"ΑΦΜ"_s}, {}));
+            Customers::fromSheet(platform::Sheet{{u"Κωδικός"_s, u"ΑΦΜ"_s}, {}});
             QFAIL("no error");
         } catch (const platform::FormatError &error) {
             QCOMPARE(error.message(), u"Το αρχείο πελατών χρειάζεται στήλες «Κωδικός» και «Επωνυμία/Όνομα»."_s);

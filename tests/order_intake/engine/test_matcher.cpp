@@ -3,20 +3,18 @@
 #include "order_intake/engine/store.h"
 #include "order_intake/engine/text.h"
 #include "platform/xlsx/xlsx_reader.h"
-#include "tests/support/sheet_of.h"
 #include "tests/support/test_main.h"
 
 #include <QTest>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
-using test_support::sheetOf;
 
 namespace {
 
 Catalog catalogOf(const QList<QStringList> &items)
 {
-    return Catalog::fromSheet(sheetOf({u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s}, items));
+    return Catalog::fromSheet(platform::Sheet{{u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s}, items});
 }
 
 const Catalog &catalog()

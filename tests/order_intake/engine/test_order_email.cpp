@@ -6,14 +6,12 @@
 #include "order_intake/engine/store.h"
 #include "order_intake/engine/text.h"
 #include "platform/xlsx/xlsx_reader.h"
-#include "tests/support/sheet_of.h"
 #include "tests/support/test_main.h"
 
 #include <QTest>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
-using test_support::sheetOf;
 
 namespace {
 
@@ -27,7 +25,7 @@ class OrderEmailTest : public QObject
 private Q_SLOTS:
     void greekOrderBecomesRows()
     {
-        const Catalog catalog = Catalog::fromSheet(sheetOf(
+        const Catalog catalog = Catalog::fromSheet(platform::Sheet{
             {u"Κωδικός"_s, u"Περιγραφή"_s, u"Barcode"_s, u"Ενεργό"_s, u"Τεμ/Κιβώτιο"_s},
             {
                 {u"MS-0701"_s, u"MONIN ΣΙΡΟΠΙ ΦΡΑΟΥΛΑ 700ML"_s, u"3052910056421"_s, u"1"_s, u"6"_s},
@@ -37,11 +35,11 @@ private Q_SLOTS:
                 {u"LQ-2001"_s, u"ΛΙΚΕΡ ΚΑΡΥΔΑ 700ML"_s, u""_s, u"1"_s, u"6"_s},
                 {u"WT-0500"_s, u"ΝΕΡΟ ΦΥΣΙΚΟ 500ML ΚΙΒ 24 ΤΜΧ"_s, u""_s, u"1"_s, u""_s},
                 {u"GL-0001"_s, u"ΠΟΤΗΡΙ MONIN ΦΡΑΟΥΛΑ"_s, u""_s, u"1"_s, u""_s},
-            }));
-        const Customers customers = Customers::fromSheet(sheetOf(
+            }});
+        const Customers customers = Customers::fromSheet(platform::Sheet{
             {u"Κωδικός"_s, u"Επωνυμία"_s, u"Α.Φ.Μ."_s, u"E-mail"_s},
             {{u"P-104"_s, u"ΚΑΦΕ ΑΚΡΟΓΙΑΛΙ Ο.Ε."_s, u"EL 801234567"_s, u""_s},
-             {u"P-200"_s, u"ΜΑΡΚΕΤ ΒΗΤΑ"_s, u"099887766"_s, u"orders@vita.gr"_s}}));
+             {u"P-200"_s, u"ΜΑΡΚΕΤ ΒΗΤΑ"_s, u"099887766"_s, u"orders@vita.gr"_s}}});
         Store store;
         store.learn(u"ΚΑΦΕ ΑΚΡΟΓΙΑΛΙ Ο.Ε."_s, norm(u"τα γνωστά νερά"), u"WT-0500"_s);
 

@@ -10,7 +10,7 @@
 #include "order_intake/engine/customer.h"
 #include "order_intake/mail/model.h"
 #include "platform/ui/completion.h"
-#include "tests/support/sheet_of.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 inline order_intake::Catalog catalog()
 {
-    return order_intake::Catalog::fromSheet(test_support::sheetOf(
+    return order_intake::Catalog::fromSheet(platform::Sheet{
         {u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s, u"Τεμ/Κιβώτιο"_s, u"Βοηθητικός Κωδικός"_s, u"Όνομα - Προμηθευτής"_s},
         {{u"S100"_s, u"Σιρόπι φράουλα 700ml"_s, u"ΝΑΙ"_s, u"6"_s, u"520100"_s, u"MONIN Hellas"_s},
          {u"S101"_s, u"Σιρόπι καραμέλα 700ml"_s, u"ΝΑΙ"_s, u"6"_s, u"520101"_s, u"MONIN Hellas"_s},
@@ -34,7 +34,7 @@ inline order_intake::Catalog catalog()
          {u"K400"_s, u"Κύπελλα χάρτινα 250ml"_s, u"ΝΑΙ"_s, QString(), QString(), QString()},
          {u"K401"_s, u"Καλαμάκια χάρτινα"_s, u"ΝΑΙ"_s, QString(), QString(), QString()},
          {u"C500"_s, u"Καφές φίλτρου Colombia Supremo αλεσμένος για μηχανές espresso 1kg"_s, u"ΝΑΙ"_s, u"10"_s,
-          u"CF-COL-1000"_s, u"Κάβα Διανομή Ποτών Θεσσαλονίκης Α.Ε."_s}}));
+          u"CF-COL-1000"_s, u"Κάβα Διανομή Ποτών Θεσσαλονίκης Α.Ε."_s}}});
 }
 
 // The mail's lines: rows came from lines 1 to 4; lines 5 and 6 look like

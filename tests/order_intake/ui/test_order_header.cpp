@@ -7,7 +7,7 @@
 #include "order_intake/ui/order_page/order_header_controller.h"
 #include "order_intake/ui/pickers.h"
 #include "tests/order_intake/ui/order_flow_fixture.h"
-#include "tests/support/sheet_of.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
@@ -34,7 +34,7 @@ Customers manyCustomers()
     QList<QStringList> rows = {{alfa.code, alfa.name}, {blue.code, blue.name}};
     for (int i = 0; i < 250; ++i)
         rows.append({u"C%1"_s.arg(i, 3, 10, QChar(u'0')), u"Πελάτης %1"_s.arg(i)});
-    return Customers::fromSheet(test_support::sheetOf({u"Κωδικός"_s, u"Επωνυμία"_s}, rows));
+    return Customers::fromSheet(platform::Sheet{{u"Κωδικός"_s, u"Επωνυμία"_s}, rows});
 }
 
 QStringList codesOf(const QList<Customer> &customers)

@@ -10,7 +10,6 @@
 #include "platform/ui/chips.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/order_intake/ui/stats_fixture.h"
-#include "tests/support/sheet_of.h"
 #include "tests/support/test_main.h"
 
 #include <QLabel>

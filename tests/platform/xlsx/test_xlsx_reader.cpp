@@ -16,7 +16,6 @@ using test_support::XlsxBuilder;
 
 namespace {
 
-using Row = QMap<QString, QString>;
 
 // A workbook of one sheet whose <sheetData> holds the XML.
 QByteArray oneSheet(const QByteArray &sheetData)
@@ -85,12 +84,13 @@ private Q_SLOTS:
         const platform::Sheet sheet = platform::readXlsx(workbook);
         QCOMPARE(sheet.columns, QStringList({u"Κωδικός"_s, u"Περιγραφή"_s, u"Ενεργό"_s, u"Τεμ/Κιβώτιο"_s}));
         QCOMPARE(sheet.rows.size(), 3);
-        QCOMPARE(sheet.rows[0], (Row{{u"Κωδικός"_s, u"A-1"_s}, {u"Περιγραφή"_s, u"Φέτα ΠΟΠ 400γρ"_s},
-                                     {u"Ενεργό"_s, u"True"_s}, {u"Τεμ/Κιβώτιο"_s, u"12"_s}}));
-        QCOMPARE(sheet.rows[1].value(u"Ενεργό"_s), u"False"_s);
-        QCOMPARE(sheet.rows[1].value(u"Τεμ/Κιβώτιο"_s), u"2.5"_s);
-        QCOMPARE(sheet.rows[2], (Row{{u"Κωδικός"_s, u"C-3"_s}, {u"Περιγραφή"_s, QString()},
-                                     {u"Ενεργό"_s, QString()}, {u"Τεμ/Κιβώτιο"_s, QString()}}));
+        QCOMPARE(sheet.rows[0], (QStringList{u"A-1"_s, u"Φέτα ΠΟΠ 400γρ"_s, u"True"_s, u"12"_s}));
+        QCOMPARE(sheet.cell(1, u"Ενεργό"_s), u"False"_s);
+        QCOMPARE(sheet.cell(1, u"Τεμ/Κιβώτιο"_s), u"2.5"_s);
+        QCOMPARE(sheet.rows[2], QStringList{u"C-3"_s});
+        QCOMPARE(sheet.cell(2, u"Τεμ/Κιβώτιο"_s), QString()); // past the row's last cell
+        QCOMPARE(sheet.cell(2, u"Τιμή"_s), QString());        // no such column
+        QCOMPARE(sheet.cell(3, u"Κωδικός"_s), QString());     // no such row
     }
 
     void columnNames_data()
@@ -124,7 +124,7 @@ private Q_SLOTS:
         const platform::Sheet sheet = platform::readXlsx(XlsxBuilder().addSheet(u"S"_s, {header, data}).build());
         QCOMPARE(sheet.columns, columns);
         QCOMPARE(sheet.rows.size(), 1);
-        QCOMPARE(sheet.rows[0].keys().size(), columns.size());
+        QCOMPARE(sheet.cell(0, columns.first()), u"1"_s);
     }
 
     // One long shared string in every cell of the header: each repeat would be a
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(sheet.columns.size(), cells);
         QCOMPARE(sheet.columns.first(), text);
         QCOMPARE(sheet.columns.last(), text + u".299"_s);
-        QCOMPARE(sheet.rows.value(0).value(text), u"1"_s);
+        QCOMPARE(sheet.cell(0, text), u"1"_s);
     }
 
     void blankRows()
@@ -180,7 +180,7 @@ private Q_SLOTS:
                 .build();
         const platform::Sheet sheet = platform::readXlsx(workbook);
         QCOMPARE(sheet.columns, QStringList{u"Κωδικός"_s});
-        QCOMPARE(sheet.rows, (QList<Row>{Row{{u"Κωδικός"_s, u"7"_s}}}));
+        QCOMPARE(sheet.rows, QList<QStringList>{{u"7"_s}});
 
         const platform::Grid grid = firstGrid(workbook);
         QCOMPARE(grid, (platform::Grid{{QString(), QString()}, {}, {u"Κωδικός"_s}, {}, {u"7"_s}}));

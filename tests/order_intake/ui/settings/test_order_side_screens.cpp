@@ -259,7 +259,7 @@ private Q_SLOTS:
         const platform::Sheet sheet = platform::readXlsx(m_desktop->saved.constFirst().bytes);
         QCOMPARE(sheet.columns, headers);
         QCOMPARE(sheet.rows.size(), 1);
-        QStringList values = sheet.rows.constFirst().values();
+        const QStringList &values = sheet.rows.constFirst();
         for (const QString &value : line)
             QVERIFY2(values.contains(value), qPrintable(value + u" in "_s + values.join(u" | "_s)));
     }
