@@ -253,23 +253,26 @@ QCoro::Task<> Attachments::add(std::optional<QString> name, QByteArray bytes)
 
 QCoro::Task<> Attachments::readDocument(QString name, QString extension, QByteArray bytes)
 {
-    QStringList lines;
+    PdfLines read;
     try {
         if (extension == u".pdf"_s) {
-            lines = co_await pdfLines(bytes, 3.0, 3.0);
+            read = co_await pdfLines(bytes, 3.0, 3.0);
         } else {
             auto work = [bytes, extension] { return tableLines(bytes, extension); };
             platform::Outcome<QStringList> outcome = co_await platform::offThread(std::move(work));
-            lines = outcome.take();
+            read.lines = outcome.take();
         }
     } catch (const std::exception &error) {
         m_notes.append(name + u": σφάλμα ανάγνωσης ("_s + errorText(error) + u')');
         co_return;
     }
-    if (extension == u".pdf"_s && lines.isEmpty())
+    // A text that was cut is no scan: what was read stays, with a note.
+    if (read.cut)
+        m_notes.append(name + u": διαβάστηκε μόνο μέρος του κειμένου (το PDF είναι πολύ μεγάλο). Ελέγξτε τις γραμμές."_s);
+    if (extension == u".pdf"_s && read.lines.isEmpty() && !read.cut)
         co_await ocr(name, std::move(bytes));
     else
-        m_lines += lines;
+        m_lines += read.lines;
 }
 
 QCoro::Task<> Attachments::ocr(QString name, QByteArray bytes)
