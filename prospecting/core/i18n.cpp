@@ -88,6 +88,7 @@ constexpr auto interfaceTexts = sortedByGreek(std::to_array<Row>({
     {u"Τελευταία κλήση", u"Last call"},
     {u"Γεωγρ. πλάτος", u"Latitude"},
     {u"Γεωγρ. μήκος", u"Longitude"},
+    {u"Η ώρα του ραντεβού δεν είναι έγκυρη.", u"The appointment time is not valid."},
     // Bounds of a CSV import file.
     {u"Το αρχείο CSV είναι πολύ μεγάλο (έως {0} MB).", u"The CSV file is too large (up to {0} MB)."},
     {u"Το αρχείο CSV έχει πάρα πολλές γραμμές (έως {0}).", u"The CSV file has too many rows (up to {0})."},
@@ -306,7 +307,7 @@ constexpr bool disjoint()
     });
 }
 
-static_assert(interfaceTexts.size() == 110);
+static_assert(interfaceTexts.size() == 111);
 static_assert(categoryNames.size() == 112);
 static_assert(wellFormed(interfaceTexts) && wellFormed(categoryNames),
               "every Greek text has one row, and its English text the same placeholders in the same order");
