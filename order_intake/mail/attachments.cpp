@@ -57,6 +57,17 @@ std::optional<QString> extensionOf(const QString &name)
     return name.mid(dot).toLower();
 }
 
+// The name as its notes show it: a name of more than 100 characters keeps its
+// start and its end (with the extension) around "…".
+QString shownName(const QString &name)
+{
+    constexpr qsizetype head = 80;
+    constexpr qsizetype tail = 20;
+    if (name.size() <= head + tail)
+        return name;
+    return name.first(head) + u'…' + name.last(tail);
+}
+
 QString errorText(const std::exception &error)
 {
     if (const auto *appError = dynamic_cast<const platform::AppError *>(&error))
@@ -232,8 +243,9 @@ Attachments::Attachments()
 QCoro::Task<> Attachments::add(std::optional<QString> name, QByteArray bytes)
 {
     ++m_count;
-    const QString fileName = name && !name->isEmpty() ? *name : u"att"_s + QString::number(m_count);
-    const std::optional<QString> extension = extensionOf(fileName);
+    const QString fullName = name && !name->isEmpty() ? *name : u"att"_s + QString::number(m_count);
+    const std::optional<QString> extension = extensionOf(fullName);
+    const QString fileName = shownName(fullName);
     const Kind kind = kindOf(extension);
     if (kind == Kind::Unread) {
         m_notes.append(fileName + u": τύπος αρχείου που δεν διαβάζεται"_s);

@@ -79,6 +79,9 @@ private Q_SLOTS:
                            u"c:\\a.b\\file"_s + unreadNote, u"dir/.hidden.csv"_s + unreadNote};
         QTest::newRow("unknown type") << QList<Attachment>{{u"order.docx"_s, "x"}}
                                       << QStringList{u"order.docx"_s + unreadNote};
+        QTest::newRow("a name of 200,000 characters keeps its ends")
+            << QList<Attachment>{{QString(200000, u'a') + u"-end.docx"_s, "x"}}
+            << QStringList{QString(80, u'a') + u"…"_s + QString(11, u'a') + u"-end.docx"_s + unreadNote};
         QTest::newRow("passed over")
             << QList<Attachment>{{u"a.txt"_s, "x"}, {u"b.HTML"_s, "x"}, {u"c.ics"_s, "x"}, {u"d.p7s"_s, "x"}}
             << QStringList();
