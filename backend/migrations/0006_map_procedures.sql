@@ -1,0 +1,234 @@
+-- Reads of the map and the lists. They run with the caller's rights (the
+-- row rules apply) and are plain SQL, so that the planner sees through them
+-- and a page of an answer reads only what it returns.
+
+create function private.team_interest_ids(p_team uuid) returns uuid[]
+  language sql stable security definer set search_path = ''
+  as $$ select coalesce(array_agg(category_id), '{}') from private.team_interests where team_id = p_team $$;
+
+create function private.today() returns date
+  language sql stable
+  as $$ select (now() at time zone 'Europe/Athens')::date $$;
+
+-- The catalogue as a team sees it: without businesses merged into others,
+-- on the do-not-call list, outside the team's categories or reported by the
+-- team as closed or duplicate; with the team's status; narrowed by the map
+-- filters and, when given, a box. Empty filter lists do not narrow.
+create function private.team_businesses(
+  p_team uuid,
+  p_box box,
+  p_category_ids uuid[], p_area_ids uuid[], p_include_chains boolean, p_statuses text[],
+  p_callbacks text[], p_web text[], p_only_new boolean, p_tag_ids uuid[], p_stages text[])
+  returns table (b public.businesses, s public.business_status, is_new boolean)
+  language sql stable
+  as $$
+    select b, s, b.discovered and b.first_seen_at > now() - interval '30 days'
+    from public.businesses b
+    left join public.business_status s on s.business_id = b.id and s.team_id = p_team
+    where b.merged_into is null and not b.do_not_call
+      and (p_box is null or b.geo <@ p_box)
+      and (cardinality((select private.team_interest_ids(p_team))) = 0
+           or b.category_id = any ((select private.team_interest_ids(p_team))::uuid[]))
+      and not exists (select from public.business_reports r
+                      where r.team_id = p_team and r.business_id = b.id and r.resolved_at is null
+                        and r.kind in ('closed', 'duplicate'))
+      and (cardinality(p_category_ids) = 0 or b.category_id = any (p_category_ids))
+      and (cardinality(p_area_ids) = 0 or b.area_id = any (p_area_ids))
+      and (p_include_chains or not b.is_chain)
+      and (cardinality(p_statuses) = 0 or coalesce(s.status, 'open') = any (p_statuses))
+      and (cardinality(p_callbacks) = 0
+           or 'today' = any (p_callbacks) and s.callback_date = private.today()
+           or 'overdue' = any (p_callbacks) and s.callback_date < private.today()
+           or 'appointments' = any (p_callbacks) and s.appointment_at >= private.today())
+      and (cardinality(p_web) = 0 or coalesce(b.website_status, 'none') = any (p_web))
+      and (not p_only_new or b.discovered and b.first_seen_at > now() - interval '30 days')
+      and (cardinality(p_tag_ids) = 0
+           or exists (select from public.business_tags t
+                      where t.business_id = b.id and t.team_id = p_team and t.tag_id = any (p_tag_ids)))
+      and (cardinality(p_stages) = 0 or s.deal_stage = any (p_stages))
+  $$;
+
+-- A business as the card reads it: the catalogue entry, the team's status
+-- and the team's tags on it.
+create function private.business_card(b public.businesses, s public.business_status, p_team uuid)
+  returns jsonb
+  language sql stable
+  as $$
+    select jsonb_build_object(
+      'id', b.id, 'name', b.name, 'category_id', b.category_id, 'area_id', b.area_id,
+      'lat', b.lat, 'lng', b.lng, 'address', b.address, 'phone', b.phone, 'email', b.email,
+      'website', b.website, 'website_status', b.website_status, 'social', b.social,
+      'is_chain', b.is_chain, 'google_place_id', b.google_place_id,
+      'discovered', b.discovered, 'first_seen_at', b.first_seen_at,
+      'status', coalesce(s.status, 'open'), 'notes', s.notes, 'callback_date', s.callback_date,
+      'corrected_phone', s.corrected_phone, 'last_called_by', s.last_called_by,
+      'last_called_at', s.last_called_at, 'contact_name', s.contact_name,
+      'contact_phone', s.contact_phone, 'contact_role', s.contact_role,
+      'appointment_at', s.appointment_at, 'appointment_note', s.appointment_note,
+      'deal_stage', s.deal_stage, 'deal_value', s.deal_value,
+      'tag_ids', coalesce((select jsonb_agg(t.tag_id order by t.tag_id) from public.business_tags t
+                           where t.business_id = b.id and t.team_id = p_team), '[]'))
+  $$;
+
+create function public.business_pins(
+  p_min_lat double precision, p_min_lng double precision, p_max_lat double precision, p_max_lng double precision,
+  p_limit integer default 3000,
+  p_category_ids uuid[] default '{}', p_area_ids uuid[] default '{}', p_include_chains boolean default false,
+  p_statuses text[] default '{}', p_callbacks text[] default '{}', p_web text[] default '{}',
+  p_only_new boolean default false, p_tag_ids uuid[] default '{}', p_stages text[] default '{}')
+  returns table (id uuid, lat double precision, lng double precision, status text, category_id uuid,
+                 name text, is_new boolean)
+  language sql stable
+  as $$
+    select (f.b).id, (f.b).lat, (f.b).lng, coalesce((f.s).status, 'open'), (f.b).category_id, (f.b).name, f.is_new
+    from private.team_businesses((select private.require_team()),
+           box(point(p_min_lng, p_min_lat), point(p_max_lng, p_max_lat)),
+           p_category_ids, p_area_ids, p_include_chains, p_statuses, p_callbacks, p_web, p_only_new,
+           p_tag_ids, p_stages) f
+    limit least(greatest(p_limit, 0), 5000)
+  $$;
+
+-- Groups of businesses on a grid of about 80 screen pixels at the zoom.
+create function public.business_clusters(
+  p_min_lat double precision, p_min_lng double precision, p_max_lat double precision, p_max_lng double precision,
+  p_zoom integer,
+  p_category_ids uuid[] default '{}', p_area_ids uuid[] default '{}', p_include_chains boolean default false,
+  p_statuses text[] default '{}', p_callbacks text[] default '{}', p_web text[] default '{}',
+  p_only_new boolean default false, p_tag_ids uuid[] default '{}', p_stages text[] default '{}')
+  returns table (lat double precision, lng double precision, total integer, client integer, rejected integer,
+                 new_count integer, business_id uuid)
+  language sql stable
+  as $$
+    with cell as (
+      select 360.0 * 80 / (256 * 2 ^ least(greatest(p_zoom, 0), 22)) as size
+    ), grouped as (
+      select avg((f.b).lat) as lat, avg((f.b).lng) as lng, count(*)::integer as total,
+             (count(*) filter (where (f.s).status = 'client'))::integer as client,
+             (count(*) filter (where (f.s).status = 'rejected'))::integer as rejected,
+             (count(*) filter (where f.is_new))::integer as new_count,
+             min((f.b).id::text) as any_id
+      from private.team_businesses((select private.require_team()),
+             box(point(p_min_lng, p_min_lat), point(p_max_lng, p_max_lat)),
+             p_category_ids, p_area_ids, p_include_chains, p_statuses, p_callbacks, p_web, p_only_new,
+             p_tag_ids, p_stages) f, cell
+      group by floor((f.b).lng / cell.size), floor((f.b).lat / cell.size)
+    )
+    select lat, lng, total, client, rejected, new_count, case when total = 1 then any_id::uuid end
+    from grouped
+  $$;
+
+create function public.businesses_in_bbox(
+  p_min_lat double precision, p_min_lng double precision, p_max_lat double precision, p_max_lng double precision,
+  p_limit integer default 3000,
+  p_category_ids uuid[] default '{}', p_area_ids uuid[] default '{}', p_include_chains boolean default false,
+  p_statuses text[] default '{}', p_callbacks text[] default '{}', p_web text[] default '{}',
+  p_only_new boolean default false, p_tag_ids uuid[] default '{}', p_stages text[] default '{}')
+  returns setof jsonb
+  language sql stable
+  as $$
+    select private.business_card(f.b, f.s, (select private.current_team()))
+    from private.team_businesses((select private.require_team()),
+           box(point(p_min_lng, p_min_lat), point(p_max_lng, p_max_lat)),
+           p_category_ids, p_area_ids, p_include_chains, p_statuses, p_callbacks, p_web, p_only_new,
+           p_tag_ids, p_stages) f
+    limit least(greatest(p_limit, 0), 5000)
+  $$;
+
+create function public.status_counts(
+  p_category_ids uuid[] default '{}', p_area_ids uuid[] default '{}', p_include_chains boolean default false,
+  p_statuses text[] default '{}', p_callbacks text[] default '{}', p_web text[] default '{}',
+  p_only_new boolean default false, p_tag_ids uuid[] default '{}', p_stages text[] default '{}')
+  returns jsonb
+  language sql stable
+  as $$
+    select jsonb_build_object(
+      'total', count(*),
+      'open', count(*) filter (where coalesce((f.s).status, 'open') = 'open'),
+      'client', count(*) filter (where (f.s).status = 'client'),
+      'rejected', count(*) filter (where (f.s).status = 'rejected'),
+      'new', count(*) filter (where f.is_new))
+    from private.team_businesses((select private.require_team()), null,
+           p_category_ids, p_area_ids, p_include_chains, p_statuses, p_callbacks, p_web, p_only_new,
+           p_tag_ids, p_stages) f
+  $$;
+
+create function public.business_by_id(p_id uuid) returns setof jsonb
+  language sql stable
+  as $$
+    select private.business_card(b, s, (select private.current_team()))
+    from public.businesses b
+    left join public.business_status s on s.business_id = b.id and s.team_id = (select private.require_team())
+    where b.id = p_id
+  $$;
+
+create function public.my_favorite_businesses() returns setof jsonb
+  language sql stable
+  as $$
+    select private.business_card(b, s, (select private.current_team()))
+    from public.business_favorites f
+    join public.businesses b on b.id = f.business_id
+    left join public.business_status s on s.business_id = b.id and s.team_id = (select private.require_team())
+    where f.user_id = private.caller()
+    order by b.name
+  $$;
+
+-- Businesses whose name (accents and case aside) or phone begins with the text.
+create function public.search_businesses(p_query text, p_limit integer default 12)
+  returns table (id uuid, name text, lat double precision, lng double precision, status text,
+                 category text, area text, phone text)
+  language sql stable
+  as $$
+    with q as (
+      select private.fold(btrim(p_query)) as text,
+             regexp_replace(p_query, '[^0-9+]', '', 'g') as digits
+    ), found as (
+      select b.id from public.businesses b, q
+      where char_length(q.text) >= 2
+        and private.fold(b.name) like replace(replace(replace(q.text, '\', '\\'), '%', '\%'), '_', '\_') || '%'
+      union
+      select b.id from public.businesses b, q
+      where char_length(q.digits) >= 3 and b.phone like q.digits || '%'
+    )
+    select f.id, f.name, f.lat, f.lng, coalesce(s.status, 'open'), c.name, a.name, f.phone
+    from found
+    join public.businesses f using (id)
+    join public.categories c on c.id = f.category_id
+    join public.areas a on a.id = f.area_id
+    left join public.business_status s on s.business_id = f.id and s.team_id = (select private.require_team())
+    where f.merged_into is null and not f.do_not_call
+    order by f.name, f.id
+    limit least(greatest(p_limit, 0), 50)
+  $$;
+
+-- The rows of the Excel export, at most 50,000 (the first by id).
+create function public.export_businesses(
+  p_category_ids uuid[] default '{}', p_area_ids uuid[] default '{}', p_include_chains boolean default false,
+  p_statuses text[] default '{}', p_callbacks text[] default '{}', p_web text[] default '{}',
+  p_only_new boolean default false, p_tag_ids uuid[] default '{}', p_stages text[] default '{}')
+  returns table (id uuid, name text, section text, category text, area text, region text, address text,
+                 phone text, corrected_phone text, email text, website text, website_status text,
+                 is_chain boolean, status text, callback_date date, appointment_at timestamptz,
+                 appointment_note text, contact_name text, contact_role text, contact_phone text,
+                 deal_stage text, deal_value numeric, tags text, notes text, last_called_by text,
+                 last_called_at timestamptz, lat double precision, lng double precision)
+  language sql stable
+  as $$
+    select (f.b).id, (f.b).name, c.section, c.name, a.name, a.region, (f.b).address, (f.b).phone,
+           (f.s).corrected_phone, (f.b).email, (f.b).website, (f.b).website_status, (f.b).is_chain,
+           coalesce((f.s).status, 'open'), (f.s).callback_date, (f.s).appointment_at, (f.s).appointment_note,
+           (f.s).contact_name, (f.s).contact_role, (f.s).contact_phone, (f.s).deal_stage, (f.s).deal_value,
+           (select string_agg(t.name, ', ' order by t.name) from public.business_tags bt
+              join public.team_tags t on t.id = bt.tag_id
+             where bt.business_id = (f.b).id and bt.team_id = (f.s).team_id),
+           (f.s).notes,
+           (select m.display_name from public.team_members m
+             where m.user_id = (f.s).last_called_by and m.team_id = (f.s).team_id),
+           (f.s).last_called_at, (f.b).lat, (f.b).lng
+    from private.team_businesses((select private.require_team()), null,
+           p_category_ids, p_area_ids, p_include_chains, p_statuses, p_callbacks, p_web, p_only_new,
+           p_tag_ids, p_stages) f
+    join public.categories c on c.id = (f.b).category_id
+    join public.areas a on a.id = (f.b).area_id
+    order by (f.b).id
+    limit 50000
+  $$;
