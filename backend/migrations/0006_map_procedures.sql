@@ -4,7 +4,10 @@
 
 create function private.team_interest_ids(p_team uuid) returns uuid[]
   language sql stable security definer set search_path = ''
-  as $$ select coalesce(array_agg(category_id), '{}') from private.team_interests where team_id = p_team $$;
+  as $$
+    select coalesce(array_agg(category_id), '{}') from private.team_interests
+    where team_id = p_team and p_team in (select private.my_team_ids())
+  $$;
 
 create function private.today() returns date
   language sql stable
