@@ -51,6 +51,9 @@ end
 $$;
 grant execute on function auth.jwt(), auth.uid(), auth.role() to anon, authenticated, service_role;
 
+-- Short queries over a known schema: compiling them costs more than it saves.
+do $$ begin execute format('alter database %I set jit = off', current_database()); end $$;
+
 -- Contrib extensions live in their own schema, as on a hosted database.
 create schema if not exists extensions;
 grant usage on schema extensions to anon, authenticated, service_role;

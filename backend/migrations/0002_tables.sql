@@ -62,7 +62,8 @@ create table public.businesses (
   area_id uuid not null references public.areas,
   lat double precision not null check (lat between -90 and 90),
   lng double precision not null check (lng between -180 and 180),
-  geo point generated always as (point(lng, lat)) stored,
+  -- A grid of an eighth of a degree, for grouping the whole map quickly.
+  grid integer generated always as (floor(lng * 8)::integer * 4096 + floor(lat * 8)::integer) stored,
   address text,
   phone text,
   email text,
@@ -78,7 +79,8 @@ create table public.businesses (
   merged_into uuid references public.businesses on delete set null,
   created_at timestamptz not null default now()
 );
-create index businesses_geo on public.businesses using gist (geo);
+create index on public.businesses (lat);
+create index on public.businesses (lng);
 create index businesses_folded_name on public.businesses (private.fold(name) text_pattern_ops);
 create index businesses_phone on public.businesses (phone text_pattern_ops);
 create index on public.businesses (area_id);
@@ -101,6 +103,8 @@ create table public.business_status (
   appointment_note text check (char_length(appointment_note) <= 500),
   deal_stage text check (deal_stage in ('lead', 'offer', 'negotiation', 'won', 'lost')),
   deal_value numeric(14, 2) check (deal_value >= 0),
+  -- The team reported the business closed or a duplicate: it leaves the team's map.
+  hidden_by_report boolean not null default false,
   updated_by uuid,
   updated_at timestamptz not null default now(),
   primary key (business_id, team_id)

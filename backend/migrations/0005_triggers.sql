@@ -58,7 +58,7 @@ begin
   perform private.announce('business_status:' || row.team_id, tg_op, 'business_status',
     jsonb_build_object('business_id', row.business_id, 'team_id', row.team_id),
     case when tg_op = 'DELETE' then null
-         else to_jsonb(new) - 'updated_by' - 'updated_at' end);
+         else to_jsonb(new) - 'updated_by' - 'updated_at' - 'hidden_by_report' end);
   return null;
 end
 $$;
@@ -79,6 +79,29 @@ end
 $$;
 create trigger announce after insert or update or delete on public.notifications
   for each row execute function private.announce_notification();
+
+-- An open report of a closed business or a duplicate hides the business
+-- from the reporting team's map until the report is resolved.
+create function private.hide_reported() returns trigger
+  language plpgsql security definer set search_path = ''
+  as $$
+declare
+  hidden boolean;
+begin
+  if new.business_id is null then
+    return null;
+  end if;
+  hidden := exists (select from public.business_reports r
+                    where r.team_id = new.team_id and r.business_id = new.business_id and r.resolved_at is null
+                      and r.kind in ('closed', 'duplicate'));
+  insert into public.business_status (business_id, team_id, hidden_by_report) values (new.business_id, new.team_id, hidden)
+  on conflict (business_id, team_id) do update set hidden_by_report = excluded.hidden_by_report
+    where public.business_status.hidden_by_report is distinct from excluded.hidden_by_report;
+  return null;
+end
+$$;
+create trigger hide after insert or update on public.business_reports
+  for each row execute function private.hide_reported();
 
 -- A call marks the business as last called by the caller.
 create function private.note_call() returns trigger

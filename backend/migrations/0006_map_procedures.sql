@@ -13,28 +13,36 @@ create function private.today() returns date
   language sql stable
   as $$ select (now() at time zone 'Europe/Athens')::date $$;
 
--- The catalogue as a team sees it: without businesses merged into others,
--- on the do-not-call list, outside the team's categories or reported by the
--- team as closed or duplicate; with the team's status; narrowed by the map
--- filters and, when given, a box. Empty filter lists do not narrow.
+-- The catalogue as the caller's team sees it: without businesses merged
+-- into others, on the do-not-call list, outside the team's categories or
+-- reported by the team as closed or duplicate; with the team's status;
+-- narrowed by the map filters and, when given, a box (plain ranges of the
+-- two coordinates, which the planner estimates well). Empty filter lists do
+-- not narrow. Flat columns, so that a reader pays only for those it uses.
 create function private.team_businesses(
-  p_team uuid,
-  p_box box,
+  p_min_lat double precision, p_min_lng double precision, p_max_lat double precision, p_max_lng double precision,
   p_category_ids uuid[], p_area_ids uuid[], p_include_chains boolean, p_statuses text[],
   p_callbacks text[], p_web text[], p_only_new boolean, p_tag_ids uuid[], p_stages text[])
-  returns table (b public.businesses, s public.business_status, is_new boolean)
+  returns table (id uuid, name text, category_id uuid, area_id uuid, lat double precision, lng double precision,
+                 address text, phone text, email text, website text, website_status text, is_chain boolean,
+                 grid integer, is_new boolean, team_id uuid, status text, notes text, callback_date date, corrected_phone text,
+                 last_called_by uuid, last_called_at timestamptz, contact_name text, contact_phone text,
+                 contact_role text, appointment_at timestamptz, appointment_note text, deal_stage text,
+                 deal_value numeric)
   language sql stable
   as $$
-    select b, s, b.discovered and b.first_seen_at > now() - interval '30 days'
+    select b.id, b.name, b.category_id, b.area_id, b.lat, b.lng, b.address, b.phone, b.email, b.website,
+           b.website_status, b.is_chain, b.grid, b.discovered and b.first_seen_at > now() - interval '30 days',
+           (select private.require_team()), coalesce(s.status, 'open'), s.notes, s.callback_date,
+           s.corrected_phone, s.last_called_by, s.last_called_at, s.contact_name, s.contact_phone, s.contact_role,
+           s.appointment_at, s.appointment_note, s.deal_stage, s.deal_value
     from public.businesses b
-    left join public.business_status s on s.business_id = b.id and s.team_id = p_team
+    left join public.business_status s on s.business_id = b.id and s.team_id = (select private.require_team())
     where b.merged_into is null and not b.do_not_call
-      and (p_box is null or b.geo <@ p_box)
-      and (cardinality((select private.team_interest_ids(p_team))) = 0
-           or b.category_id = any ((select private.team_interest_ids(p_team))::uuid[]))
-      and not exists (select from public.business_reports r
-                      where r.team_id = p_team and r.business_id = b.id and r.resolved_at is null
-                        and r.kind in ('closed', 'duplicate'))
+      and (p_min_lat is null or b.lat between p_min_lat and p_max_lat and b.lng between p_min_lng and p_max_lng)
+      and (cardinality((select private.team_interest_ids(private.require_team()))) = 0
+           or b.category_id = any ((select private.team_interest_ids(private.require_team()))::uuid[]))
+      and not coalesce(s.hidden_by_report, false)
       and (cardinality(p_category_ids) = 0 or b.category_id = any (p_category_ids))
       and (cardinality(p_area_ids) = 0 or b.area_id = any (p_area_ids))
       and (p_include_chains or not b.is_chain)
@@ -47,14 +55,14 @@ create function private.team_businesses(
       and (not p_only_new or b.discovered and b.first_seen_at > now() - interval '30 days')
       and (cardinality(p_tag_ids) = 0
            or exists (select from public.business_tags t
-                      where t.business_id = b.id and t.team_id = p_team and t.tag_id = any (p_tag_ids)))
+                      where t.business_id = b.id and t.team_id = (select private.require_team())
+                        and t.tag_id = any (p_tag_ids)))
       and (cardinality(p_stages) = 0 or s.deal_stage = any (p_stages))
   $$;
 
 -- A business as the card reads it: the catalogue entry, the team's status
 -- and the team's tags on it.
-create function private.business_card(b public.businesses, s public.business_status, p_team uuid)
-  returns jsonb
+create function private.business_card(p_id uuid) returns jsonb
   language sql stable
   as $$
     select jsonb_build_object(
@@ -70,7 +78,10 @@ create function private.business_card(b public.businesses, s public.business_sta
       'appointment_at', s.appointment_at, 'appointment_note', s.appointment_note,
       'deal_stage', s.deal_stage, 'deal_value', s.deal_value,
       'tag_ids', coalesce((select jsonb_agg(t.tag_id order by t.tag_id) from public.business_tags t
-                           where t.business_id = b.id and t.team_id = p_team), '[]'))
+                           where t.business_id = b.id and t.team_id = (select private.require_team())), '[]'))
+    from public.businesses b
+    left join public.business_status s on s.business_id = b.id and s.team_id = (select private.require_team())
+    where b.id = p_id
   $$;
 
 create function public.business_pins(
@@ -83,15 +94,18 @@ create function public.business_pins(
                  name text, is_new boolean)
   language sql stable
   as $$
-    select (f.b).id, (f.b).lat, (f.b).lng, coalesce((f.s).status, 'open'), (f.b).category_id, (f.b).name, f.is_new
-    from private.team_businesses((select private.require_team()),
-           box(point(p_min_lng, p_min_lat), point(p_max_lng, p_max_lat)),
+    select f.id, f.lat, f.lng, f.status, f.category_id, f.name, f.is_new
+    from private.team_businesses(
+           p_min_lat, p_min_lng, p_max_lat, p_max_lng,
            p_category_ids, p_area_ids, p_include_chains, p_statuses, p_callbacks, p_web, p_only_new,
            p_tag_ids, p_stages) f
     limit least(greatest(p_limit, 0), 5000)
   $$;
 
 -- Groups of businesses on a grid of about 80 screen pixels at the zoom.
+-- Over large areas the businesses are first summed per cell of the stored
+-- eighth-of-a-degree grid, and those sums grouped; a cell then belongs to the
+-- group of its centre.
 create function public.business_clusters(
   p_min_lat double precision, p_min_lng double precision, p_max_lat double precision, p_max_lng double precision,
   p_zoom integer,
@@ -102,19 +116,24 @@ create function public.business_clusters(
                  new_count integer, business_id uuid)
   language sql stable
   as $$
-    with cell as (
-      select 360.0 * 80 / (256 * 2 ^ least(greatest(p_zoom, 0), 22)) as size
-    ), grouped as (
-      select avg((f.b).lat) as lat, avg((f.b).lng) as lng, count(*)::integer as total,
-             (count(*) filter (where (f.s).status = 'client'))::integer as client,
-             (count(*) filter (where (f.s).status = 'rejected'))::integer as rejected,
-             (count(*) filter (where f.is_new))::integer as new_count,
-             min((f.b).id::text) as any_id
-      from private.team_businesses((select private.require_team()),
-             box(point(p_min_lng, p_min_lat), point(p_max_lng, p_max_lat)),
+    with sums as (
+      select sum(f.lat) as lat, sum(f.lng) as lng, count(*) as total,
+             count(*) filter (where f.status = 'client') as client,
+             count(*) filter (where f.status = 'rejected') as rejected,
+             count(*) filter (where f.is_new) as new_count,
+             min(f.id::text) as any_id
+      from private.team_businesses(
+             p_min_lat, p_min_lng, p_max_lat, p_max_lng,
              p_category_ids, p_area_ids, p_include_chains, p_statuses, p_callbacks, p_web, p_only_new,
-             p_tag_ids, p_stages) f, cell
-      group by floor((f.b).lng / cell.size), floor((f.b).lat / cell.size)
+             p_tag_ids, p_stages) f
+      group by case when p_zoom <= 8 then f.grid else f.lng * 1e6 end,
+               case when p_zoom <= 8 then 0 else f.lat * 1e6 end
+    ), grouped as (
+      select sum(s.lat) / sum(s.total) as lat, sum(s.lng) / sum(s.total) as lng, sum(s.total)::integer as total,
+             sum(s.client)::integer as client, sum(s.rejected)::integer as rejected,
+             sum(s.new_count)::integer as new_count, min(s.any_id) as any_id
+      from sums s, (select 360.0 * 80 / (256 * 2 ^ least(greatest(p_zoom, 0), 22)) as size) cell
+      group by floor(s.lng / s.total / cell.size), floor(s.lat / s.total / cell.size)
     )
     select lat, lng, total, client, rejected, new_count, case when total = 1 then any_id::uuid end
     from grouped
@@ -129,51 +148,57 @@ create function public.businesses_in_bbox(
   returns setof jsonb
   language sql stable
   as $$
-    select private.business_card(f.b, f.s, (select private.current_team()))
-    from private.team_businesses((select private.require_team()),
-           box(point(p_min_lng, p_min_lat), point(p_max_lng, p_max_lat)),
+    select private.business_card(f.id)
+    from private.team_businesses(
+           p_min_lat, p_min_lng, p_max_lat, p_max_lng,
            p_category_ids, p_area_ids, p_include_chains, p_statuses, p_callbacks, p_web, p_only_new,
            p_tag_ids, p_stages) f
     limit least(greatest(p_limit, 0), 5000)
   $$;
 
+-- An object, so not inlined: planned afresh with the filters of each call.
 create function public.status_counts(
   p_category_ids uuid[] default '{}', p_area_ids uuid[] default '{}', p_include_chains boolean default false,
   p_statuses text[] default '{}', p_callbacks text[] default '{}', p_web text[] default '{}',
   p_only_new boolean default false, p_tag_ids uuid[] default '{}', p_stages text[] default '{}')
   returns jsonb
-  language sql stable
+  language plpgsql stable
+  set plan_cache_mode = force_custom_plan
   as $$
+begin
+  return (
     select jsonb_build_object(
       'total', count(*),
-      'open', count(*) filter (where coalesce((f.s).status, 'open') = 'open'),
-      'client', count(*) filter (where (f.s).status = 'client'),
-      'rejected', count(*) filter (where (f.s).status = 'rejected'),
+      'open', count(*) filter (where f.status = 'open'),
+      'client', count(*) filter (where f.status = 'client'),
+      'rejected', count(*) filter (where f.status = 'rejected'),
       'new', count(*) filter (where f.is_new))
-    from private.team_businesses((select private.require_team()), null,
+    from private.team_businesses(null, null, null, null,
            p_category_ids, p_area_ids, p_include_chains, p_statuses, p_callbacks, p_web, p_only_new,
-           p_tag_ids, p_stages) f
-  $$;
+           p_tag_ids, p_stages) f);
+end
+$$;
 
 create function public.business_by_id(p_id uuid) returns setof jsonb
   language sql stable
   as $$
-    select private.business_card(b, s, (select private.current_team()))
-    from public.businesses b
-    left join public.business_status s on s.business_id = b.id and s.team_id = (select private.require_team())
-    where b.id = p_id
+    select private.business_card(p_id) where exists (select from public.businesses where id = p_id)
   $$;
 
 create function public.my_favorite_businesses() returns setof jsonb
   language sql stable
   as $$
-    select private.business_card(b, s, (select private.current_team()))
+    select private.business_card(b.id)
     from public.business_favorites f
     join public.businesses b on b.id = f.business_id
-    left join public.business_status s on s.business_id = b.id and s.team_id = (select private.require_team())
-    where f.user_id = private.caller()
-    order by b.name
+    where f.user_id = (select private.caller())
+    order by b.name, b.id
   $$;
+
+-- The pattern of the texts that begin with a text.
+create function private.prefix_pattern(t text) returns text
+  language sql immutable parallel safe
+  as $$ select replace(replace(replace(t, '\', '\\'), '%', '\%'), '_', '\_') || '%' $$;
 
 -- Businesses whose name (accents and case aside) or phone begins with the text.
 create function public.search_businesses(p_query text, p_limit integer default 12)
@@ -181,16 +206,14 @@ create function public.search_businesses(p_query text, p_limit integer default 1
                  category text, area text, phone text)
   language sql stable
   as $$
-    with q as (
-      select private.fold(btrim(p_query)) as text,
-             regexp_replace(p_query, '[^0-9+]', '', 'g') as digits
-    ), found as (
-      select b.id from public.businesses b, q
-      where char_length(q.text) >= 2
-        and private.fold(b.name) like replace(replace(replace(q.text, '\', '\\'), '%', '\%'), '_', '\_') || '%'
+    with found as (
+      select b.id from public.businesses b
+      where char_length(btrim(p_query)) >= 2
+        and private.fold(b.name) like private.prefix_pattern(private.fold(btrim(p_query)))
       union
-      select b.id from public.businesses b, q
-      where char_length(q.digits) >= 3 and b.phone like q.digits || '%'
+      select b.id from public.businesses b
+      where char_length(regexp_replace(p_query, '[^0-9+]', '', 'g')) >= 3
+        and b.phone like private.prefix_pattern(regexp_replace(p_query, '[^0-9+]', '', 'g'))
     )
     select f.id, f.name, f.lat, f.lng, coalesce(s.status, 'open'), c.name, a.name, f.phone
     from found
@@ -198,7 +221,7 @@ create function public.search_businesses(p_query text, p_limit integer default 1
     join public.categories c on c.id = f.category_id
     join public.areas a on a.id = f.area_id
     left join public.business_status s on s.business_id = f.id and s.team_id = (select private.require_team())
-    where f.merged_into is null and not f.do_not_call
+    where f.merged_into is null and not f.do_not_call and not coalesce(s.hidden_by_report, false)
     order by f.name, f.id
     limit least(greatest(p_limit, 0), 50)
   $$;
@@ -216,22 +239,21 @@ create function public.export_businesses(
                  last_called_at timestamptz, lat double precision, lng double precision)
   language sql stable
   as $$
-    select (f.b).id, (f.b).name, c.section, c.name, a.name, a.region, (f.b).address, (f.b).phone,
-           (f.s).corrected_phone, (f.b).email, (f.b).website, (f.b).website_status, (f.b).is_chain,
-           coalesce((f.s).status, 'open'), (f.s).callback_date, (f.s).appointment_at, (f.s).appointment_note,
-           (f.s).contact_name, (f.s).contact_role, (f.s).contact_phone, (f.s).deal_stage, (f.s).deal_value,
+    select f.id, f.name, c.section, c.name, a.name, a.region, f.address, f.phone, f.corrected_phone, f.email,
+           f.website, f.website_status, f.is_chain, f.status, f.callback_date, f.appointment_at, f.appointment_note,
+           f.contact_name, f.contact_role, f.contact_phone, f.deal_stage, f.deal_value,
            (select string_agg(t.name, ', ' order by t.name) from public.business_tags bt
               join public.team_tags t on t.id = bt.tag_id
-             where bt.business_id = (f.b).id and bt.team_id = (f.s).team_id),
-           (f.s).notes,
+             where bt.business_id = f.id and bt.team_id = f.team_id),
+           f.notes,
            (select m.display_name from public.team_members m
-             where m.user_id = (f.s).last_called_by and m.team_id = (f.s).team_id),
-           (f.s).last_called_at, (f.b).lat, (f.b).lng
-    from private.team_businesses((select private.require_team()), null,
+             where m.user_id = f.last_called_by and m.team_id = f.team_id),
+           f.last_called_at, f.lat, f.lng
+    from private.team_businesses(null, null, null, null,
            p_category_ids, p_area_ids, p_include_chains, p_statuses, p_callbacks, p_web, p_only_new,
            p_tag_ids, p_stages) f
-    join public.categories c on c.id = (f.b).category_id
-    join public.areas a on a.id = (f.b).area_id
-    order by (f.b).id
+    join public.categories c on c.id = f.category_id
+    join public.areas a on a.id = f.area_id
+    order by f.id
     limit 50000
   $$;

@@ -124,7 +124,7 @@ create function private.is_mine(p_status public.business_status, p_user uuid) re
   $$;
 
 create function public.my_day() returns jsonb
-  language sql stable
+  language sql stable security definer set search_path = ''
   as $$
     with me as (select private.caller() as id, private.require_team() as team),
     week as (select date_trunc('week', now() at time zone 'Europe/Athens') at time zone 'Europe/Athens' as start)
@@ -302,7 +302,7 @@ create function private.possible_twins(p_business uuid)
     select o.* from public.businesses b
     join public.businesses o on o.id <> b.id and o.merged_into is null
      and (o.phone = b.phone
-          or o.geo <@ box(point(b.lng - 0.002, b.lat - 0.0015), point(b.lng + 0.002, b.lat + 0.0015))
+          or o.lat between b.lat - 0.0015 and b.lat + 0.0015 and o.lng between b.lng - 0.002 and b.lng + 0.002
              and private.similar_names(o.name, b.name))
     where b.id = p_business
     limit 20
@@ -352,13 +352,12 @@ create function public.team_area_coverage()
   language sql stable
   as $$
     with counts as (
-      select (f.b).area_id as area_id, count(*) as total,
-             count(*) filter (where (f.s).status <> 'open' or (f.s).last_called_at is not null) as touched,
-             count(*) filter (where (f.s).status = 'client') as clients,
-             count(*) filter (where (f.s).status = 'rejected') as rejected
-      from private.team_businesses((select private.require_team()), null,
-             '{}', '{}', true, '{}', '{}', '{}', false, '{}', '{}') f
-      group by (f.b).area_id
+      select f.area_id, count(*) as total,
+             count(*) filter (where f.status <> 'open' or f.last_called_at is not null) as touched,
+             count(*) filter (where f.status = 'client') as clients,
+             count(*) filter (where f.status = 'rejected') as rejected
+      from private.team_businesses(null, null, null, null, '{}', '{}', true, '{}', '{}', '{}', false, '{}', '{}') f
+      group by f.area_id
     )
     select a.id, a.name, c.total::integer, c.touched::integer, c.clients::integer, c.rejected::integer,
            (select string_agg(m.display_name, ', ' order by m.display_name)

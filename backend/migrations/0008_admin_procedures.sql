@@ -86,7 +86,7 @@ begin
       union
       select x.id, y.id from live x join live y
         on x.id < y.id
-       and y.geo <@ box(point(x.lng - 0.001, x.lat - 0.0008), point(x.lng + 0.001, x.lat + 0.0008))
+       and y.lat between x.lat - 0.0008 and x.lat + 0.0008 and y.lng between x.lng - 0.001 and x.lng + 0.001
        and x.category_id = y.category_id and private.similar_names(x.name, y.name)
     )
     select x.id, x.name, cx.name, x.address, x.phone, y.id, y.name, cy.name, y.address, y.phone,
@@ -191,7 +191,7 @@ begin
     from public.business_submissions s
     join public.businesses b on b.merged_into is null
      and (b.phone = s.phone
-          or b.geo <@ box(point(s.lng - 0.003, s.lat - 0.0025), point(s.lng + 0.003, s.lat + 0.0025))
+          or b.lat between s.lat - 0.0025 and s.lat + 0.0025 and b.lng between s.lng - 0.003 and s.lng + 0.003
              and private.similar_names(b.name, s.name))
     where s.id = p_id
     order by 6
