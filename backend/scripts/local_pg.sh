@@ -8,6 +8,8 @@
 #   local_pg.sh seed DIR [N]   loads the demo seed with N businesses (200000)
 #   local_pg.sh psql DIR ...   runs psql as the database owner
 #
+# PG_DATABASE names the database to work on (postgres).
+#
 # initdb refuses root, so as root the server runs as the "postgres" user.
 set -euo pipefail
 
@@ -23,13 +25,13 @@ as_owner() {
 run_psql() {
   local dir="$1"
   shift
-  PGOPTIONS="-c client_min_messages=warning" "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres -d postgres "$@"
+  PGOPTIONS="-c client_min_messages=warning" "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres -d "${PG_DATABASE:-postgres}" "$@"
 }
 
 command="${1:-}"
 dir="${2:-}"
 if [[ -z "$command" || -z "$dir" ]]; then
-  sed -n '2,12p' "$0" >&2
+  sed -n '2,14p' "$0" >&2
   exit 2
 fi
 mkdir -p "$dir"
