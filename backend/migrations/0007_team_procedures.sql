@@ -433,7 +433,7 @@ create function public.set_google_place_id(p_business_id uuid, p_place_id text) 
   as $$
 begin
   perform private.require_team();
-  if p_place_id is null or p_place_id !~ '^[A-Za-z0-9_-]{10,300}$' then
+  if p_place_id is null or char_length(p_place_id) not between 10 and 300 or p_place_id !~ '^[A-Za-z0-9_-]+$' then
     raise exception 'Not a place id' using errcode = '22023';
   end if;
   update public.businesses set google_place_id = p_place_id where id = p_business_id;

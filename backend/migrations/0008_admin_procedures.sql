@@ -310,7 +310,7 @@ begin
     end if;
     if reason is not null then
       skipped := skipped + 1;
-      errors := errors || jsonb_build_object('item', i, 'reason', reason);
+      errors := errors || jsonb_build_object('row', i, 'reason', reason);
       continue;
     end if;
     select * into existing from public.businesses b
@@ -324,7 +324,7 @@ begin
       inserted := inserted + 1;
     elsif existing.do_not_call then
       skipped := skipped + 1;
-      errors := errors || jsonb_build_object('item', i, 'reason', 'Στη λίστα «Μην καλείτε»');
+      errors := errors || jsonb_build_object('row', i, 'reason', 'Στη λίστα «Μην καλείτε»');
     else
       update public.businesses b
          set address = coalesce(b.address, nullif(btrim(item ->> 'address'), '')),

@@ -302,14 +302,14 @@ create function public.business_debtor(p_business uuid) returns jsonb
   as $$
 declare
   daily_limit constant integer := 50;
-  afm text;
+  v_afm text;
   debtor private.large_debtors;
   used_now integer;
 begin
   perform private.require_team();
-  select b.afm into afm from public.businesses b where b.id = p_business;
-  afm := coalesce(afm, (private.linked_company(p_business)).afm);
-  if afm is null then
+  select b.afm into v_afm from public.businesses b where b.id = p_business;
+  v_afm := coalesce(v_afm, (private.linked_company(p_business)).afm);
+  if v_afm is null then
     return jsonb_build_object('state', 'no_afm');
   end if;
   insert into private.daily_usage (user_id, kind, day, used) values (auth.uid(), 'debtor_check', private.today(), 1)
@@ -319,7 +319,7 @@ begin
   if used_now is null then
     return jsonb_build_object('state', 'limit');
   end if;
-  select * into debtor from private.large_debtors d where d.afm = business_debtor.afm;
+  select * into debtor from private.large_debtors d where d.afm = v_afm;
   return jsonb_build_object(
     'state', 'ok',
     'debtor', case when debtor.afm is not null then
