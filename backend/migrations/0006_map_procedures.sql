@@ -242,18 +242,18 @@ create function public.export_businesses(
     select f.id, f.name, c.section, c.name, a.name, a.region, f.address, f.phone, f.corrected_phone, f.email,
            f.website, f.website_status, f.is_chain, f.status, f.callback_date, f.appointment_at, f.appointment_note,
            f.contact_name, f.contact_role, f.contact_phone, f.deal_stage, f.deal_value,
-           (select string_agg(t.name, ', ' order by t.name) from public.business_tags bt
-              join public.team_tags t on t.id = bt.tag_id
-             where bt.business_id = f.id and bt.team_id = f.team_id),
-           f.notes,
-           (select m.display_name from public.team_members m
-             where m.user_id = f.last_called_by and m.team_id = f.team_id),
+           tagged.tags, f.notes, caller.display_name,
            f.last_called_at, f.lat, f.lng
     from private.team_businesses(null, null, null, null,
            p_category_ids, p_area_ids, p_include_chains, p_statuses, p_callbacks, p_web, p_only_new,
            p_tag_ids, p_stages) f
     join public.categories c on c.id = f.category_id
     join public.areas a on a.id = f.area_id
+    left join (select bt.business_id, string_agg(t.name, ', ' order by t.name) as tags
+               from public.business_tags bt join public.team_tags t on t.id = bt.tag_id
+               where bt.team_id = (select private.require_team())
+               group by bt.business_id) tagged on tagged.business_id = f.id
+    left join public.team_members caller on caller.team_id = f.team_id and caller.user_id = f.last_called_by
     order by f.id
     limit 50000
   $$;
