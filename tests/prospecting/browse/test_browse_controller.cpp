@@ -21,6 +21,8 @@ using test_support::syncAwait;
 
 using Edit = std::function<void(Filters &)>;
 Q_DECLARE_METATYPE(Edit)
+using Act = std::function<QCoro::Task<>(BrowseController &)>;
+Q_DECLARE_METATYPE(Act)
 
 namespace {
 
@@ -81,6 +83,49 @@ public:
         details.name = u"Google "_s + placeId;
         co_return details;
     }
+};
+
+// The part signals and the business changes that went out while it listened.
+class Wakes
+{
+public:
+    explicit Wakes(BrowseController &controller)
+    {
+        const std::pair<QString, const BrowsePart *> parts[] = {
+            {u"reference"_s, &controller.reference()}, {u"query"_s, &controller.query()},
+            {u"selection"_s, &controller.selection()}, {u"writes"_s, &controller.writes()},
+            {u"session"_s, &controller.callSession()}, {u"day"_s, &controller.day()},
+            {u"connection"_s, &controller.connection()}};
+        for (const auto &[name, part] : parts) {
+            m_order.append(name);
+            QObject::connect(part, &BrowsePart::changed, &m_context, [this, name = name] { m_woken.insert(name); });
+        }
+        QObject::connect(&controller, &BrowseController::businessChanged, &m_context,
+                         [this](const QString &id, const QStringList &fields) {
+                             m_businesses.append(id + u": "_s + fields.join(u", "_s));
+                         });
+        QObject::connect(&controller, &BrowseController::changed, &m_context, [this] { ++m_everything; });
+    }
+
+    // The parts that signalled, in the controller's order.
+    QStringList parts() const
+    {
+        QStringList woken;
+        for (const QString &name : m_order) {
+            if (m_woken.contains(name))
+                woken.append(name);
+        }
+        return woken;
+    }
+    const QStringList &businesses() const { return m_businesses; }
+    int everything() const { return m_everything; }
+
+private:
+    QObject m_context;
+    QStringList m_order;
+    QSet<QString> m_woken;
+    QStringList m_businesses;
+    int m_everything = 0;
 };
 
 } // namespace
@@ -666,6 +711,96 @@ private Q_SLOTS:
         QCOMPARE(int(std::count_if(backend().http().requests().begin(), backend().http().requests().end(),
                                    [](const auto &request) { return request.path.endsWith("database_ping"); })),
                  1);
+    }
+
+    void aChangeWakesOnlyThePartsThatShowIt_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<Act>("change");
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QStringList>("businesses");
+        const auto liveRow = [this](const QString &id, const QString &key, const QJsonValue &value) {
+            const QJsonObject row{{u"business_id"_s, id}, {u"team_id"_s, u"t1"_s}, {key, value}};
+            return Act([this, row](BrowseController &) -> QCoro::Task<> {
+                backend().writeRow(u"business_status"_s, row);
+                co_return;
+            });
+        };
+        QTest::newRow("live status of a business shown only as a pin")
+            << true << liveRow(u"b2"_s, u"status"_s, u"rejected"_s) << QStringList{u"query"_s}
+            << QStringList{u"b2: status"_s};
+        QTest::newRow("live status of the selected business")
+            << true << liveRow(u"b1"_s, u"status"_s, u"client"_s) << QStringList{u"query"_s, u"selection"_s}
+            << QStringList{u"b1: status"_s};
+        QTest::newRow("live row hiding the selected business")
+            << true << liveRow(u"b1"_s, u"hidden"_s, true) << QStringList{u"query"_s, u"selection"_s}
+            << QStringList{u"b1: hidden"_s};
+        QTest::newRow("own status change")
+            << false << Act([](BrowseController &c) { return c.setStatus(u"b1"_s, LeadStatus::client); })
+            << QStringList{u"query"_s, u"selection"_s, u"writes"_s} << QStringList{u"b1: status"_s};
+        QTest::newRow("own callback date")
+            << false << Act([](BrowseController &c) {
+                   return c.updateStatus(u"b1"_s, {{u"callback_date"_s, u"2025-03-05T10:00:00.000Z"_s}});
+               })
+            << QStringList{u"selection"_s, u"writes"_s, u"day"_s} << QStringList{u"b1: callback_date"_s};
+        QTest::newRow("own tag") << false << Act([](BrowseController &c) { return c.toggleTag(u"b1"_s, u"g1"_s); })
+                                 << QStringList{u"selection"_s} << QStringList{u"b1: tag_ids"_s};
+        QTest::newRow("favourite") << false
+                                   << Act([](BrowseController &c) { return c.toggleFavorite(u"b1"_s); })
+                                   << QStringList{u"reference"_s} << QStringList();
+        QTest::newRow("call session") << false << Act([](BrowseController &c) -> QCoro::Task<> {
+            c.callSession().startSession({MapSpot{u"b1"_s, 38, 23}});
+            co_return;
+        }) << QStringList{u"session"_s} << QStringList();
+        QTest::newRow("focus request") << false << Act([](BrowseController &c) -> QCoro::Task<> {
+            c.selection().focusOn(u"b2"_s, 38, 23);
+            co_return;
+        }) << QStringList{u"selection"_s} << QStringList();
+        QTest::newRow("server check") << false
+                                      << Act([](BrowseController &c) { return c.connection().checkConnection(); })
+                                      << QStringList{u"connection"_s} << QStringList();
+        QTest::newRow("team data changed elsewhere") << false << Act([](BrowseController &c) -> QCoro::Task<> {
+            c.reference().markDirty();
+            co_return;
+        }) << QStringList() << QStringList();
+    }
+
+    void aChangeWakesOnlyThePartsThatShowIt()
+    {
+        QFETCH(bool, live);
+        QFETCH(Act, change);
+        showB1();
+        QTRY_COMPARE(statusTopics(), 1);
+        if (!live) {
+            // The change alone, without its echo from the live channel.
+            backend().setRealtimeDown(true);
+            backend().dropRealtime();
+        }
+        QTest::qWait(300); // the start's own reads have all answered
+        const Wakes wakes(controller());
+        syncAwait(change(controller()));
+        QTest::qWait(300); // and the reads the change started
+        QTEST(wakes.parts(), "parts");
+        QTEST(wakes.businesses(), "businesses");
+        QCOMPARE(wakes.everything() > 0, !wakes.parts().isEmpty());
+    }
+
+    void aPartSignalsOnceTheWholeStateAgrees()
+    {
+        showB1();
+        QTRY_COMPARE(statusTopics(), 1);
+        // The pins drawn as the pins' own signal goes out: a removed
+        // selection must not come back as the selection's pin.
+        QStringList drawn;
+        connect(&controller().query(), &BrowsePart::changed, this, [this, &drawn] {
+            drawn.clear();
+            for (const MapPin &pin : controller().mapPins())
+                drawn.append(pin.id);
+        });
+        backend().writeRow(u"business_status"_s,
+                           {{u"business_id"_s, u"b1"_s}, {u"team_id"_s, u"t1"_s}, {u"hidden"_s, true}});
+        QTRY_VERIFY(!controller().selection().selected().has_value());
+        QCOMPARE(drawn, QStringList{u"b2"_s});
     }
 
     void describesTheFilterForTheExport()
