@@ -120,23 +120,25 @@ create function public.business_clusters(
       select sum(f.lat) as lat, sum(f.lng) as lng, count(*) as total,
              count(*) filter (where f.status = 'client') as client,
              count(*) filter (where f.status = 'rejected') as rejected,
-             count(*) filter (where f.is_new) as new_count,
-             min(f.id::text) as any_id
+             count(*) filter (where f.is_new) as new_count
       from private.team_businesses(
              p_min_lat, p_min_lng, p_max_lat, p_max_lng,
              p_category_ids, p_area_ids, p_include_chains, p_statuses, p_callbacks, p_web, p_only_new,
              p_tag_ids, p_stages) f
-      group by case when p_zoom <= 8 then f.grid else f.lng * 1e6 end,
-               case when p_zoom <= 8 then 0 else f.lat * 1e6 end
+      group by case when p_zoom <= 8 then f.grid end, case when p_zoom > 8 then f.id end
     ), grouped as (
       select sum(s.lat) / sum(s.total) as lat, sum(s.lng) / sum(s.total) as lng, sum(s.total)::integer as total,
              sum(s.client)::integer as client, sum(s.rejected)::integer as rejected,
-             sum(s.new_count)::integer as new_count, min(s.any_id) as any_id
+             sum(s.new_count)::integer as new_count
       from sums s, (select 360.0 * 80 / (256 * 2 ^ least(greatest(p_zoom, 0), 22)) as size) cell
       group by floor(s.lng / s.total / cell.size), floor(s.lat / s.total / cell.size)
     )
-    select lat, lng, total, client, rejected, new_count, case when total = 1 then any_id::uuid end
-    from grouped
+    -- A group of one sits exactly where its business does.
+    select g.lat, g.lng, g.total, g.client, g.rejected, g.new_count,
+           case when g.total = 1 then (select b.id from public.businesses b
+                                       where b.lat = g.lat and b.lng = g.lng and b.merged_into is null
+                                       order by b.do_not_call, b.id limit 1) end
+    from grouped g
   $$;
 
 create function public.businesses_in_bbox(
