@@ -2,13 +2,9 @@
 -- roles get only the privileges the clients use, everything else goes
 -- through procedures.
 
--- The caller's teams, newest membership first. Definer functions, so that
--- the rules of team_members do not call themselves.
-create function private.my_team_ids() returns setof uuid
-  language sql stable security definer set search_path = ''
-  as $$ select team_id from public.team_members where user_id = auth.uid() $$;
-
--- The team the caller works in: the membership created last.
+-- The team the caller works in: the membership created last. A member sees
+-- and writes the rows of this team only. Definer functions, so that the
+-- rules of team_members do not call themselves.
 create function private.current_team() returns uuid
   language sql stable security definer set search_path = ''
   as $$
@@ -87,18 +83,18 @@ create policy read on public.areas for select to authenticated using (true);
 create policy read on public.categories for select to authenticated using (true);
 create policy read on public.businesses for select to authenticated using (true);
 create policy read on public.teams for select to authenticated
-  using (id in (select private.my_team_ids()));
+  using (id = (select private.current_team()));
 create policy read on public.team_members for select to authenticated
-  using (team_id in (select private.my_team_ids()));
+  using (team_id = (select private.current_team()) or user_id = (select auth.uid()));
 
 create policy team on public.business_status for all to authenticated
-  using (team_id in (select private.my_team_ids()))
-  with check (team_id in (select private.my_team_ids()));
+  using (team_id = (select private.current_team()))
+  with check (team_id = (select private.current_team()));
 
 create policy read on public.call_log for select to authenticated
-  using (team_id in (select private.my_team_ids()));
+  using (team_id = (select private.current_team()));
 create policy write on public.call_log for insert to authenticated
-  with check (team_id in (select private.my_team_ids()) and user_id = (select auth.uid()));
+  with check (team_id = (select private.current_team()) and user_id = (select auth.uid()));
 create policy own on public.call_log for update to authenticated
   using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
 
@@ -106,52 +102,52 @@ create policy own on public.business_favorites for all to authenticated
   using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
 
 create policy read on public.team_tags for select to authenticated
-  using (team_id in (select private.my_team_ids()));
+  using (team_id = (select private.current_team()));
 create policy owner_add on public.team_tags for insert to authenticated
   with check (private.is_owner(team_id));
 create policy owner_remove on public.team_tags for delete to authenticated
   using (private.is_owner(team_id));
 
 create policy team on public.business_tags for all to authenticated
-  using (team_id in (select private.my_team_ids()))
-  with check (team_id in (select private.my_team_ids()));
+  using (team_id = (select private.current_team()))
+  with check (team_id = (select private.current_team()));
 
 create policy read on public.call_scripts for select to authenticated
-  using (team_id in (select private.my_team_ids()));
+  using (team_id = (select private.current_team()));
 create policy owner_add on public.call_scripts for insert to authenticated
   with check (private.is_owner(team_id));
 create policy owner_remove on public.call_scripts for delete to authenticated
   using (private.is_owner(team_id));
 
 create policy read on public.business_reports for select to authenticated
-  using (team_id in (select private.my_team_ids()) or (select public.is_app_admin()));
+  using (team_id = (select private.current_team()) or (select public.is_app_admin()));
 create policy write on public.business_reports for insert to authenticated
-  with check (team_id in (select private.my_team_ids()) and created_by = (select auth.uid())
+  with check (team_id = (select private.current_team()) and created_by = (select auth.uid())
               and resolved_at is null);
 
 create policy admins on public.do_not_call for select to authenticated
   using ((select public.is_app_admin()));
 
 create policy read on public.area_assignments for select to authenticated
-  using (team_id in (select private.my_team_ids()));
+  using (team_id = (select private.current_team()));
 create policy owner_add on public.area_assignments for insert to authenticated
   with check (private.is_owner(team_id));
 create policy owner_remove on public.area_assignments for delete to authenticated
   using (private.is_owner(team_id));
 
 create policy read on public.business_assignments for select to authenticated
-  using (team_id in (select private.my_team_ids()));
+  using (team_id = (select private.current_team()));
 
 create policy own on public.personal_routes for all to authenticated
-  using (user_id = (select auth.uid()) and team_id in (select private.my_team_ids()))
-  with check (user_id = (select auth.uid()) and team_id in (select private.my_team_ids()));
+  using (user_id = (select auth.uid()) and team_id = (select private.current_team()))
+  with check (user_id = (select auth.uid()) and team_id = (select private.current_team()));
 
 create policy read on public.business_submissions for select to authenticated
   using (submitted_by = (select auth.uid()) or (select public.is_app_admin()));
 
 create policy own on public.alert_subscriptions for all to authenticated
   using (user_id = (select auth.uid()))
-  with check (user_id = (select auth.uid()) and team_id in (select private.my_team_ids()));
+  with check (user_id = (select auth.uid()) and team_id = (select private.current_team()));
 
 create policy own on public.notifications for select to authenticated
   using (user_id = (select auth.uid()));

@@ -6,7 +6,7 @@ create function private.team_interest_ids(p_team uuid) returns uuid[]
   language sql stable security definer set search_path = ''
   as $$
     select coalesce(array_agg(category_id), '{}') from private.team_interests
-    where team_id = p_team and p_team in (select private.my_team_ids())
+    where team_id = p_team and p_team = (select private.current_team())
   $$;
 
 create function private.today() returns date

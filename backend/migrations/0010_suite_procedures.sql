@@ -47,7 +47,7 @@ begin
   end if;
   select * into handoff from private.suite_handoffs h
    where h.code_sha256 = sha256(decode(p_code, 'hex'))
-     and h.team_id in (select private.my_team_ids());
+     and h.team_id = (select private.current_team());
   if handoff.id is null then
     raise exception 'Hand-off not available' using errcode = 'P0001';
   end if;

@@ -106,5 +106,16 @@ from (values
   ('anon', 'select public.my_day()', 'ERROR 42501', 'procedures need a signed-in user')
 ) as cases (who, sql, result, description);
 
+-- A member of two teams works in the one joined last and sees its rows only.
+insert into public.team_members (team_id, user_id, display_name, created_at)
+select t.id, p.id, 'owner_b', now() + interval '1 minute' from tests.teams t, tests.people p
+where t.name = 'a' and p.name = 'owner_b';
+select is(tests.as_user('owner_b', format('select string_agg(%I, $$,$$) from public.%I', col, tbl)), seen,
+          format('after joining team a, owner_b sees %s of team a only', tbl))
+from (values ('team_tags', 'name', 'VIP a'), ('call_scripts', 'body', 'Καλημέρα a'),
+             ('business_status', 'notes', 'σημείωση a')) as cases (tbl, col, seen);
+select is(tests.as_user('owner_b', 'select count(*) from public.team_members where user_id = auth.uid()'), '2',
+          'owner_b still sees both own memberships');
+
 select * from finish();
 rollback;
