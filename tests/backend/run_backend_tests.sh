@@ -7,9 +7,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 pg="$here/../../backend/scripts/local_pg.sh"
 dir="$1"
 
-rm -rf "$dir"
+"$pg" remove "$dir"
 "$pg" start "$dir"
-trap '"$pg" stop "$dir"' EXIT
+trap '"$pg" remove "$dir"' EXIT
 "$pg" migrate "$dir"
 "$pg" psql "$dir" -c "create extension pgtap" -f "$here/fixture.sql"
 
@@ -30,18 +30,20 @@ team_b="$("$pg" psql "$dir" -At -c "select id from tests.teams where name = 'b'"
 listen() {
   "$pg" psql "$dir" -c "listen \"business_status:$1\"" -c "select pg_sleep(1.5)" -c "select 1" 2>&1 | grep -c 'Asynchronous notification' || true
 }
-listen "$team_a" >"$dir/heard_a" &
-listen "$team_b" >"$dir/heard_b" &
+heard="$(mktemp -d)"
+listen "$team_a" >"$heard/a" &
+listen "$team_b" >"$heard/b" &
 sleep 0.7
 "$pg" psql "$dir" -c "update public.business_status set notes = 'ακούστηκε' where team_id = '$team_a'
                       and business_id = (select id from tests.businesses where name = 'athens_cafe')"
 wait
-if [[ "$(cat "$dir/heard_a")" != 1 || "$(cat "$dir/heard_b")" != 0 ]]; then
-  echo "not ok - realtime: team a heard $(cat "$dir/heard_a") events, team b $(cat "$dir/heard_b") (want 1 and 0)"
+if [[ "$(cat "$heard/a")" != 1 || "$(cat "$heard/b")" != 0 ]]; then
+  echo "not ok - realtime: team a heard $(cat "$heard/a") events, team b $(cat "$heard/b") (want 1 and 0)"
   failed=1
 else
   echo "ok - realtime: a status change reaches its team's channel only"
 fi
+rm -rf "$heard"
 
 # The seed loads on a fresh database.
 "$pg" psql "$dir" -c "create database seeded"
