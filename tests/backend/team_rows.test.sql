@@ -3,6 +3,14 @@
 begin;
 select no_plan();
 
+select is((select string_agg(schemaname || '.' || tablename, ', ') from pg_tables
+            where schemaname in ('public', 'private', 'auth') and not rowsecurity),
+          null, 'every table has row-level security');
+select is((select string_agg(tablename || ':' || privilege_type, ', ') from (
+             select table_name as tablename, privilege_type from information_schema.role_table_grants
+             where grantee = 'anon' and table_schema in ('public', 'private')) g),
+          null, 'the anonymous role has no table privileges');
+
 -- Rows seen: each team has one of each in the fixture.
 select is(tests.as_user(who, format('select count(*) from public.%I', tbl)), seen,
           format('%s sees %s rows of %s', who, seen, tbl))
