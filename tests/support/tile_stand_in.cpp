@@ -35,7 +35,7 @@ TileStandIn::TileStandIn(HttpStandIn &server)
 
 QString TileStandIn::urlTemplate(const QString &query) const
 {
-    QString address = m_server.url(QStringLiteral("/tiles/{z}/{x}/{y}.png")).toString(QUrl::FullyDecoded);
+    QString address = m_server.url().toString() + QStringLiteral("/tiles/{z}/{x}/{y}.png");
     if (!query.isEmpty())
         address += QLatin1Char('?') + query;
     return address;
