@@ -8,10 +8,10 @@ namespace {
 
 // The spiral, in pixels at spacing 1: the first foot's distance from the
 // centre, the distance between feet along the spiral, and how far one turn
-// moves outwards.
-constexpr double spiralStart = 22;
-constexpr double footSeparation = 30;
-constexpr double turnGrowth = 34;
+// moves outwards; markers 32 pixels wide do not overlap.
+constexpr double spiralStart = 28;
+constexpr double footSeparation = 34;
+constexpr double turnGrowth = 36;
 
 QPointF clockwiseFromTop(double radius, double angle)
 {

@@ -16,7 +16,7 @@ struct FanOut
 // Where the markers go, as offsets in pixels from the cluster's centre, in
 // the markers' order, starting at 12 o'clock and running clockwise: evenly
 // on the circle, or along a spiral that winds outwards from near the centre
-// with its feet a marker's width apart.
+// with its feet a marker's width (32 pixels at spacing 1) apart.
 QList<QPointF> fanOutOffsets(int count, const FanOut &fanOut = {});
 
 } // namespace platform::map

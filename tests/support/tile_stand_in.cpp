@@ -69,8 +69,8 @@ int TileStandIn::count(int z, int x, int y) const
 QImage TileStandIn::picture(int z, int x, int y)
 {
     QImage image(256, 256, QImage::Format_RGB32);
-    // A hue per zoom, lighter and darker squares like a chess board.
-    const QColor base = QColor::fromHsl((z * 47) % 360, 90, (x + y) % 2 ? 226 : 214);
+    // A hue per zoom (yellow to cyan), lighter and darker squares like a chess board.
+    const QColor base = QColor::fromHsl(60 + (z * 37) % 120, 60, (x + y) % 2 ? 228 : 218);
     image.fill(base);
     QPainter painter(&image);
     painter.setPen(base.darker(130));

@@ -180,12 +180,13 @@ private Q_SLOTS:
             const double distance = QLineF(QPointF(), offsets[i]).length();
             QVERIFY(distance > previous); // winding outwards
             previous = distance;
-            if (i > 0) // feet about 30 pixels apart along the spiral
-                QVERIFY(std::abs(QLineF(offsets[i - 1], offsets[i]).length() - 30 * spacing) < 3 * spacing);
-            for (int j = 0; j < i; ++j) // and never on top of each other
-                QVERIFY(QLineF(offsets[i], offsets[j]).length() >= 24 * spacing);
+            if (i > 0) // feet about a marker's width apart along the spiral
+                QVERIFY(QLineF(offsets[i - 1], offsets[i]).length() < 38 * spacing);
+            for (int j = 0; j < i; ++j) // and markers 32 pixels wide never overlap
+                QVERIFY(QLineF(offsets[i], offsets[j]).length() >= 32 * spacing);
         }
-        QVERIFY(QLineF(QPointF(), offsets.first()).length() >= 20 * spacing);
+        // The first is clear of the cluster's centre.
+        QVERIFY(QLineF(QPointF(), offsets.first()).length() >= 24 * spacing);
     }
 };
 
