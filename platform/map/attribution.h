@@ -37,7 +37,6 @@ public:
     };
 
     void setEntries(QList<AttributionEntry> entries) { m_entries = std::move(entries); }
-    const QList<AttributionEntry> &entries() const { return m_entries; }
     // Raises the badge by the pixels (above something at the map's foot).
     void setLift(int pixels) { m_lift = pixels; }
     bool isExpanded() const { return m_expanded; }

@@ -21,11 +21,6 @@ LatLngBounds LatLngBounds::around(const QList<LatLng> &points)
     return box;
 }
 
-bool LatLngBounds::contains(const LatLng &point) const
-{
-    return point.latitude >= south && point.latitude <= north && point.longitude >= west && point.longitude <= east;
-}
-
 namespace mercator {
 
 QPointF project(const LatLng &place)
@@ -41,12 +36,6 @@ LatLng unproject(const QPointF &point)
     constexpr double pi = std::numbers::pi;
     const double latitude = std::atan(std::sinh(pi * (1 - 2 * point.y()))) * 180 / pi;
     return {latitude, point.x() * 360 - 180};
-}
-
-double wrappedLongitude(double longitude)
-{
-    const double wrapped = std::fmod(longitude + 180, 360);
-    return (wrapped < 0 ? wrapped + 360 : wrapped) - 180;
 }
 
 } // namespace mercator

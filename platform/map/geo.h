@@ -27,7 +27,6 @@ struct LatLngBounds
     static LatLngBounds around(const QList<LatLng> &points);
 
     LatLng centre() const { return {(south + north) / 2, (west + east) / 2}; }
-    bool contains(const LatLng &point) const;
 
     bool operator==(const LatLngBounds &) const = default;
 };
@@ -43,8 +42,6 @@ inline constexpr double maxLatitude = 85.05112877980659;
 QPointF project(const LatLng &place);
 // The place of the point; x outside 0..1 gives longitudes beyond ±180.
 LatLng unproject(const QPointF &point);
-// The longitude brought into -180 (included) to 180 (excluded).
-double wrappedLongitude(double longitude);
 
 } // namespace mercator
 

@@ -29,9 +29,7 @@ MapView::MapView(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
     m_camera = m_camera.resized(size());
 
     m_cameraMove.setStartValue(0.0);

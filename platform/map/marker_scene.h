@@ -70,7 +70,6 @@ public:
     void fanOut(int levelZoom, int group);
     void setFanProgress(double progress);
     void collapse();
-    bool isFannedOut() const { return m_fan.has_value(); }
 
     // What the camera's frame shows, in painting order.
     const QList<SceneItem> &items(const MapCamera &camera);

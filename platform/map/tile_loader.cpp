@@ -37,16 +37,12 @@ void TileLoader::want(const QList<Request> &requests)
         m_wanted.insert(key);
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 retryMs = std::chrono::milliseconds(retryAfter).count();
+    m_failedAt.removeIf([now, retryMs](const auto &failure) { return now - failure.value() >= retryMs; });
     for (const Request &request : requests) {
         const LayerTile key = keyOf(request);
-        if (m_busy.contains(key))
+        if (m_busy.contains(key) || m_failedAt.contains(key))
             continue;
-        const auto failed = m_failedAt.constFind(key);
-        if (failed != m_failedAt.cend()) {
-            if (now - *failed < std::chrono::milliseconds(retryAfter).count())
-                continue;
-            m_failedAt.erase(failed);
-        }
         if (!tileAddress(request.layer->urlTemplate, request.tile).isValid()) {
             m_failedAt.insert(key, now);
             continue;

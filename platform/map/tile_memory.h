@@ -24,7 +24,6 @@ public:
     // The tile's picture, which counts as used now; null when not kept.
     const QImage *find(const LayerTile &key) const;
     bool contains(const LayerTile &key) const { return m_images.contains(key); }
-    void clear() { m_images.clear(); }
 
 private:
     mutable QCache<LayerTile, QImage> m_images; // cost in KiB

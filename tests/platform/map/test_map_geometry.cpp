@@ -71,7 +71,7 @@ private Q_SLOTS:
             const MapCamera camera(LatLng{place.latitude * 0.999, place.longitude * 0.999}, zoom, {800, 600});
             const LatLng viaScreen = camera.toLatLng(camera.toScreen(place));
             QVERIFY2(close(viaScreen.latitude, place.latitude, 1e-7)
-                         && close(mercator::wrappedLongitude(viaScreen.longitude), mercator::wrappedLongitude(place.longitude), 1e-7),
+                         && close(std::remainder(viaScreen.longitude - place.longitude, 360), 0, 1e-7),
                      qPrintable(text(viaScreen)));
         }
     }
@@ -84,9 +84,6 @@ private Q_SLOTS:
         // Latitudes beyond the square are held at its edge.
         QVERIFY(close(mercator::project({89.9, 0}).y(), 0));
         QVERIFY(close(mercator::unproject({0.5, 0.25}).latitude, 66.51326044311186));
-        QCOMPARE(mercator::wrappedLongitude(190), -170.0);
-        QCOMPARE(mercator::wrappedLongitude(-180), -180.0);
-        QCOMPARE(mercator::wrappedLongitude(180), -180.0);
     }
 
     void cameraMoves()

@@ -115,6 +115,16 @@ Drive fingerDrag(QPoint from, QPoint to)
     };
 }
 
+Drive fingerDoubleTap(QPoint at)
+{
+    return [=](MapView &view) {
+        for (int tap = 0; tap < 2; ++tap) {
+            QTest::touchEvent(&view, touchScreen()).press(0, at);
+            QTest::touchEvent(&view, touchScreen()).release(0, at);
+        }
+    };
+}
+
 MapMarker marker(const QString &id, const LatLng &point, bool selected = false)
 {
     return {id, point, {QStringLiteral("dot"), {32, 32}, 0}, QStringLiteral("Marker ") + id, selected};
@@ -224,6 +234,9 @@ private Q_SLOTS:
                                             << (all & ~MapGestures(MapGesture::pinchMove))
                                             << Expect(zoomed({400, 300}, 1));
         QTest::newRow("finger drag") << fingerDrag({400, 300}, {340, 380}) << all << Expect(panned({-60, 80}));
+        QTest::newRow("finger double tap") << fingerDoubleTap({300, 200}) << all << Expect(zoomed({300, 200}, 1));
+        QTest::newRow("finger double tap off") << fingerDoubleTap({300, 200})
+                                               << (all & ~MapGestures(MapGesture::doubleTapZoom)) << Expect(same);
         QTest::newRow("finger drag off") << fingerDrag({400, 300}, {340, 380})
                                          << (all & ~MapGestures(MapGesture::drag)) << Expect(same);
     }
@@ -261,6 +274,24 @@ private Q_SLOTS:
         m_view->resize(600, 600);
         QCOMPARE(changed.size(), 2);
         QCOMPARE(ready.size(), 1);
+    }
+
+    // A transparent map shows what lies under it where no tile is.
+    void transparentBackground()
+    {
+        QWidget under;
+        under.resize(200, 100);
+        QPalette palette;
+        palette.setColor(QPalette::Window, Qt::magenta);
+        under.setPalette(palette);
+        under.setAutoFillBackground(true);
+        auto *map = new MapView(&under);
+        map->resize(200, 100);
+        under.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&under));
+        QVERIFY(under.grab().toImage().pixelColor(100, 50) != QColor(Qt::magenta));
+        map->setBackground(Qt::transparent);
+        QCOMPARE(under.grab().toImage().pixelColor(100, 50), QColor(Qt::magenta));
     }
 
     // A box asked for before the widget is laid out is shown once it is.
