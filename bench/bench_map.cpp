@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 
 #include <random>
@@ -40,21 +39,6 @@ void paintPin(QPainter &painter, const QString &key, const QSize &size)
     painter.setPen(QPen(key == QStringLiteral("open") ? Qt::gray : Qt::darkGreen, 2.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(2, 2, size.width() - 4, size.height() - 4));
-}
-
-// Runs the event loop until the tile server has been quiet for a while.
-void settle(const test_support::HttpStandIn &server)
-{
-    qsizetype seen = -1;
-    QElapsedTimer quiet;
-    quiet.start();
-    while (quiet.elapsed() < 300) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (server.requests().size() != seen) {
-            seen = server.requests().size();
-            quiet.restart();
-        }
-    }
 }
 
 void BM_PaintMarkers(benchmark::State &state)
@@ -98,9 +82,9 @@ void BM_TileFrame(benchmark::State &state)
     view.setTileLayers({layer});
     view.jumpTo(athens, 14);
     view.show();
-    settle(server);
+    tiles.waitUntilQuiet();
     view.jumpTo(athens, 14.45);
-    settle(server);
+    tiles.waitUntilQuiet();
     const bool zooming = state.range(0) == 1;
     QImage image(frame, QImage::Format_ARGB32_Premultiplied);
     int step = 0;

@@ -14,6 +14,16 @@ namespace {
 
 constexpr std::chrono::seconds tileDeadline{30};
 
+// The worker's picture; a null one when the work failed.
+QImage pictureOf(Outcome<QImage> &outcome)
+{
+    try {
+        return outcome.take();
+    } catch (...) {
+        return {};
+    }
+}
+
 // The host part of the address, with its port: requests are counted per host.
 QString hostOf(const QUrl &address)
 {
@@ -79,12 +89,8 @@ QCoro::Task<> TileLoader::lookUp(Request request)
     std::optional<Outcome<QImage>> outcome = co_await alive(offThread(lookUpOnWorker));
     if (!outcome)
         co_return;
-    QImage image;
-    try {
-        image = outcome->take();
-    } catch (...) {
-        // A file that cannot be read is fetched again.
-    }
+    // A file that cannot be read is fetched again.
+    const QImage image = pictureOf(*outcome);
     if (!image.isNull()) {
         finish(keyOf(request), image);
         co_return;
@@ -143,15 +149,8 @@ QCoro::Task<> TileLoader::fetch(Request request, QString host)
         return image;
     };
     std::optional<Outcome<QImage>> outcome = co_await alive(offThread(decodeOnWorker));
-    if (!outcome)
-        co_return;
-    QImage image;
-    try {
-        image = outcome->take();
-    } catch (...) {
-        // Counted as a tile that is no picture.
-    }
-    finish(keyOf(request), image);
+    if (outcome)
+        finish(keyOf(request), pictureOf(*outcome));
 }
 
 void TileLoader::finish(const LayerTile &key, const QImage &image)

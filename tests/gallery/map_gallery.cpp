@@ -7,7 +7,6 @@
 #include "tests/support/tile_stand_in.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryDir>
@@ -261,30 +260,11 @@ private:
                                QUrl(u"https://overturemaps.org"_s)}});
         window.show();
         scene(*view);
-        settle();
+        m_tiles.waitUntilQuiet();
         if (m_smoke || window.grab().save(u"%1/%2.png"_s.arg(m_folder, name)))
             ++m_written;
         else
             qWarning("cannot write %s", qPrintable(name));
-    }
-
-    // Until the tiles stop coming (at most three seconds).
-    void settle()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        qsizetype seen = -1;
-        QElapsedTimer quiet;
-        quiet.start();
-        while (timer.elapsed() < 3000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (m_server.requests().size() != seen) {
-                seen = m_server.requests().size();
-                quiet.restart();
-            } else if (quiet.elapsed() > 250) {
-                break;
-            }
-        }
     }
 
     QString m_folder;

@@ -1,6 +1,8 @@
 #include "tests/support/tile_stand_in.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QColor>
 #include <QFont>
 #include <QPainter>
@@ -64,6 +66,22 @@ int TileStandIn::count(int z, int x, int y) const
     for (const Asked &asked : requests())
         times += asked.z == z && asked.x == x && asked.y == y;
     return times;
+}
+
+void TileStandIn::waitUntilQuiet(int quietMs, int maxMs) const
+{
+    QElapsedTimer overall;
+    overall.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    qsizetype seen = m_server.requests().size();
+    while (quiet.elapsed() < quietMs && overall.elapsed() < maxMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (m_server.requests().size() != seen) {
+            seen = m_server.requests().size();
+            quiet.restart();
+        }
+    }
 }
 
 QImage TileStandIn::picture(int z, int x, int y)

@@ -47,6 +47,9 @@ public:
     // How many times the tile was asked for.
     int count(int z, int x, int y) const;
 
+    // Runs the event loop until no request has come for quietMs (at most maxMs).
+    void waitUntilQuiet(int quietMs = 250, int maxMs = 3000) const;
+
     // The labelled picture of a tile.
     static QImage picture(int z, int x, int y);
 

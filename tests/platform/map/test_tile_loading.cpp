@@ -83,6 +83,20 @@ QList<TileLoader::Request> requestsFor(const std::shared_ptr<const TileLayerOpti
     return requests;
 }
 
+// What a new loader over the disk cache delivers of the tiles, once the first came (at most five seconds).
+Delivered load(const std::shared_ptr<TileDiskCache> &disk, const std::shared_ptr<const TileLayerOptions> &layer,
+               const QList<TileId> &tiles)
+{
+    TileLoader loader;
+    loader.setDiskCache(disk);
+    Delivered delivered;
+    delivered.watch(loader);
+    loader.want(requestsFor(layer, tiles));
+    // The caller checks what came.
+    static_cast<void>(QTest::qWaitFor([&] { return delivered.has(tiles.first()); }, 5000));
+    return delivered;
+}
+
 QSet<QString> askedTiles(const TileStandIn &tiles)
 {
     QSet<QString> asked;
@@ -210,26 +224,16 @@ private Q_SLOTS:
     {
         const auto options = layer();
         const TileId tile{12, 2345, 1587};
-        {
-            TileLoader loader;
-            loader.setDiskCache(cache());
-            Delivered delivered;
-            delivered.watch(loader);
-            loader.want(requestsFor(options, {tile}));
-            QTRY_VERIFY(delivered.has(tile));
-            QCOMPARE(delivered.images.first().size(), QSize(256, 256));
-        }
+        const Delivered fetched = load(cache(), options, {tile});
+        QVERIFY(fetched.has(tile));
+        QCOMPARE(fetched.images.first().size(), QSize(256, 256));
         QCOMPARE(m_tiles->count(12, 2345, 1587), 1);
         QCOMPARE(m_tiles->requests().first().headers.value("user-agent"), QByteArray("Tessaro-test/1"));
-        TileLoader again;
-        again.setDiskCache(cache());
-        Delivered delivered;
-        delivered.watch(again);
-        again.want(requestsFor(options, {tile}));
-        QTRY_VERIFY(delivered.has(tile));
+        const Delivered kept = load(cache(), options, {tile});
+        QVERIFY(kept.has(tile));
         QCOMPARE(m_tiles->count(12, 2345, 1587), 1);
-        QCOMPARE(delivered.images.first(), TileStandIn::picture(12, 2345, 1587).convertToFormat(
-                                               QImage::Format_ARGB32_Premultiplied));
+        QCOMPARE(kept.images.first(),
+                 TileStandIn::picture(12, 2345, 1587).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 
     // What the answer's headers allow decides whether the next load asks again.
@@ -255,16 +259,9 @@ private Q_SLOTS:
         m_tiles->setCacheHeaders(headers);
         const auto options = layer();
         const TileId tile{14, 9383, 6348};
-        for (int load = 0; load < 2; ++load) {
-            TileLoader loader;
-            loader.setDiskCache(cache());
-            Delivered delivered;
-            delivered.watch(loader);
-            loader.want(requestsFor(options, {tile}));
-            QTRY_VERIFY(delivered.has(tile));
-            if (load == 0)
-                QTest::qWait(waitMs);
-        }
+        QVERIFY(load(cache(), options, {tile}).has(tile));
+        QTest::qWait(waitMs);
+        QVERIFY(load(cache(), options, {tile}).has(tile));
         QCOMPARE(m_tiles->count(14, 9383, 6348), requests);
     }
 
@@ -300,12 +297,7 @@ private Q_SLOTS:
         const TileId tile{10, 586, 396};
         auto disk = cache();
         disk->store(options->identity, tile, "not a picture at all", QDateTime::currentDateTimeUtc().addDays(1));
-        TileLoader loader;
-        loader.setDiskCache(disk);
-        Delivered delivered;
-        delivered.watch(loader);
-        loader.want(requestsFor(options, {tile}));
-        QTRY_VERIFY(delivered.has(tile));
+        QVERIFY(load(disk, options, {tile}).has(tile));
         QCOMPARE(m_tiles->count(10, 586, 396), 1);
     }
 
