@@ -304,7 +304,7 @@ private Q_SLOTS:
     // Tiles still queued when the view moves on are never asked for.
     void queuedTilesDropped()
     {
-        m_tiles->setDelay(300);
+        m_tiles->setDelay(500);
         const auto options = layer();
         TileLoader loader;
         loader.setHostLimit(2);
@@ -456,7 +456,7 @@ private Q_SLOTS:
     // A view that moves on before its tiles came asks only for what it shows.
     void viewDropsTilesThatScrolledAway()
     {
-        m_tiles->setDelay(300);
+        m_tiles->setDelay(500);
         MapView view;
         view.setTileLayers({*layer()});
         view.resize(1024, 768);
@@ -468,7 +468,7 @@ private Q_SLOTS:
         view.jumpTo({40.64, 22.94}, 14);
         const QList<PlacedTile> thessaloniki = tilesInView(view.camera(), 14);
         QTRY_COMPARE(m_tiles->requests().size(), TileLoader::defaultHostLimit + thessaloniki.size());
-        QTest::qWait(400);
+        QTest::qWait(600);
         QCOMPARE(m_tiles->requests().size(), TileLoader::defaultHostLimit + thessaloniki.size());
         QSet<QString> expected;
         for (int i = 0; i < TileLoader::defaultHostLimit; ++i)
@@ -505,6 +505,10 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
             }
         }
+        // The requests still waiting end with the server, their coroutines with them.
+        m_tiles.reset();
+        m_server.reset();
+        QTest::qWait(100);
     }
 };
 
