@@ -189,11 +189,10 @@ private:
         given.append({u"c1"_s, at(-140, -160), {u"ring:128:40:12"_s, {48, 48}, 0}, {}, false});
         given.append({u"c2"_s, at(150, 120), {u"ring:37:20:3"_s, {42, 42}, 0}, {}, false});
         view.setMarkers(given);
-        view.setClusteredMarkers({pin(u"p1"_s, at(-40, 30), 0), pin(u"p2"_s, at(60, -40), 1),
-                                  pin(u"p3"_s, at(10, 110), 2), pin(u"p4"_s, at(0, 0), 0, true)});
+        view.setClusteredMarkers({pin(u"p1"_s, at(-90, 60), 0), pin(u"p2"_s, at(90, -70), 1),
+                                  pin(u"p3"_s, at(20, 150), 2), pin(u"p4"_s, at(0, 0), 0, true),
+                                  pin(u"p5"_s, at(-100, -40), 1), pin(u"p6"_s, at(-92, -28), 0)});
         view.setClusterOptions(options());
-        view.jumpTo(athens, 17.5);
-        view.jumpTo(athens, 14);
         click(view, QPoint(view.width() - 22, view.height() - 22));
     }
 
