@@ -80,6 +80,7 @@ void BM_TileFrame(benchmark::State &state)
     layer.identity = QStringLiteral("bench");
     layer.urlTemplate = tiles.urlTemplate();
     view.setTileLayers({layer});
+    view.setBackground(Qt::red); // shows where a tile is missing
     view.jumpTo(athens, 14);
     view.show();
     tiles.waitUntilQuiet();
@@ -87,6 +88,14 @@ void BM_TileFrame(benchmark::State &state)
     tiles.waitUntilQuiet();
     const bool zooming = state.range(0) == 1;
     QImage image(frame, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        view.render(&painter);
+    }
+    for (const QPoint corner : {QPoint(1, 1), QPoint(1278, 718), QPoint(640, 360)}) {
+        if (image.pixelColor(corner) == QColor(Qt::red))
+            state.SkipWithError("the tiles were not all there before the frames");
+    }
     int step = 0;
     for (auto _ : state) {
         ++step;
