@@ -593,7 +593,7 @@ private:
         };
         orderPage(look, size, u"order-header"_s, {}, order(),
                   [](OrderPage &page) {
-                      auto *header = new OrderHeader(page.header());
+                      auto *header = new OrderHeader(page.header(), page.screen());
                       header->setContentsMargins(24, 24, 24, 24);
                       static_cast<QBoxLayout *>(page.body()->layout())->addWidget(header);
                       static_cast<QBoxLayout *>(page.body()->layout())->addStretch(1);
