@@ -26,10 +26,10 @@ void BM_BoxLoad(benchmark::State &state)
         const int ended = stand.loadsEnded;
         zoom = zoom == 17 ? 18 : 17;
         state.ResumeTiming();
-        stand.controller->setBbox(prospecting::Bbox{37.8, 23.5, 38.2, 24.0, zoom});
+        stand.controller->query().setBbox(prospecting::Bbox{37.8, 23.5, 38.2, 24.0, zoom});
         while (stand.loadsEnded == ended)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (stand.controller->pins().size() != count)
+        if (stand.controller->query().pins().size() != count)
             state.SkipWithError("the pins did not arrive");
     }
 }

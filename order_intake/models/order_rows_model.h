@@ -25,7 +25,7 @@ public:
     enum Role {
         needsCheckRole = Qt::UserRole + 1, // scored below sureScore
     };
-    // Runs the state's work an edit starts (a screen hands it to runTask).
+    // Runs the state's work an edit starts (a screen runs it through its screen context).
     using TaskRunner = std::function<void(QCoro::Task<>)>;
 
     OrderRowsModel(AppState &state, TaskRunner run, QObject *parent = nullptr);

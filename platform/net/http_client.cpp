@@ -220,7 +220,10 @@ QCoro::Task<HttpAnswer> httpExchange(HttpRequest request)
         co_await transfer.nextEvent();
     if (transfer.failed())
         throw transfer.failure();
-    co_return HttpAnswer{*transfer.status(), transfer.reply().readAll()};
+    HttpHeaders headers;
+    for (const auto &[name, value] : transfer.reply().rawHeaderPairs())
+        headers.append({name, value});
+    co_return HttpAnswer{*transfer.status(), transfer.reply().readAll(), std::move(headers)};
 }
 
 HttpStream::HttpStream(std::unique_ptr<HttpTransfer> transfer)

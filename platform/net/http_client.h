@@ -58,6 +58,7 @@ struct HttpAnswer
 {
     int status = 0;
     QByteArray body;
+    HttpHeaders headers; // the answer's header lines, as sent
 };
 
 // No complete answer came.

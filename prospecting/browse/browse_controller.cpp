@@ -1,105 +1,32 @@
 #include "prospecting/browse/browse_controller.h"
 
-#include "platform/backend/realtime_client.h"
 #include "platform/concurrency/lifetime_guard.h"
-#include "prospecting/core/app_cache.h"
 #include "prospecting/core/connection_errors.h"
 #include "prospecting/data/lead_repository.h"
-
-#include <QCoro/QCoroTimer>
 
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
-// State and loading: start-up, the box loads, counts, selection, the live
-// channels and the server check.
+// Start-up, the loads, the selection, live rows and the announcement of changes.
 namespace prospecting {
 namespace {
 
-// The work's answer; false when it fails or takes longer than the limit.
-QCoro::Task<bool> answerWithin(QCoro::Task<bool> work, std::chrono::milliseconds limit)
+// The keys of the business's status row, tags and place id that differ.
+QStringList changedFields(const Business &before, const Business &after)
 {
-    auto timer = std::make_shared<QTimer>();
-    timer->setSingleShot(true);
-    auto answer = std::make_shared<std::optional<bool>>();
-    auto settle = [](QCoro::Task<bool> pending, std::shared_ptr<QTimer> wake,
-                     std::shared_ptr<std::optional<bool>> result) -> QCoro::Task<> {
-        bool value = false;
-        try {
-            value = co_await std::move(pending);
-        } catch (const std::exception &) {
-            value = false;
-        }
-        *result = value;
-        wake->start(0);
-    };
-    timer->start(limit);
-    auto settling = settle(std::move(work), timer, answer);
-    co_await timer.get();
-    co_return answer->value_or(false);
-}
-
-// The sales team's reference data, read all at once.
-struct ReferenceData
-{
-    QList<BusinessCategory> categories;
-    QList<Area> areas;
-    TeamContext team;
-    QMap<QString, QSet<QString>> assignments;
-    bool isAdmin = false;
-    QSet<QString> interests;
-    QList<TeamTag> tags;
-    QList<CallScript> scripts;
-};
-
-// Waits for the read whatever came before it, keeping the first failure.
-template<typename T>
-QCoro::Task<> settle(QCoro::Task<T> read, T &into, std::exception_ptr &failure)
-{
-    try {
-        into = co_await std::move(read);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
+    QStringList fields;
+    const platform::OrderedMembers was = before.statusRow();
+    const platform::OrderedMembers now = after.statusRow();
+    for (qsizetype i = 0; i < was.size(); ++i) {
+        if (was.at(i).second != now.at(i).second)
+            fields.append(was.at(i).first);
     }
-}
-
-// Every read is waited for, even after one failed: none may outlive the start.
-QCoro::Task<ReferenceData> fetchReference(LeadRepository &repository)
-{
-    auto categories = repository.categories();
-    auto areas = repository.areas();
-    auto team = repository.team();
-    auto assignments = repository.assignments();
-    auto isAdmin = repository.isAppAdmin();
-    auto interests = repository.teamInterests();
-    auto tags = repository.tags();
-    auto scripts = repository.scripts();
-    ReferenceData data;
-    std::exception_ptr failure;
-    co_await settle(std::move(categories), data.categories, failure);
-    co_await settle(std::move(areas), data.areas, failure);
-    co_await settle(std::move(team), data.team, failure);
-    co_await settle(std::move(assignments), data.assignments, failure);
-    co_await settle(std::move(isAdmin), data.isAdmin, failure);
-    co_await settle(std::move(interests), data.interests, failure);
-    co_await settle(std::move(tags), data.tags, failure);
-    co_await settle(std::move(scripts), data.scripts, failure);
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return data;
-}
-
-// The first entry with the id.
-template<typename Record>
-std::optional<Record> firstWithId(const QList<Record> &records, const QString &id)
-{
-    for (const Record &record : records) {
-        if (record.id == id)
-            return record;
-    }
-    return std::nullopt;
+    if (before.tagIds != after.tagIds)
+        fields.append(u"tag_ids"_s);
+    if (before.googlePlaceId != after.googlePlaceId)
+        fields.append(u"google_place_id"_s);
+    return fields;
 }
 
 } // namespace
@@ -107,37 +34,35 @@ std::optional<Record> firstWithId(const QList<Record> &records, const QString &i
 BrowseController::BrowseController(LeadRepository &repository, BrowseTimings timings, QObject *parent)
     : QObject(parent)
     , m_repository(repository)
-    , m_timings(timings)
+    , m_reference(repository)
+    , m_query(repository, m_reference, timings.boxSettle, timings.viewSave)
+    , m_selection(repository, m_query)
+    , m_day(repository)
+    , m_connection(repository, timings.connectionCheck, timings.pingTimeout)
 {
-    m_connectionTimer.setInterval(m_timings.connectionCheck);
-    connect(&m_connectionTimer, &QTimer::timeout, this, [this] { checkConnection(); });
-    m_bboxTimer.setSingleShot(true);
-    m_bboxTimer.setInterval(m_timings.boxSettle);
-    connect(&m_bboxTimer, &QTimer::timeout, this, [this] { refreshBusinesses(); });
-    m_saveViewTimer.setSingleShot(true);
-    m_saveViewTimer.setInterval(m_timings.viewSave);
-    connect(&m_saveViewTimer, &QTimer::timeout, this, &BrowseController::saveView);
+    for (BrowsePart *part : ownedParts())
+        connect(part, &BrowsePart::announceRequested, this, &BrowseController::notify);
     connect(&m_repository, &LeadRepository::teamStatusChanged, this, &BrowseController::onRealtimeRow);
     connect(&m_repository, &LeadRepository::notificationsChanged, this, [this] {
         if (!m_disposed)
-            refreshNotifications();
+            m_day.refreshNotifications();
     });
 }
 
-BrowseController::~BrowseController()
+std::array<BrowsePart *, 7> BrowseController::ownedParts()
 {
-    removeChannels();
+    return {&m_reference, &m_query, &m_selection, &m_writes, &m_callSession, &m_day, &m_connection};
 }
 
 void BrowseController::notify()
 {
-    if (!m_disposed)
-        Q_EMIT changed();
-}
-
-platform::OrderedMembers BrowseController::filterParams() const
-{
-    return m_filters.toRpcParams(m_myAreaIds);
+    if (m_disposed)
+        return;
+    for (BrowsePart *part : ownedParts())
+        part->publish();
+    for (const auto &[id, fields] : std::exchange(m_businessChanges, {}))
+        Q_EMIT businessChanged(id, fields);
+    Q_EMIT changed();
 }
 
 bool BrowseController::startCurrent(quint64 start) const
@@ -152,124 +77,76 @@ QCoro::Task<> BrowseController::init(Filters filters)
     // A newer start or the end of the controller stops this one at its next wait.
     const quint64 start = ++m_startGeneration;
     const platform::LifetimeGuard alive(this);
-    m_error.reset();
-    m_filters = std::move(filters);
-    if (!m_connectionTimer.isActive())
-        m_connectionTimer.start();
-    checkConnection();
-    keepRead(m_repository.favoriteIds(), &BrowseController::m_favoriteIds);
+    m_query.start(std::move(filters));
+    m_connection.startChecks();
+    m_reference.loadFavorites();
     try {
-        const std::optional<QString> user = m_repository.currentUserId();
-        if (!m_lastView && user) {
-            if (const auto saved = AppCache::lastView(*user))
-                m_lastView = MapView{saved->lat, saved->lng, saved->zoom};
-        }
-        if (!m_ready) {
-            auto cachedCategories = m_repository.cachedCategories();
-            auto cachedAreas = m_repository.cachedAreas();
-            if (cachedCategories && cachedAreas) {
-                m_categories = std::move(*cachedCategories);
-                m_areas = Filters::useAreaTree(std::move(*cachedAreas));
-                m_interests = m_repository.cachedInterests().value_or(QSet<QString>());
-                m_ready = true;
-                notify();
-                startLoads();
-            }
+        m_query.restoreView();
+        if (!m_reference.ready() && m_reference.useCache()) {
+            notify();
+            startLoads();
         }
 
         // One wait for all eight; it may find the start overtaken.
-        auto fetched = co_await alive(fetchReference(m_repository));
+        auto fetched = co_await alive(m_reference.fetch());
         if (!fetched || !startCurrent(start))
             co_return;
-        ReferenceData &data = *fetched;
-        m_categories = std::move(data.categories);
-        m_areas = Filters::useAreaTree(std::move(data.areas));
-        m_team = std::move(data.team);
-        m_myAreaIds = data.assignments.value(m_team->me.id);
-        m_isAdmin = data.isAdmin;
-        m_interests = std::move(data.interests);
-        m_tags = std::move(data.tags);
-        m_scripts = std::move(data.scripts);
-        m_ready = true;
-        m_dirty = false;
-        refreshDay();
+        m_reference.use(std::move(*fetched));
+        m_day.refreshDay();
 
         // The channels of an earlier start go first; only the newest start subscribes.
-        if (auto *old = std::exchange(m_statusChannel, nullptr)) {
-            if (!co_await alive(m_repository.unwatch(old)) || !startCurrent(start))
-                co_return;
-        }
-        if (auto *old = std::exchange(m_notificationsChannel, nullptr)) {
-            if (!co_await alive(m_repository.unwatch(old)) || !startCurrent(start))
-                co_return;
-        }
-        m_statusChannel = m_repository.watchTeamStatus(m_team->me.teamId);
-        m_notificationsChannel = m_repository.watchNotifications(m_team->me.userId);
-
-        refreshNotifications();
+        const TeamMember &me = m_reference.team()->me;
+        const auto joined
+            = co_await alive(m_connection.watch(me.teamId, me.userId, [this, start] { return startCurrent(start); }));
+        if (!joined.value_or(false))
+            co_return;
+        m_day.refreshNotifications();
         notify();
         startLoads();
     } catch (const std::exception &failure) {
         if (!alive || !startCurrent(start))
             co_return;
-        m_error = connectionMessage(failure);
+        m_query.setError(connectionMessage(failure));
         notify();
-    }
-}
-
-void BrowseController::removeChannels()
-{
-    for (platform::RealtimeChannel **channel : {&m_statusChannel, &m_notificationsChannel}) {
-        if (auto *old = std::exchange(*channel, nullptr))
-            m_repository.unwatch(old);
     }
 }
 
 void BrowseController::dispose()
 {
-    m_connectionTimer.stop();
-    m_saveViewTimer.stop();
-    m_bboxTimer.stop();
+    m_query.stop();
     m_disposed = true;
-    removeChannels();
+    m_connection.stop();
 }
 
 void BrowseController::startLoads()
 {
-    refreshCount();
-    refreshBusinesses();
-    loadSelected(m_filters.selectedId);
+    m_query.refreshCount();
+    m_query.refreshBusinesses();
+    m_selection.load(m_query.filters().selectedId);
 }
 
 void BrowseController::setFilters(const Filters &filters)
 {
-    const bool searchChanged = !filters.sameSearch(m_filters);
-    const bool viewChanged = filters.view != m_filters.view;
-    const bool selectionChanged = filters.selectedId != m_filters.selectedId;
-    m_filters = filters;
-    if (m_ready) {
+    const Filters &current = m_query.filters();
+    const bool searchChanged = !filters.sameSearch(current);
+    const bool viewChanged = filters.view != current.view;
+    const bool selectionChanged = filters.selectedId != current.selectedId;
+    m_query.setFilters(filters);
+    if (m_reference.ready()) {
         if (selectionChanged)
-            loadSelected(m_filters.selectedId);
+            m_selection.load(filters.selectedId);
         if (searchChanged)
-            refreshCount();
+            m_query.refreshCount();
         if (searchChanged || viewChanged)
-            refreshBusinesses();
+            m_query.refreshBusinesses();
     }
-    saveViewSoon();
-}
-
-void BrowseController::setBbox(const Bbox &box)
-{
-    m_bbox = box;
-    m_bboxTimer.start();
-    saveViewSoon();
 }
 
 QCoro::Task<> BrowseController::reload()
 {
-    auto counting = refreshCount();
-    auto loading = refreshBusinesses();
-    auto selecting = loadSelected(m_filters.selectedId);
+    auto counting = m_query.refreshCount();
+    auto loading = m_query.refreshBusinesses();
+    auto selecting = m_selection.load(m_query.filters().selectedId);
     co_await std::move(counting);
     co_await std::move(loading);
     co_await std::move(selecting);
@@ -278,72 +155,39 @@ QCoro::Task<> BrowseController::reload()
 QCoro::Task<> BrowseController::retryConnection()
 {
     const platform::LifetimeGuard alive(this);
-    if (!co_await alive(checkConnection()))
+    if (!co_await alive(m_connection.checkConnection()))
         co_return;
-    if (!m_team || m_dirty) {
-        const Filters current = m_filters;
+    if (!m_reference.team() || m_reference.dirty()) {
+        const Filters current = m_query.filters();
         co_await init(current);
     } else {
         co_await reload();
     }
 }
 
-QCoro::Task<> BrowseController::checkConnection()
-{
-    if (m_checking || m_disposed)
-        co_return;
-    m_checking = true;
-    const platform::LifetimeGuard alive(this);
-    const std::optional<bool> answer = co_await alive(answerWithin(m_repository.ping(), m_timings.pingTimeout));
-    if (!answer)
-        co_return;
-    m_reachable = *answer;
-    m_checking = false;
-    notify();
-}
-
-bool BrowseController::markDirty()
-{
-    m_dirty = true;
-    return true;
-}
-
-bool BrowseController::hitLimit() const
-{
-    const qsizetype shown = m_filters.view == ViewMode::list ? m_rows.size() : m_pins.size();
-    return m_clusters.isEmpty() && shown >= rowLimit;
-}
-
 QList<MapPin> BrowseController::mapPins() const
 {
-    if (!m_selected)
-        return m_pins;
-    for (const MapPin &pin : m_pins) {
-        if (pin.id == m_selected->id)
-            return m_pins;
+    const QList<MapPin> &pins = m_query.pins();
+    const std::optional<Business> &selected = m_selection.selected();
+    if (!selected)
+        return pins;
+    for (const MapPin &pin : pins) {
+        if (pin.id == selected->id)
+            return pins;
     }
-    QList<MapPin> all = m_pins;
-    all.append(MapPin::of(*m_selected));
+    QList<MapPin> all = pins;
+    all.append(MapPin::of(*selected));
     return all;
-}
-
-std::optional<Area> BrowseController::area(const QString &id) const
-{
-    return firstWithId(m_areas, id);
-}
-
-std::optional<BusinessCategory> BrowseController::category(const QString &id) const
-{
-    return firstWithId(m_categories, id);
 }
 
 std::optional<Business> BrowseController::byId(const std::optional<QString> &id) const
 {
     if (!id)
         return std::nullopt;
-    if (m_selected && m_selected->id == *id)
-        return m_selected;
-    return firstWithId(m_rows, *id);
+    const std::optional<Business> &selected = m_selection.selected();
+    if (selected && selected->id == *id)
+        return selected;
+    return m_query.row(*id);
 }
 
 QCoro::Task<QJsonArray> BrowseController::search(QString text)
@@ -351,145 +195,40 @@ QCoro::Task<QJsonArray> BrowseController::search(QString text)
     return m_repository.searchBusinesses(std::move(text));
 }
 
-QCoro::Task<> BrowseController::refreshBusinesses()
-{
-    if (!m_bbox || !m_ready)
-        co_return;
-    const quint64 load = ++m_loadGeneration;
-    m_loading = true;
-    notify();
-    const Bbox box = *m_bbox;
-    const platform::OrderedMembers params = filterParams();
-    const platform::LifetimeGuard alive(this);
-    const auto current = [&] { return alive && load == m_loadGeneration; };
-    try {
-        if (m_filters.view == ViewMode::list) {
-            auto rows = co_await alive(m_repository.inBbox(box, params));
-            if (!current())
-                co_return;
-            m_rows = std::move(*rows);
-            m_pins.clear();
-            m_clusters.clear();
-        } else {
-            std::optional<QList<MapCluster>> clusters;
-            if (box.zoom < pinsZoom) {
-                clusters = co_await alive(m_repository.clusters(box, params));
-                if (!current())
-                    co_return;
-                qint64 held = 0;
-                for (const MapCluster &cluster : *clusters)
-                    held += cluster.total;
-                if (held <= pinsUpTo)
-                    clusters.reset();
-            }
-            if (clusters) {
-                m_clusters = std::move(*clusters);
-                m_pins.clear();
-            } else {
-                auto pins = co_await alive(m_repository.pins(box, params));
-                if (!current())
-                    co_return;
-                m_pins = std::move(*pins);
-                m_clusters.clear();
-            }
-            m_rows.clear();
-        }
-        m_error.reset();
-    } catch (const std::exception &failure) {
-        if (!current())
-            co_return;
-        m_error = connectionMessage(failure);
-    }
-    m_loading = false;
-    notify();
-}
-
-QCoro::Task<> BrowseController::refreshCount()
-{
-    const quint64 count = ++m_countGeneration;
-    const platform::LifetimeGuard alive(this);
-    try {
-        auto counts = co_await alive(m_repository.statusCounts(filterParams()));
-        if (!counts || count != m_countGeneration)
-            co_return;
-        m_counts = std::move(*counts);
-        m_total = m_counts.contains(u"total"_s) ? std::optional<qint64>(m_counts.value(u"total"_s)) : std::nullopt;
-        notify();
-    } catch (const std::exception &) {
-        // The previous counts stay.
-    }
-}
-
-QCoro::Task<> BrowseController::loadSelected(std::optional<QString> id)
-{
-    const quint64 select = ++m_selectGeneration;
-    if (!id) {
-        m_selected.reset();
-        notify();
-        co_return;
-    }
-    for (const Business &row : m_rows) {
-        if (row.id == *id) {
-            m_selected = row;
-            notify();
-            co_return;
-        }
-    }
-    if (m_selected && m_selected->id != *id)
-        m_selected.reset();
-    const platform::LifetimeGuard alive(this);
-    try {
-        auto found = co_await alive(m_repository.businessById(*id));
-        if (!found || select != m_selectGeneration)
-            co_return;
-        m_selected = std::move(*found);
-        notify();
-    } catch (const std::exception &) {
-        // The selection stays empty.
-    }
-}
-
 void BrowseController::replace(const QString &id, const std::function<Business(const Business &)> &transform)
 {
-    for (Business &row : m_rows) {
-        if (row.id == id)
-            row = transform(row);
-    }
-    if (m_selected && m_selected->id == id) {
-        const LeadStatus before = m_selected->status;
-        m_selected = transform(*m_selected);
-        if (m_selected->status != before) {
-            for (MapPin &pin : m_pins) {
-                if (pin.id == id)
-                    pin.status = m_selected->status;
-            }
-        }
-    }
+    const std::optional<Business> before = byId(id);
+    m_query.replaceRows(id, transform);
+    if (m_selection.replace(id, transform))
+        m_query.recolour(id, m_selection.selected()->status);
+    if (before)
+        noteBusinessChange(id, changedFields(*before, *byId(id)));
     notify();
 }
 
 void BrowseController::remove(const QString &id)
 {
-    m_rows.removeIf([&id](const Business &row) { return row.id == id; });
-    m_pins.removeIf([&id](const MapPin &pin) { return pin.id == id; });
-    if (m_selected && m_selected->id == id)
-        m_selected.reset();
+    m_query.remove(id);
+    m_selection.remove(id);
+    noteBusinessChange(id, {u"hidden"_s});
     notify();
-    refreshCount();
+    m_query.refreshCount();
 }
 
-void BrowseController::saveViewSoon()
+void BrowseController::noteBusinessChange(const QString &id, const QStringList &fields)
 {
-    m_saveViewTimer.start();
-}
-
-void BrowseController::saveView()
-{
-    const std::optional<QString> user = m_repository.currentUserId();
-    if (!m_lastView || !user)
+    if (fields.isEmpty())
         return;
-    AppCache::saveView(*user, m_filters.withoutSelection().toLocation(), m_lastView->lat, m_lastView->lng,
-                       m_lastView->zoom);
+    for (auto &[noted, known] : m_businessChanges) {
+        if (noted == id) {
+            for (const QString &field : fields) {
+                if (!known.contains(field))
+                    known.append(field);
+            }
+            return;
+        }
+    }
+    m_businessChanges.append({id, fields});
 }
 
 void BrowseController::onRealtimeRow(const QJsonObject &row)
@@ -507,27 +246,21 @@ void BrowseController::onRealtimeRow(const QJsonObject &row)
         const QJsonValue status = row.value("status"_L1);
         const LeadStatus now = leadStatus::parse(status.isString() ? std::optional<QString>(status.toString())
                                                                    : std::nullopt);
-        bool pinned = false;
-        for (MapPin &pin : m_pins) {
-            if (pin.id == *id) {
-                pin.status = now;
-                pinned = true;
-            }
-        }
-        if (pinned) {
+        if (m_query.recolour(*id, now)) {
+            noteBusinessChange(*id, {u"status"_s});
             notify();
-            refreshCount();
+            m_query.refreshCount();
             return;
         }
     }
     if (!loaded) {
-        refreshCount();
-        if (!m_clusters.isEmpty() && m_bbox)
-            setBbox(*m_bbox);
+        m_query.refreshCount();
+        if (!m_query.clusters().isEmpty() && m_query.bbox())
+            m_query.setBbox(*m_query.bbox());
         return;
     }
     replace(*id, [&row](const Business &business) { return business.withStatusRow(row); });
-    refreshCount();
+    m_query.refreshCount();
 }
 
 } // namespace prospecting

@@ -8,8 +8,6 @@
 
 #include <QCoro/QCoroFuture>
 
-#include <QPromise>
-
 #include <algorithm>
 #include <exception>
 
@@ -26,7 +24,7 @@ const QStringList trackedKeys{u"status"_s,        u"notes"_s,          u"callbac
                               u"contact_name"_s,  u"contact_phone"_s,  u"contact_role"_s,  u"appointment_at"_s,
                               u"appointment_note"_s, u"deal_stage"_s, u"deal_value"_s};
 
-bool writes(const OrderedMembers &changes, const QString &key)
+bool writesKey(const OrderedMembers &changes, const QString &key)
 {
     return std::any_of(changes.begin(), changes.end(), [&key](const auto &entry) { return entry.first == key; });
 }
@@ -38,65 +36,27 @@ OrderedMembers field(const QString &key, const QJsonValue &value)
     return members;
 }
 
-// Ends the write's turn however the write ends.
-struct TurnEnd
-{
-    std::shared_ptr<QPromise<void>> turn;
-    ~TurnEnd() { turn->finish(); }
-};
-
 } // namespace
-
-QJsonObject BrowseController::rowWith(const Business &business, const OrderedMembers &changes)
-{
-    QJsonObject row;
-    for (const auto &[key, value] : business.statusRow())
-        row.insert(key, value);
-    for (const auto &[key, value] : changes)
-        row.insert(key, value);
-    return row;
-}
-
-void BrowseController::rollBack(const QString &id, const OrderedMembers &failed)
-{
-    QJsonObject shown = m_writes.value(id).confirmed;
-    for (const PendingWrite &later : m_writes.value(id).pending) {
-        for (const auto &[key, value] : later.changes)
-            shown.insert(key, value);
-    }
-    replace(id, [&](const Business &business) {
-        QJsonObject row = rowWith(business, {});
-        for (const auto &entry : failed)
-            row.insert(entry.first, shown.value(entry.first));
-        return business.withStatusRow(row);
-    });
-}
 
 QCoro::Task<> BrowseController::updateStatus(QString id, OrderedMembers changes)
 {
     const std::optional<Business> previous = byId(id);
-    if (!m_team || !previous)
+    const std::optional<TeamContext> &team = m_reference.team();
+    if (!team || !previous)
         co_return;
-    const QString teamId = m_team->me.teamId;
+    const QString teamId = team->me.teamId;
 
     // Writes to one business go out one after another, each after the one before has ended.
-    BusinessWrites &queue = m_writes[id];
-    if (queue.pending.isEmpty())
-        queue.confirmed = rowWith(*previous, {});
-    const quint64 number = ++m_writeNumber;
-    queue.pending.append(PendingWrite{number, changes});
-    const QFuture<void> before = queue.last;
-    const TurnEnd turnEnd{std::make_shared<QPromise<void>>()};
-    turnEnd.turn->start();
-    queue.last = turnEnd.turn->future();
-
-    replace(id, [&changes](const Business &business) { return business.withStatusRow(rowWith(business, changes)); });
+    const StatusWrites::Turn turn = m_writes.queue(*previous, changes);
+    replace(id, [&changes](const Business &business) {
+        return business.withStatusRow(statusRowWith(business, changes));
+    });
 
     const platform::LifetimeGuard alive(this);
     std::exception_ptr failure;
     std::optional<QString> message;
     try {
-        if (!before.isFinished() && !co_await alive(before))
+        if (!turn.before.isFinished() && !co_await alive(turn.before))
             co_return;
         if (!co_await alive(m_repository.saveStatus(teamId, id, changes)))
             co_return;
@@ -107,21 +67,20 @@ QCoro::Task<> BrowseController::updateStatus(QString id, OrderedMembers changes)
         message = connectionMessage(error);
     }
 
-    BusinessWrites &settled = m_writes[id];
-    settled.pending.removeIf([number](const PendingWrite &write) { return write.number == number; });
     if (failure) {
-        rollBack(id, changes);
-    } else {
-        for (const auto &[key, value] : changes)
-            settled.confirmed.insert(key, value);
-    }
-    if (m_writes.value(id).pending.isEmpty())
-        m_writes.remove(id);
-    if (failure) {
-        m_error = message;
+        // The failed keys show what the server holds, with the later writes on top.
+        const QJsonObject held = m_writes.refuse(turn);
+        replace(id, [&](const Business &business) {
+            QJsonObject row = statusRowWith(business, {});
+            for (const auto &entry : changes)
+                row.insert(entry.first, held.value(entry.first));
+            return business.withStatusRow(row);
+        });
+        m_query.setError(message);
         notify();
         std::rethrow_exception(failure);
     }
+    m_writes.confirm(turn);
 
     OrderedMembers expected;
     for (const auto &entry : changes) {
@@ -129,17 +88,17 @@ QCoro::Task<> BrowseController::updateStatus(QString id, OrderedMembers changes)
             expected.append(entry);
     }
     if (!expected.isEmpty()) {
-        const QJsonObject old = rowWith(*previous, {});
+        const QJsonObject old = statusRowWith(*previous, {});
         OrderedMembers was;
         for (const auto &entry : expected)
             was.append({entry.first, old.value(entry.first)});
-        m_lastChange = UndoRecord{was, expected, id, teamId};
+        m_writes.keep(UndoRecord{was, expected, id, teamId});
         notify();
     }
-    if (writes(changes, u"callback_date"_s) || writes(changes, u"appointment_at"_s))
-        refreshDay();
-    if (writes(changes, u"status"_s))
-        refreshCount();
+    if (writesKey(changes, u"callback_date"_s) || writesKey(changes, u"appointment_at"_s))
+        m_day.refreshDay();
+    if (writesKey(changes, u"status"_s))
+        m_query.refreshCount();
 }
 
 QCoro::Task<> BrowseController::setStatus(QString id, LeadStatus status)
@@ -149,10 +108,9 @@ QCoro::Task<> BrowseController::setStatus(QString id, LeadStatus status)
 
 QCoro::Task<bool> BrowseController::undoLastChange()
 {
-    if (!m_lastChange || m_undoing)
+    if (!m_writes.startUndo())
         co_return false;
-    const UndoRecord change = *m_lastChange;
-    m_undoing = true;
+    const UndoRecord change = *m_writes.lastChange();
     notify();
     const platform::LifetimeGuard alive(this);
     bool restored = false;
@@ -160,7 +118,7 @@ QCoro::Task<bool> BrowseController::undoLastChange()
         auto answer = co_await alive(m_repository.undoChange(change.id, change.teamId, change.expected, change.before));
         if (!answer)
             co_return false;
-        m_lastChange.reset();
+        m_writes.dropLastChange();
         restored = *answer;
         if (restored) {
             auto fetched = co_await alive(m_repository.businessById(change.id));
@@ -171,33 +129,36 @@ QCoro::Task<bool> BrowseController::undoLastChange()
                 replace(change.id, [&fresh](const Business &) { return fresh; });
             }
             reload();
-            refreshDay();
+            m_day.refreshDay();
         }
     } catch (const std::exception &) {
         if (alive) {
-            m_undoing = false;
+            m_writes.endUndo();
             notify();
         }
         throw;
     }
-    m_undoing = false;
+    m_writes.endUndo();
     notify();
     co_return restored;
 }
 
 QCoro::Task<std::optional<QString>> BrowseController::logCall(QString id)
 {
-    if (!m_team)
+    const std::optional<TeamContext> &team = m_reference.team();
+    if (!team)
         co_return std::nullopt;
-    const QString teamId = m_team->me.teamId;
+    const QString teamId = team->me.teamId;
     OrderedMembers called = field(u"last_called_by"_s, m_repository.currentUserId().value_or(QString()));
     called += field(u"last_called_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    replace(id, [&called](const Business &business) { return business.withStatusRow(rowWith(business, called)); });
+    replace(id, [&called](const Business &business) {
+        return business.withStatusRow(statusRowWith(business, called));
+    });
     const platform::LifetimeGuard alive(this);
     auto callId = co_await alive(m_repository.logCall(teamId, id));
     if (!callId)
         co_return std::nullopt;
-    refreshDay();
+    m_day.refreshDay();
     co_return *callId;
 }
 
@@ -208,27 +169,23 @@ QCoro::Task<> BrowseController::setCallOutcome(QString callId, CallOutcome outco
 
 QCoro::Task<> BrowseController::toggleFavorite(QString id)
 {
-    const bool on = !m_favoriteIds.contains(id);
+    const bool on = !m_reference.favoriteIds().contains(id);
     const platform::LifetimeGuard alive(this);
     if (!co_await alive(m_repository.setFavorite(id, on)))
         co_return;
-    QSet<QString> ids = m_favoriteIds;
-    if (on)
-        ids.insert(id);
-    else
-        ids.remove(id);
-    m_favoriteIds = ids;
+    m_reference.setFavorite(id, on);
     notify();
 }
 
 QCoro::Task<> BrowseController::toggleTag(QString id, QString tagId)
 {
     const std::optional<Business> business = byId(id);
-    if (!m_team || !business)
+    const std::optional<TeamContext> &team = m_reference.team();
+    if (!team || !business)
         co_return;
     const bool adding = !business->tagIds.contains(tagId);
     const platform::LifetimeGuard alive(this);
-    if (!co_await alive(m_repository.setBusinessTag(m_team->me.teamId, id, tagId, adding)))
+    if (!co_await alive(m_repository.setBusinessTag(team->me.teamId, id, tagId, adding)))
         co_return;
     replace(id, [&](const Business &current) {
         QSet<QString> tags = current.tagIds;
@@ -236,7 +193,7 @@ QCoro::Task<> BrowseController::toggleTag(QString id, QString tagId)
             tags.insert(tagId);
         else
             tags.remove(tagId);
-        QJsonObject row = rowWith(current, {});
+        QJsonObject row = statusRowWith(current, {});
         row.insert(u"tag_ids"_s, QJsonArray::fromStringList(QStringList(tags.begin(), tags.end())));
         return current.withStatusRow(row);
     });
@@ -245,24 +202,25 @@ QCoro::Task<> BrowseController::toggleTag(QString id, QString tagId)
 QCoro::Task<std::optional<TeamTag>> BrowseController::createTag(QString name, QString color)
 {
     const QString trimmed = name.trimmed();
-    if (!m_team || trimmed.isEmpty())
+    const std::optional<TeamContext> &team = m_reference.team();
+    if (!team || trimmed.isEmpty())
         co_return std::nullopt;
     const platform::LifetimeGuard alive(this);
-    auto created = co_await alive(m_repository.createTag(m_team->me.teamId, trimmed, color));
+    auto created = co_await alive(m_repository.createTag(team->me.teamId, trimmed, color));
     if (!created)
         co_return std::nullopt;
-    m_tags.append(*created);
-    std::sort(m_tags.begin(), m_tags.end(), [](const TeamTag &a, const TeamTag &b) { return a.name < b.name; });
+    m_reference.addTag(*created);
     notify();
     co_return *created;
 }
 
 QCoro::Task<> BrowseController::report(QString id, ReportKind kind, QString note)
 {
-    if (!m_team)
+    const std::optional<TeamContext> &team = m_reference.team();
+    if (!team)
         co_return;
     const platform::LifetimeGuard alive(this);
-    if (!co_await alive(m_repository.reportBusiness(m_team->me.teamId, id, reportKind::wire(kind), note)))
+    if (!co_await alive(m_repository.reportBusiness(team->me.teamId, id, reportKind::wire(kind), note)))
         co_return;
     if (kind == ReportKind::closed || kind == ReportKind::duplicate)
         remove(id);
@@ -301,7 +259,9 @@ QCoro::Task<GoogleLookup> BrowseController::googleDetails(PlaceLookup &places, Q
         if (!co_await alive(m_repository.saveGooglePlaceId(id, *placeId)))
             co_return lookup;
         const OrderedMembers stored = field(u"google_place_id"_s, *placeId);
-        replace(id, [&stored](const Business &current) { return current.withStatusRow(rowWith(current, stored)); });
+        replace(id, [&stored](const Business &current) {
+            return current.withStatusRow(statusRowWith(current, stored));
+        });
     }
     lookup.details = co_await places.details(*placeId);
     co_return lookup;
@@ -317,53 +277,42 @@ QCoro::Task<QList<Business>> BrowseController::favorites()
     return m_repository.favorites();
 }
 
-std::optional<QString> BrowseController::scriptFor(const std::optional<QString> &categoryId) const
-{
-    for (const CallScript &script : m_scripts) {
-        if (script.categoryId == categoryId)
-            return script.body;
-    }
-    for (const CallScript &script : m_scripts) {
-        if (!script.categoryId)
-            return script.body;
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> BrowseController::draftScopeId() const
 {
     const std::optional<QString> user = m_repository.currentUserId();
-    if (!user || !m_team)
+    const std::optional<TeamContext> &team = m_reference.team();
+    if (!user || !team)
         return std::nullopt;
-    return *user + u':' + m_team->me.teamId;
+    return *user + u':' + team->me.teamId;
 }
 
 QCoro::Task<QJsonArray> BrowseController::exportRows(std::function<void(int)> progress)
 {
-    co_return (co_await m_repository.exportRows(filterParams(), std::move(progress))).rows;
+    co_return (co_await m_repository.exportRows(m_query.filterParams(), std::move(progress))).rows;
 }
 
 QString BrowseController::describeFilters() const
 {
+    const Filters &filters = m_query.filters();
     const auto joined = [](const QStringList &names) { return names.join(u", "_s); };
     QStringList parts;
-    if (!m_filters.categoryIds.isEmpty()) {
+    if (!filters.categoryIds.isEmpty()) {
         QStringList names;
-        for (const QString &id : m_filters.categoryIds) {
-            if (const auto found = category(id))
+        for (const QString &id : filters.categoryIds) {
+            if (const auto found = m_reference.category(id))
                 names.append(prospecting::tr(found->name));
         }
         parts.append(prospecting::trf(u"Κατηγορίες: {0}"_s, {joined(names)}));
     }
-    if (!m_filters.areaIds.isEmpty()) {
+    if (!filters.areaIds.isEmpty()) {
         QStringList names;
-        for (const QString &id : m_filters.areaIds) {
-            if (const auto found = area(id))
+        for (const QString &id : filters.areaIds) {
+            if (const auto found = m_reference.area(id))
                 names.append(found->name);
         }
         parts.append(prospecting::trf(u"Περιοχές: {0}"_s, {joined(names)}));
     }
-    if (m_filters.mine)
+    if (filters.mine)
         parts.append(prospecting::tr(u"Μόνο οι περιοχές μου"_s));
     const auto labels = [](const auto &members, auto label) {
         QStringList texts;
@@ -371,16 +320,17 @@ QString BrowseController::describeFilters() const
             texts.append(label(member));
         return texts.join(u", "_s);
     };
-    if (!m_filters.statuses.isEmpty())
-        parts.append(prospecting::trf(u"Κατάσταση: {0}"_s, {labels(m_filters.statuses, leadStatus::label)}));
-    if (!m_filters.callbacks.isEmpty())
+    if (!filters.statuses.isEmpty())
+        parts.append(prospecting::trf(u"Κατάσταση: {0}"_s, {labels(filters.statuses, leadStatus::label)}));
+    if (!filters.callbacks.isEmpty())
         parts.append(
-            prospecting::trf(u"Επανακλήσεις/ραντεβού: {0}"_s, {labels(m_filters.callbacks, callbackFilter::label)}));
-    if (!m_filters.web.isEmpty())
-        parts.append(prospecting::trf(u"Ίντερνετ: {0}"_s, {labels(m_filters.web, webStatus::label)}));
-    parts.append(prospecting::tr(m_filters.includeChains ? u"Με αλυσίδες"_s : u"Χωρίς αλυσίδες"_s));
-    if (!m_interests.isEmpty())
-        parts.append(prospecting::trf(u"Κατηγορίες ομάδας: {0}"_s, {QString::number(m_interests.size())}));
+            prospecting::trf(u"Επανακλήσεις/ραντεβού: {0}"_s, {labels(filters.callbacks, callbackFilter::label)}));
+    if (!filters.web.isEmpty())
+        parts.append(prospecting::trf(u"Ίντερνετ: {0}"_s, {labels(filters.web, webStatus::label)}));
+    parts.append(prospecting::tr(filters.includeChains ? u"Με αλυσίδες"_s : u"Χωρίς αλυσίδες"_s));
+    const QSet<QString> &interests = m_reference.interests();
+    if (!interests.isEmpty())
+        parts.append(prospecting::trf(u"Κατηγορίες ομάδας: {0}"_s, {QString::number(interests.size())}));
     return parts.join(u" · "_s);
 }
 

@@ -232,4 +232,15 @@ struct Bbox
     double zoom = 0;
 };
 
+// The first of the records with the id.
+template<typename Record>
+std::optional<Record> firstWithId(const QList<Record> &records, const QString &id)
+{
+    for (const Record &record : records) {
+        if (record.id == id)
+            return record;
+    }
+    return std::nullopt;
+}
+
 } // namespace prospecting

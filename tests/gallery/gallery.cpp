@@ -61,6 +61,7 @@
 #include "prospecting/widgets/gradient_button.h"
 #include "platform/ui/icons.h"
 #include "tests/support/png_of.h"
+#include "tests/gallery/map_gallery.h"
 #include "platform/xlsx/xlsx_reader.h"
 
 #include <QApplication>
@@ -356,6 +357,7 @@ public:
                 screens(look, size);
         }
         prospiraLooks();
+        m_written += mapGallery(m_folder, m_smoke);
     }
 
     int written() const { return m_written; }
@@ -591,7 +593,7 @@ private:
         };
         orderPage(look, size, u"order-header"_s, {}, order(),
                   [](OrderPage &page) {
-                      auto *header = new OrderHeader(page.header());
+                      auto *header = new OrderHeader(page.header(), page.screen());
                       header->setContentsMargins(24, 24, 24, 24);
                       static_cast<QBoxLayout *>(page.body()->layout())->addWidget(header);
                       static_cast<QBoxLayout *>(page.body()->layout())->addStretch(1);

@@ -219,7 +219,12 @@ HttpStandIn::~HttpStandIn()
 
 void HttpStandIn::on(const QByteArray &method, const QByteArray &path, Handler handler)
 {
-    m_routes.push_back({method, path, std::move(handler)});
+    m_routes.push_back({method, path, std::move(handler), false});
+}
+
+void HttpStandIn::onPrefix(const QByteArray &method, const QByteArray &prefix, Handler handler)
+{
+    m_routes.push_back({method, prefix, std::move(handler), true});
 }
 
 void HttpStandIn::on(const QByteArray &method, const QByteArray &path, const Reply &reply)
@@ -253,7 +258,11 @@ HttpStandIn::Reply HttpStandIn::answer(const Request &request)
 {
     m_requests.append(request);
     for (const Route &route : m_routes) {
-        if (route.method == request.method && route.path == request.path)
+        if (!route.prefix && route.method == request.method && route.path == request.path)
+            return route.handler(request);
+    }
+    for (const Route &route : m_routes) {
+        if (route.prefix && route.method == request.method && request.path.startsWith(route.path))
             return route.handler(request);
     }
     return Reply::text(404, {});

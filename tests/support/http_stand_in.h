@@ -63,6 +63,9 @@ public:
     void on(const QByteArray &method, const QByteArray &path, Handler handler);
     // Every request with this method and path gets the same answer.
     void on(const QByteArray &method, const QByteArray &path, const Reply &reply);
+    // Every request with this method whose path begins with the prefix gets
+    // the handler's answer (routes with a whole path go first).
+    void onPrefix(const QByteArray &method, const QByteArray &prefix, Handler handler);
     // A WebSocket upgrade request is handed over with its connection, unread
     // (to QWebSocketServer::handleConnection); it is not logged.
     void onUpgrade(std::function<void(QTcpSocket *)> handler) { m_upgrade = std::move(handler); }
@@ -85,6 +88,7 @@ private:
         QByteArray method;
         QByteArray path;
         Handler handler;
+        bool prefix = false; // the path is a prefix
     };
 
     Reply answer(const Request &request);

@@ -8,7 +8,7 @@
 #include "platform/ai/cloud_ai.h"
 #include "platform/ui/icon_button.h"
 #include "platform/ui/icons.h"
-#include "platform/ui/screen_task.h"
+#include "platform/ui/screen_context.h"
 #include "platform/ui/theme.h"
 
 #include <QHBoxLayout>

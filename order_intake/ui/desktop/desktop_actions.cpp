@@ -10,7 +10,7 @@
 #include "platform/concurrency/off_thread.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
-#include "platform/ui/screen_task.h"
+#include "platform/ui/screen_context.h"
 #include "platform/ui/theme.h"
 
 #include <QFile>

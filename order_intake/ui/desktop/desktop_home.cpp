@@ -19,7 +19,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
-#include "platform/ui/screen_task.h"
+#include "platform/ui/screen_context.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
 
@@ -366,6 +366,7 @@ DesktopHome::DesktopHome(AppState &state, DesktopSeams seams, QWidget *parent)
 
 DesktopHome::~DesktopHome()
 {
+    m_screen.close();
     QObject::disconnect(&m_state, nullptr, this, nullptr);
     // The page goes before the models it may still notify through the state.
     delete m_page;
@@ -952,15 +953,7 @@ QCoro::Task<> DesktopHome::refreshWith(bool sound)
 
 void DesktopHome::run(QCoro::Task<> task, const QString &title)
 {
-    const QPointer<DesktopHome> self(this);
-    platform::ui::runTask(this, std::move(task), [self, title](const QString &text) {
-        if (!self)
-            return;
-        if (title.isEmpty())
-            platform::ui::MessageBar::show(self, text);
-        else
-            self->info(title, text);
-    });
+    m_screen.run(std::move(task), title.isEmpty() ? platform::ui::Surface::messageBar() : platform::ui::Surface::dialog(title));
 }
 
 QCoro::Task<> DesktopHome::info(QString title, QString text)

@@ -3,6 +3,7 @@
 #include "order_intake/mail/model.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/screens.h"
+#include "platform/ui/screen_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -218,6 +219,7 @@ private:
     QPointer<OrderPage> m_page;
     QLabel *m_statusLeft = nullptr;
     QLabel *m_statusRight = nullptr;
+    platform::ui::ScreenContext m_screen{this};
 };
 
 } // namespace order_intake

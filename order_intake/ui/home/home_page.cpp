@@ -16,7 +16,7 @@
 #include "platform/ui/durations.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
-#include "platform/ui/screen_task.h"
+#include "platform/ui/screen_context.h"
 #include "platform/ui/theme.h"
 
 #include <QLabel>
@@ -127,6 +127,7 @@ HomePage::HomePage(AppState &state, HomeSeams seams, QWidget *parent)
 
 HomePage::~HomePage()
 {
+    m_screen.close();
     if (m_seams.shares)
         disconnect(m_seams.shares.get(), nullptr, this, nullptr);
     // An open order tells the state when it goes: the layouts go while the screen still is whole.
@@ -238,7 +239,7 @@ void HomePage::toast(const QString &text)
 
 void HomePage::run(QCoro::Task<> task)
 {
-    platform::ui::runTask(this, std::move(task), [this](const QString &text) { toast(text); });
+    m_screen.run(std::move(task));
 }
 
 void HomePage::settings()

@@ -4,6 +4,7 @@
 #include "order_intake/ui/desktop/desktop_home.h"
 #include "order_intake/ui/home/home_layouts.h"
 #include "order_intake/ui/home/home_seams.h"
+#include "platform/ui/screen_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -101,6 +102,7 @@ private:
     QPointer<DesktopHome> m_desktop;
     QPointer<TabletHome> m_tablet;
     QPointer<PhoneHome> m_phone;
+    platform::ui::ScreenContext m_screen{this};
 };
 
 } // namespace order_intake

@@ -3,7 +3,7 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/engine/customer.h"
 #include "platform/concurrency/lifetime_guard.h"
-#include "platform/ui/screen_task.h"
+#include "platform/ui/screen_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

@@ -9,7 +9,7 @@
 #include "platform/concurrency/lifetime_guard.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/message_bar.h"
-#include "platform/ui/screen_task.h"
+#include "platform/ui/screen_context.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
 
@@ -114,9 +114,10 @@ private:
 
 } // namespace
 
-OrderHeader::OrderHeader(OrderHeaderController &header, QWidget *parent)
+OrderHeader::OrderHeader(OrderHeaderController &header, platform::ui::ScreenContext &screen, QWidget *parent)
     : QWidget(parent)
     , m_header(header)
+    , m_screen(screen)
     , m_customer(new QStackedWidget)
     , m_readOnly(new QLabel)
     , m_search(new QLineEdit)
@@ -258,8 +259,7 @@ QCoro::Task<> OrderHeader::choose(Customer customer)
 
 void OrderHeader::run(QCoro::Task<> task)
 {
-    platform::ui::runTask(this, std::move(task),
-                          [this](const QString &text) { platform::ui::MessageBar::show(this, text); });
+    m_screen.run(std::move(task));
 }
 
 } // namespace order_intake

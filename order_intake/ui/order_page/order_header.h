@@ -16,6 +16,10 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 
+namespace platform::ui {
+class ScreenContext;
+} // namespace platform::ui
+
 namespace order_intake {
 
 class OrderHeaderController;
@@ -30,7 +34,7 @@ class OrderHeader : public QWidget
     Q_OBJECT
 
 public:
-    explicit OrderHeader(OrderHeaderController &header, QWidget *parent = nullptr);
+    OrderHeader(OrderHeaderController &header, platform::ui::ScreenContext &screen, QWidget *parent = nullptr);
 
     QWidget *customerField() const { return m_customer; }
     QAbstractButton *deliveryChip() const { return m_delivery; }
@@ -58,6 +62,7 @@ private:
     void run(QCoro::Task<> task);
 
     OrderHeaderController &m_header;
+    platform::ui::ScreenContext &m_screen;
     QStackedWidget *m_customer;
     QLabel *m_readOnly;
     QLineEdit *m_search;

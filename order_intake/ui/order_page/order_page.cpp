@@ -23,7 +23,7 @@
 #include "platform/ui/list_entry.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
-#include "platform/ui/screen_task.h"
+#include "platform/ui/screen_context.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
@@ -106,6 +106,7 @@ OrderPage::OrderPage(AppState &state, MailHeader mail, std::shared_ptr<Order> or
 
 OrderPage::~OrderPage()
 {
+    m_screen.close();
     for (const QPointer<Overlay> &overlay : std::as_const(m_overlays))
         delete overlay;
     // The page's widgets go before the controller, which releases the order.
@@ -166,7 +167,7 @@ DeskParts OrderPage::deskParts()
 
 OrderHeader *OrderPage::lendingHeader(QWidget *parent)
 {
-    auto *header = new OrderHeader(*m_header, parent);
+    auto *header = new OrderHeader(*m_header, m_screen, parent);
     header->hide();
     connect(header, &OrderHeader::historyRequested, this,
             [this](const Customer &customer) { run(openHistory(customer)); });
@@ -480,7 +481,7 @@ void OrderPage::offerUndo(QString text, std::function<void()> undo)
 
 void OrderPage::run(QCoro::Task<> task)
 {
-    platform::ui::runTask(this, std::move(task), [this](const QString &text) { platform::ui::MessageBar::show(this, text); });
+    m_screen.run(std::move(task));
 }
 
 void OrderPage::showStatus(QString text)

@@ -4,6 +4,7 @@
 #include "order_intake/ui/order_page/order_flow_ui.h"
 #include "order_intake/ui/order_page/order_page_controller.h"
 #include "platform/ui/page_stack.h"
+#include "platform/ui/screen_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -59,6 +60,7 @@ public:
     ~OrderPage() override;
 
     OrderPageController &controller() const { return *m_controller; }
+    platform::ui::ScreenContext &screen() { return m_screen; }
     // The customer and the delivery date (the OrderHeader widget shows them).
     OrderHeaderController &header() const { return *m_header; }
     // A hidden header that lends its controls to a layout and keeps their
@@ -129,6 +131,7 @@ private:
     DeskLayout *m_desk = nullptr;
     TouchLayout *m_touch = nullptr;
     QList<QPointer<platform::ui::Overlay>> m_overlays;
+    platform::ui::ScreenContext m_screen{this};
 };
 
 } // namespace order_intake

@@ -9,7 +9,7 @@
 #include "order_intake/engine/text.h"
 #include "order_intake/ui/common.h"
 #include "platform/concurrency/lifetime_guard.h"
-#include "platform/ui/screen_task.h"
+#include "platform/ui/screen_context.h"
 
 #include <exception>
 

@@ -7,7 +7,7 @@
 #include "order_intake/ui/settings/settings_kit.h"
 #include "order_intake/ui/settings/system_dialogs.h"
 #include "platform/ui/message_bar.h"
-#include "platform/ui/screen_task.h"
+#include "platform/ui/screen_context.h"
 
 #include <QLabel>
 #include <QLineEdit>

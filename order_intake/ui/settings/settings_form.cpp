@@ -12,7 +12,7 @@
 #include "platform/concurrency/off_thread.h"
 #include "platform/errors/app_error.h"
 #include "platform/storage/io_files.h"
-#include "platform/ui/screen_task.h"
+#include "platform/ui/screen_context.h"
 
 #include <QPointer>
 

@@ -13,7 +13,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
-#include "platform/ui/screen_task.h"
+#include "platform/ui/screen_context.h"
 #include "platform/ui/theme.h"
 
 #include <QButtonGroup>
@@ -424,13 +424,11 @@ QCoro::Task<> PickingPage::chooseDay()
 void PickingPage::exportAs(PickListExport how)
 {
     const QString shown = how == PickListExport::excel ? u"excel"_s : QString();
-    const auto fail = [this](const QString &text) { platform::ui::MessageBar::show(this, text); };
-    platform::ui::runTask<std::optional<QString>>(
-        this, m_state.exportPickList(m_controller.day(), m_controller.lines(), how, m_controller.byDelivery()), fail,
-        [this, shown](std::optional<QString> path) {
-            if (!shown.isEmpty() && path)
-                platform::ui::MessageBar::show(this, trf(u"Αποθηκεύτηκε: {0}"_s, {*path}));
-        });
+    m_screen.run(m_state.exportPickList(m_controller.day(), m_controller.lines(), how, m_controller.byDelivery()),
+                 [this, shown](std::optional<QString> path) {
+                     if (!shown.isEmpty() && path)
+                         m_screen.show(trf(u"Αποθηκεύτηκε: {0}"_s, {*path}));
+                 });
 }
 
 } // namespace order_intake

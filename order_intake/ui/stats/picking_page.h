@@ -2,6 +2,7 @@
 
 #include "order_intake/app/picking.h"
 #include "platform/ui/page_stack.h"
+#include "platform/ui/screen_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -123,6 +124,7 @@ private:
     QVBoxLayout *m_list;
     QWidget *m_actions;
     std::optional<bool> m_shownNarrow;
+    platform::ui::ScreenContext m_screen{this};
 };
 
 } // namespace order_intake

@@ -12,7 +12,7 @@
 #include "platform/ui/icon_button.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/message_bar.h"
-#include "platform/ui/screen_task.h"
+#include "platform/ui/screen_context.h"
 #include "platform/ui/theme.h"
 
 #include <QGridLayout>
@@ -263,8 +263,7 @@ void StatsPage::resizeEvent(QResizeEvent *event)
 
 void StatsPage::exportHistory()
 {
-    const auto show = [this](const QString &text) { platform::ui::MessageBar::show(this, text); };
-    platform::ui::runTask<QString>(this, m_state.exportHistory(), show, show);
+    m_screen.run(m_state.exportHistory(), [this](const QString &text) { m_screen.show(text); });
 }
 
 void StatsPage::openPicking()

@@ -3,6 +3,7 @@
 #include "order_intake/app/order_stats.h"
 #include "order_intake/ui/stats/stats_figures.h"
 #include "platform/ui/page_stack.h"
+#include "platform/ui/screen_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -76,6 +77,7 @@ private:
     QWidget *m_lateBadge;
     std::optional<bool> m_wide;      // the tiles and lists are placed for a wide screen
     std::optional<bool> m_lateTable; // the late customers are shown as a table
+    platform::ui::ScreenContext m_screen{this};
 };
 
 } // namespace order_intake

@@ -64,7 +64,7 @@ private:
     std::pair<OrderPage *, OrderHeader *> openWithHeader(bool clean = false, const QString &id = u"m:7"_s)
     {
         OrderPage *page = openPage(clean, id);
-        auto *header = new OrderHeader(page->header());
+        auto *header = new OrderHeader(page->header(), page->screen());
         page->body()->layout()->addWidget(header);
         return {page, header};
     }

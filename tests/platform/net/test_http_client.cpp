@@ -113,7 +113,9 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        m_server->on("PUT", "/item", Reply::text(status, body));
+        Reply reply = Reply::text(status, body);
+        reply.headers = {{"Cache-Control", "max-age=60"}};
+        m_server->on("PUT", "/item", reply);
         HttpRequest request = get(u"/item?id=7"_s);
         request.method = "PUT";
         request.headers = {{"Authorization", "Bearer t"}, {"Content-Type", "application/json"}};
@@ -121,6 +123,9 @@ private Q_SLOTS:
         const HttpAnswer answer = syncAwait(httpExchange(request));
         QCOMPARE(answer.status, status);
         QCOMPARE(answer.body, body);
+        // The answer's header lines come with it.
+        QVERIFY(answer.headers.contains(std::pair<QByteArray, QByteArray>("Cache-Control", "max-age=60")));
+        QVERIFY(answer.headers.contains(std::pair<QByteArray, QByteArray>("Content-Type", "text/plain; charset=utf-8")));
 
         QCOMPARE(m_server->requests().size(), 1);
         const HttpStandIn::Request &seen = m_server->requests().first();

@@ -72,9 +72,9 @@ struct BrowseStand : RepositoryStand
         controller = std::make_unique<prospecting::BrowseController>(*repository, timings);
         QObject::connect(controller.get(), &prospecting::BrowseController::changed,
                          [this, was = false]() mutable {
-                             if (was && !controller->loading())
+                             if (was && !controller->query().loading())
                                  ++loadsEnded;
-                             was = controller->loading();
+                             was = controller->query().loading();
                          });
     }
 

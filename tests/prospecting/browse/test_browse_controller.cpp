@@ -21,6 +21,8 @@ using test_support::syncAwait;
 
 using Edit = std::function<void(Filters &)>;
 Q_DECLARE_METATYPE(Edit)
+using Act = std::function<QCoro::Task<>(BrowseController &)>;
+Q_DECLARE_METATYPE(Act)
 
 namespace {
 
@@ -49,7 +51,7 @@ QJsonArray clustersOf(const QList<int> &totals)
 QStringList pinIds(const BrowseController &controller)
 {
     QStringList ids;
-    for (const MapPin &pin : controller.pins())
+    for (const MapPin &pin : controller.query().pins())
         ids.append(pin.id);
     return ids;
 }
@@ -83,6 +85,49 @@ public:
     }
 };
 
+// The part signals and the business changes that went out while it listened.
+class Wakes
+{
+public:
+    explicit Wakes(BrowseController &controller)
+    {
+        const std::pair<QString, const BrowsePart *> parts[] = {
+            {u"reference"_s, &controller.reference()}, {u"query"_s, &controller.query()},
+            {u"selection"_s, &controller.selection()}, {u"writes"_s, &controller.writes()},
+            {u"session"_s, &controller.callSession()}, {u"day"_s, &controller.day()},
+            {u"connection"_s, &controller.connection()}};
+        for (const auto &[name, part] : parts) {
+            m_order.append(name);
+            QObject::connect(part, &BrowsePart::changed, &m_context, [this, name = name] { m_woken.insert(name); });
+        }
+        QObject::connect(&controller, &BrowseController::businessChanged, &m_context,
+                         [this](const QString &id, const QStringList &fields) {
+                             m_businesses.append(id + u": "_s + fields.join(u", "_s));
+                         });
+        QObject::connect(&controller, &BrowseController::changed, &m_context, [this] { ++m_everything; });
+    }
+
+    // The parts that signalled, in the controller's order.
+    QStringList parts() const
+    {
+        QStringList woken;
+        for (const QString &name : m_order) {
+            if (m_woken.contains(name))
+                woken.append(name);
+        }
+        return woken;
+    }
+    const QStringList &businesses() const { return m_businesses; }
+    int everything() const { return m_everything; }
+
+private:
+    QObject m_context;
+    QStringList m_order;
+    QSet<QString> m_woken;
+    QStringList m_businesses;
+    int m_everything = 0;
+};
+
 } // namespace
 
 // The browse controller against the stand-in backend: start-up and its live
@@ -105,9 +150,9 @@ private:
         Filters filters;
         filters.selectedId = u"b1"_s;
         controller().setFilters(filters);
-        controller().setBbox(box(17));
+        controller().query().setBbox(box(17));
         QTRY_COMPARE(m_stand->loadsEnded, 1);
-        QTRY_VERIFY(controller().selected().has_value());
+        QTRY_VERIFY(controller().selection().selected().has_value());
     }
 
     // The team's status channels joined and not left again.
@@ -142,17 +187,17 @@ private Q_SLOTS:
     void startLoadsTheTeamAndSubscribes()
     {
         m_stand->start();
-        QVERIFY(controller().ready());
-        QCOMPARE(controller().team()->me.id, u"m1"_s);
-        QCOMPARE(controller().myAreaIds(), QSet<QString>{u"A"_s});
-        QCOMPARE(controller().categories().size(), 2);
-        QCOMPARE(controller().tags().first().name, u"VIP"_s);
-        QCOMPARE(controller().scriptFor(u"c1"_s), u"Για φούρνους"_s);
-        QCOMPARE(controller().scriptFor(u"c2"_s), u"Καλημέρα"_s);
+        QVERIFY(controller().reference().ready());
+        QCOMPARE(controller().reference().team()->me.id, u"m1"_s);
+        QCOMPARE(controller().reference().myAreaIds(), QSet<QString>{u"A"_s});
+        QCOMPARE(controller().reference().categories().size(), 2);
+        QCOMPARE(controller().reference().tags().first().name, u"VIP"_s);
+        QCOMPARE(controller().reference().scriptFor(u"c1"_s), u"Για φούρνους"_s);
+        QCOMPARE(controller().reference().scriptFor(u"c2"_s), u"Καλημέρα"_s);
         QCOMPARE(controller().draftScopeId(), m_stand->userId() + u":t1"_s);
-        QTRY_COMPARE(controller().total(), 3);
-        QTRY_COMPARE(controller().reachable(), true);
-        QTRY_COMPARE(controller().myDay().value("goal"_L1).toInt(), 20);
+        QTRY_COMPARE(controller().query().total(), 3);
+        QTRY_COMPARE(controller().connection().reachable(), true);
+        QTRY_COMPARE(controller().day().myDay().value("goal"_L1).toInt(), 20);
         QTRY_COMPARE(m_stand->backend->joinedTopics().size(), 2);
         QCOMPARE(statusTopics(), 1);
     }
@@ -177,7 +222,7 @@ private Q_SLOTS:
         syncAwait(std::move(starting));
         QTest::qWait(300);
         QVERIFY(m_stand->backend->realtimeLog().isEmpty());
-        QVERIFY(!controller().ready());
+        QVERIFY(!controller().reference().ready());
     }
 
     void boxLoadsFollowTheZoom_data()
@@ -220,7 +265,7 @@ private Q_SLOTS:
         filters.view = list ? ViewMode::list : ViewMode::map;
         filters.mine = mine;
         m_stand->start(filters);
-        controller().setBbox(box(zoom));
+        controller().query().setBbox(box(zoom));
         QTRY_COMPARE(m_stand->loadsEnded, 1);
 
         QStringList called;
@@ -233,18 +278,18 @@ private Q_SLOTS:
         const QByteArray body = backend().rpcCalls(procedures.first()).first().body;
         QCOMPARE(body, R"({"p_min_lat":37.9,"p_min_lng":23.6,"p_max_lat":38.1,"p_max_lng":23.9,)" + own + ","
                            + nineParams(areas));
-        QCOMPARE(controller().pins().isEmpty(), shown != u"pins"_s);
-        QCOMPARE(controller().clusters().isEmpty(), shown != u"clusters"_s);
-        QCOMPARE(controller().rows().isEmpty(), shown != u"rows"_s);
-        QVERIFY(!controller().loading());
-        QCOMPARE(controller().error(), std::nullopt);
+        QCOMPARE(controller().query().pins().isEmpty(), shown != u"pins"_s);
+        QCOMPARE(controller().query().clusters().isEmpty(), shown != u"clusters"_s);
+        QCOMPARE(controller().query().rows().isEmpty(), shown != u"rows"_s);
+        QVERIFY(!controller().query().loading());
+        QCOMPARE(controller().query().error(), std::nullopt);
     }
 
     void boxChangesSettleIntoOneLoad()
     {
         m_stand->start();
         for (int i = 0; i < 10; ++i) {
-            controller().setBbox(box(17 + i * 0.01));
+            controller().query().setBbox(box(17 + i * 0.01));
             QTest::qWait(25);
         }
         QTRY_COMPARE(m_stand->loadsEnded, 1);
@@ -260,12 +305,12 @@ private Q_SLOTS:
             = HttpStandIn::Reply::json(QJsonDocument(QJsonArray{BrowseStand::pinRow(u"old"_s)}));
         slow.delayMs = 400;
         backend().replyOnce("POST", "/rest/v1/rpc/business_pins", slow);
-        controller().setBbox(box(17));
-        QTRY_VERIFY(controller().loading());
+        controller().query().setBbox(box(17));
+        QTRY_VERIFY(controller().query().loading());
         m_stand->answer(u"business_pins"_s, QJsonArray{BrowseStand::pinRow(u"new"_s)});
-        controller().setBbox(box(18));
+        controller().query().setBbox(box(18));
         QTRY_COMPARE(pinIds(controller()), QStringList{u"new"_s});
-        QVERIFY(!controller().loading());
+        QVERIFY(!controller().query().loading());
         QTest::qWait(500); // the older answer has come and gone
         QCOMPARE(pinIds(controller()), QStringList{u"new"_s});
         QCOMPARE(m_stand->loadsEnded, 1);
@@ -277,17 +322,17 @@ private Q_SLOTS:
         backend().replyOnce("GET", "/rest/v1/categories", refusal(0));
         BrowseController offline(*m_stand->repository);
         syncAwait(offline.init(Filters()));
-        QVERIFY(offline.ready());
-        QCOMPARE(offline.categories().size(), 2);
-        QCOMPARE(offline.areas().size(), 3);
-        QVERIFY(offline.error().has_value());
-        QVERIFY(!offline.team().has_value());
+        QVERIFY(offline.reference().ready());
+        QCOMPARE(offline.reference().categories().size(), 2);
+        QCOMPARE(offline.reference().areas().size(), 3);
+        QVERIFY(offline.query().error().has_value());
+        QVERIFY(!offline.reference().team().has_value());
     }
 
     void theViewIsSavedWithoutTheSelection()
     {
         m_stand->start();
-        controller().setLastView(MapView{38.1, 23.7, 12.5});
+        controller().query().setLastView(MapView{38.1, 23.7, 12.5});
         Filters filters;
         filters.mine = true;
         filters.selectedId = u"b1"_s;
@@ -318,7 +363,7 @@ private Q_SLOTS:
         Filters filters;
         filters.categoryIds = {u"c1"_s, u"c2"_s};
         m_stand->start(filters);
-        controller().setBbox(box(17));
+        controller().query().setBbox(box(17));
         QTRY_COMPARE(m_stand->loadsEnded, 1);
         QTRY_COMPARE(callsOf(u"status_counts"_s), 1);
         const auto boxes = [this] { return callsOf(u"business_pins"_s) + callsOf(u"businesses_in_bbox"_s); };
@@ -354,19 +399,19 @@ private Q_SLOTS:
         Filters filters;
         filters.view = list ? ViewMode::list : ViewMode::map;
         m_stand->start(filters);
-        controller().setBbox(box(17));
+        controller().query().setBbox(box(17));
         QTRY_COMPARE(m_stand->loadsEnded, 1);
-        QTEST(controller().hitLimit(), "hit");
+        QTEST(controller().query().hitLimit(), "hit");
     }
 
     void clustersNeverHitTheCap()
     {
         m_stand->answer(u"business_clusters"_s, clustersOf({5000}));
         m_stand->start();
-        controller().setBbox(box(10));
+        controller().query().setBbox(box(10));
         QTRY_COMPARE(m_stand->loadsEnded, 1);
-        QCOMPARE(controller().clusters().size(), 1);
-        QVERIFY(!controller().hitLimit());
+        QCOMPARE(controller().query().clusters().size(), 1);
+        QVERIFY(!controller().query().hitLimit());
     }
 
     void theSelectionIsAlwaysDrawn()
@@ -376,7 +421,7 @@ private Q_SLOTS:
         const QList<MapPin> drawn = controller().mapPins();
         QCOMPARE(drawn.size(), 2);
         QCOMPARE(drawn.last().id, u"b1"_s);
-        QCOMPARE(controller().pins().size(), 1);
+        QCOMPARE(controller().query().pins().size(), 1);
     }
 
     void aLiveRowOutsideTheViewReloadsTheClusters()
@@ -384,7 +429,7 @@ private Q_SLOTS:
         m_stand->answer(u"business_clusters"_s, clustersOf({5000}));
         m_stand->start();
         QTRY_COMPARE(statusTopics(), 1);
-        controller().setBbox(box(10));
+        controller().query().setBbox(box(10));
         QTRY_COMPARE(m_stand->loadsEnded, 1);
         const int counted = callsOf(u"status_counts"_s);
         backend().writeRow(u"business_status"_s,
@@ -406,10 +451,10 @@ private Q_SLOTS:
         QCOMPARE(categoryReads(), 1);
         syncAwait(controller().retryConnection());
         QCOMPARE(categoryReads(), 1);
-        QVERIFY(controller().markDirty());
+        QVERIFY(controller().reference().markDirty());
         syncAwait(controller().retryConnection());
         QCOMPARE(categoryReads(), 2);
-        QVERIFY(!controller().dirty());
+        QVERIFY(!controller().reference().dirty());
     }
 
     void aRefusedWriteRollsBack()
@@ -417,13 +462,13 @@ private Q_SLOTS:
         showB1();
         backend().replyOnce("POST", "/rest/v1/business_status", refusal(200));
         auto writing = controller().setStatus(u"b1"_s, LeadStatus::client);
-        QCOMPARE(controller().selected()->status, LeadStatus::client);
-        QCOMPARE(controller().pins().first().status, LeadStatus::client);
+        QCOMPARE(controller().selection().selected()->status, LeadStatus::client);
+        QCOMPARE(controller().query().pins().first().status, LeadStatus::client);
         QVERIFY_THROWS_EXCEPTION(platform::AppError, syncAwait(std::move(writing)));
-        QCOMPARE(controller().selected()->status, LeadStatus::open);
-        QCOMPARE(controller().pins().first().status, LeadStatus::open);
-        QVERIFY(controller().error().has_value());
-        QVERIFY(!controller().lastChange().has_value());
+        QCOMPARE(controller().selection().selected()->status, LeadStatus::open);
+        QCOMPARE(controller().query().pins().first().status, LeadStatus::open);
+        QVERIFY(controller().query().error().has_value());
+        QVERIFY(!controller().writes().lastChange().has_value());
     }
 
     void writesToOneBusinessEndAsTheServerHasThem_data()
@@ -457,7 +502,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(platform::AppError, syncAwait(std::move(first)));
         syncAwait(std::move(second));
 
-        const Business shown = *controller().selected();
+        const Business shown = *controller().selection().selected();
         QTEST(leadStatus::name(shown.status), "status");
         QFETCH(QJsonValue, contact);
         QCOMPARE(shown.contactName, contact.isNull() ? std::nullopt : std::optional(contact.toString()));
@@ -466,7 +511,7 @@ private Q_SLOTS:
         QCOMPARE(stored.first().value(secondKey).toString(), secondValue);
         if (firstKey != secondKey)
             QVERIFY(!stored.first().contains(firstKey));
-        QCOMPARE(controller().pins().first().status, shown.status);
+        QCOMPARE(controller().query().pins().first().status, shown.status);
     }
 
     void undoRestoresTheLastTrackedChange_data()
@@ -481,12 +526,12 @@ private Q_SLOTS:
         QFETCH(bool, restored);
         showB1();
         syncAwait(controller().setStatus(u"b1"_s, LeadStatus::client));
-        QVERIFY(controller().lastChange().has_value());
+        QVERIFY(controller().writes().lastChange().has_value());
         // Calls and tags are never undone and leave the record in place.
         syncAwait(controller().logCall(u"b1"_s));
         syncAwait(controller().toggleTag(u"b1"_s, u"g1"_s));
-        QCOMPARE(controller().selected()->tagIds, QSet<QString>{u"g1"_s});
-        QCOMPARE(controller().lastChange()->expected, (platform::OrderedMembers{{u"status"_s, u"client"_s}}));
+        QCOMPARE(controller().selection().selected()->tagIds, QSet<QString>{u"g1"_s});
+        QCOMPARE(controller().writes().lastChange()->expected, (platform::OrderedMembers{{u"status"_s, u"client"_s}}));
 
         m_stand->answer(u"undo_business_change"_s, restored);
         const int pinLoads = int(backend().rpcCalls(u"business_pins"_s).size());
@@ -494,10 +539,10 @@ private Q_SLOTS:
         QCOMPARE(backend().rpcCalls(u"undo_business_change"_s).first().body,
                  QByteArray(R"({"p_id":"b1","p_team":"t1","p_expected":{"status":"client"},)"
                             R"("p_before":{"status":"open"}})"));
-        QVERIFY(!controller().lastChange().has_value());
-        QVERIFY(!controller().undoing());
+        QVERIFY(!controller().writes().lastChange().has_value());
+        QVERIFY(!controller().writes().undoing());
         // The stand-in's business_by_id answers the business as open.
-        QCOMPARE(controller().selected()->status, restored ? LeadStatus::open : LeadStatus::client);
+        QCOMPARE(controller().selection().selected()->status, restored ? LeadStatus::open : LeadStatus::client);
         QTRY_COMPARE(backend().rpcCalls(u"business_pins"_s).size(), pinLoads + (restored ? 1 : 0));
         QVERIFY(!syncAwait(controller().undoLastChange()));
     }
@@ -507,8 +552,9 @@ private Q_SLOTS:
         showB1();
         syncAwait(controller().setStatus(u"b1"_s, LeadStatus::client));
         syncAwait(controller().updateStatus(u"b1"_s, {{u"notes"_s, u"πέρασε"_s}, {u"tag_ids"_s, QJsonArray()}}));
-        QCOMPARE(controller().lastChange()->expected, (platform::OrderedMembers{{u"notes"_s, u"πέρασε"_s}}));
-        QCOMPARE(controller().lastChange()->before, (platform::OrderedMembers{{u"notes"_s, QJsonValue()}}));
+        QCOMPARE(controller().writes().lastChange()->expected,
+                 (platform::OrderedMembers{{u"notes"_s, u"πέρασε"_s}}));
+        QCOMPARE(controller().writes().lastChange()->before, (platform::OrderedMembers{{u"notes"_s, QJsonValue()}}));
     }
 
     void liveRowsUpdateWhatIsShown()
@@ -519,18 +565,18 @@ private Q_SLOTS:
                                                  {u"team_id"_s, u"t1"_s},
                                                  {u"status"_s, u"client"_s},
                                                  {u"notes"_s, u"από αλλού"_s}});
-        QTRY_COMPARE(controller().selected()->notes, u"από αλλού"_s);
-        QCOMPARE(controller().selected()->status, LeadStatus::client);
-        QCOMPARE(controller().pins().first().status, LeadStatus::client);
+        QTRY_COMPARE(controller().selection().selected()->notes, u"από αλλού"_s);
+        QCOMPARE(controller().selection().selected()->status, LeadStatus::client);
+        QCOMPARE(controller().query().pins().first().status, LeadStatus::client);
 
         // A business shown only as a pin changes colour without a box load.
         backend().writeRow(u"business_status"_s,
                            {{u"business_id"_s, u"b2"_s}, {u"team_id"_s, u"t1"_s}, {u"status"_s, u"rejected"_s}});
-        QTRY_COMPARE(controller().pins().last().status, LeadStatus::rejected);
+        QTRY_COMPARE(controller().query().pins().last().status, LeadStatus::rejected);
 
         backend().writeRow(u"business_status"_s,
                            {{u"business_id"_s, u"b1"_s}, {u"team_id"_s, u"t1"_s}, {u"hidden"_s, true}});
-        QTRY_VERIFY(!controller().selected().has_value());
+        QTRY_VERIFY(!controller().selection().selected().has_value());
         QCOMPARE(pinIds(controller()), QStringList{u"b2"_s});
         QCOMPARE(backend().rpcCalls(u"business_pins"_s).size(), 1);
     }
@@ -539,9 +585,9 @@ private Q_SLOTS:
     {
         showB1();
         syncAwait(controller().report(u"b1"_s, ReportKind::wrongLocation, u"λίγο πιο κάτω"_s));
-        QVERIFY(controller().selected().has_value());
+        QVERIFY(controller().selection().selected().has_value());
         syncAwait(controller().report(u"b1"_s, ReportKind::closed, QString()));
-        QVERIFY(!controller().selected().has_value());
+        QVERIFY(!controller().selection().selected().has_value());
         QCOMPARE(pinIds(controller()), QStringList{u"b2"_s});
         QCOMPARE(backend().rows(u"business_reports"_s).last().value("kind"_L1).toString(), u"closed"_s);
     }
@@ -560,11 +606,11 @@ private Q_SLOTS:
         Filters filters;
         filters.selectedId = u"b1"_s;
         controller().setFilters(filters);
-        QTRY_VERIFY(controller().selected().has_value());
+        QTRY_VERIFY(controller().selection().selected().has_value());
         const GoogleLookup found = syncAwait(controller().googleDetails(places, u"b1"_s));
         QCOMPARE(found.remaining, 7);
         QCOMPARE(found.details->name, std::optional<QString>(u"Google gp1"_s));
-        QCOMPARE(controller().selected()->googlePlaceId, u"gp1"_s);
+        QCOMPARE(controller().selection().selected()->googlePlaceId, u"gp1"_s);
         QCOMPARE(backend().rpcCalls(u"set_google_place_id"_s).first().body,
                  QByteArray(R"({"p_business_id":"b1","p_place_id":"gp1"})"));
         // Known from now on: no second search.
@@ -580,7 +626,7 @@ private Q_SLOTS:
         QCOMPARE(made->name, u"Apple"_s);
         QCOMPARE(backend().rows(u"team_tags"_s).size(), 2);
         QStringList names;
-        for (const TeamTag &tag : controller().tags())
+        for (const TeamTag &tag : controller().reference().tags())
             names.append(tag.name);
         QCOMPARE(names, (QStringList{u"Apple"_s, u"VIP"_s}));
     }
@@ -589,31 +635,31 @@ private Q_SLOTS:
     {
         m_stand->answer(u"current_team_interests"_s, QJsonArray{u"zz"_s, u"c2"_s});
         m_stand->start();
-        QCOMPARE(controller().visibleCategories().size(), 1);
-        QCOMPARE(controller().visibleCategories().first().id, u"c2"_s);
+        QCOMPARE(controller().reference().visibleCategories().size(), 1);
+        QCOMPARE(controller().reference().visibleCategories().first().id, u"c2"_s);
         QVERIFY(controller().describeFilters().endsWith(u"Κατηγορίες ομάδας: 2"_s));
     }
 
     void callSessionSteps()
     {
-        controller().startSession({});
-        QVERIFY(!controller().inSession());
-        QCOMPARE(controller().sessionLabel(), QString());
+        controller().callSession().startSession({});
+        QVERIFY(!controller().callSession().inSession());
+        QCOMPARE(controller().callSession().sessionLabel(), QString());
         QList<MapSpot> stops;
         for (int i = 0; i < 12; ++i)
             stops.append(MapSpot{u"s%1"_s.arg(i), 38, 23});
-        controller().startSession(stops);
-        QCOMPARE(controller().sessionLabel(), u"1 / 12"_s);
-        controller().syncSession(u"nowhere"_s);
-        QCOMPARE(controller().sessionIndex(), 0);
-        controller().syncSession(u"s10"_s);
-        QCOMPARE(controller().sessionLabel(), u"11 / 12"_s);
-        QCOMPARE(controller().nextInSession()->id, u"s11"_s);
-        QVERIFY(!controller().hasNext());
-        QCOMPARE(controller().nextInSession(), std::nullopt);
-        QVERIFY(!controller().inSession());
-        controller().startSession(stops.mid(0, 3), 3);
-        QVERIFY(!controller().inSession());
+        controller().callSession().startSession(stops);
+        QCOMPARE(controller().callSession().sessionLabel(), u"1 / 12"_s);
+        controller().callSession().syncSession(u"nowhere"_s);
+        QCOMPARE(controller().callSession().sessionIndex(), 0);
+        controller().callSession().syncSession(u"s10"_s);
+        QCOMPARE(controller().callSession().sessionLabel(), u"11 / 12"_s);
+        QCOMPARE(controller().callSession().nextInSession()->id, u"s11"_s);
+        QVERIFY(!controller().callSession().hasNext());
+        QCOMPARE(controller().callSession().nextInSession(), std::nullopt);
+        QVERIFY(!controller().callSession().inSession());
+        controller().callSession().startSession(stops.mid(0, 3), 3);
+        QVERIFY(!controller().callSession().inSession());
     }
 
     void markReadTouchesOnlyTheUnread()
@@ -631,22 +677,22 @@ private Q_SLOTS:
         backend().writeRow(u"notifications"_s, unread);
         m_stand->answer(u"my_notifications"_s, QJsonArray{read, unread});
         m_stand->start();
-        QTRY_COMPARE(controller().unreadCount(), 1);
-        syncAwait(controller().markRead({u"n1"_s, u"n2"_s}));
-        QCOMPARE(controller().unreadCount(), 0);
-        QCOMPARE(controller().notifications().first().readAt->toUTC(),
+        QTRY_COMPARE(controller().day().unreadCount(), 1);
+        syncAwait(controller().day().markRead({u"n1"_s, u"n2"_s}));
+        QCOMPARE(controller().day().unreadCount(), 0);
+        QCOMPARE(controller().day().notifications().first().readAt->toUTC(),
                  QDateTime(QDate(2025, 3, 2), QTime(10, 0), QTimeZone::utc()));
     }
 
     void aFailedDayLoadKeepsTheFigures()
     {
         m_stand->start();
-        QTRY_COMPARE(controller().myDay().value("goal"_L1).toInt(), 20);
+        QTRY_COMPARE(controller().day().myDay().value("goal"_L1).toInt(), 20);
         backend().onRpc(u"my_day"_s, [](const BackendStandIn::RpcCall &) {
             return BackendStandIn::RpcReply::error(500, u"XX000"_s, u"boom"_s);
         });
-        syncAwait(controller().refreshDay());
-        QCOMPARE(controller().myDay().value("goal"_L1).toInt(), 20);
+        syncAwait(controller().day().refreshDay());
+        QCOMPARE(controller().day().myDay().value("goal"_L1).toInt(), 20);
     }
 
     void aSlowPingCountsAsUnreachable()
@@ -655,16 +701,106 @@ private Q_SLOTS:
         slow.body = "true";
         slow.delayMs = 1000;
         backend().replyOnce("POST", "/rest/v1/rpc/database_ping", slow);
-        auto first = controller().checkConnection();
-        auto second = controller().checkConnection();
+        auto first = controller().connection().checkConnection();
+        auto second = controller().connection().checkConnection();
         syncAwait(std::move(second));
-        QVERIFY(controller().checking());
+        QVERIFY(controller().connection().checking());
         syncAwait(std::move(first));
-        QCOMPARE(controller().reachable(), false);
-        QVERIFY(!controller().checking());
+        QCOMPARE(controller().connection().reachable(), false);
+        QVERIFY(!controller().connection().checking());
         QCOMPARE(int(std::count_if(backend().http().requests().begin(), backend().http().requests().end(),
                                    [](const auto &request) { return request.path.endsWith("database_ping"); })),
                  1);
+    }
+
+    void aChangeWakesOnlyThePartsThatShowIt_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<Act>("change");
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QStringList>("businesses");
+        const auto liveRow = [this](const QString &id, const QString &key, const QJsonValue &value) {
+            const QJsonObject row{{u"business_id"_s, id}, {u"team_id"_s, u"t1"_s}, {key, value}};
+            return Act([this, row](BrowseController &) -> QCoro::Task<> {
+                backend().writeRow(u"business_status"_s, row);
+                co_return;
+            });
+        };
+        QTest::newRow("live status of a business shown only as a pin")
+            << true << liveRow(u"b2"_s, u"status"_s, u"rejected"_s) << QStringList{u"query"_s}
+            << QStringList{u"b2: status"_s};
+        QTest::newRow("live status of the selected business")
+            << true << liveRow(u"b1"_s, u"status"_s, u"client"_s) << QStringList{u"query"_s, u"selection"_s}
+            << QStringList{u"b1: status"_s};
+        QTest::newRow("live row hiding the selected business")
+            << true << liveRow(u"b1"_s, u"hidden"_s, true) << QStringList{u"query"_s, u"selection"_s}
+            << QStringList{u"b1: hidden"_s};
+        QTest::newRow("own status change")
+            << false << Act([](BrowseController &c) { return c.setStatus(u"b1"_s, LeadStatus::client); })
+            << QStringList{u"query"_s, u"selection"_s, u"writes"_s} << QStringList{u"b1: status"_s};
+        QTest::newRow("own callback date")
+            << false << Act([](BrowseController &c) {
+                   return c.updateStatus(u"b1"_s, {{u"callback_date"_s, u"2025-03-05T10:00:00.000Z"_s}});
+               })
+            << QStringList{u"selection"_s, u"writes"_s, u"day"_s} << QStringList{u"b1: callback_date"_s};
+        QTest::newRow("own tag") << false << Act([](BrowseController &c) { return c.toggleTag(u"b1"_s, u"g1"_s); })
+                                 << QStringList{u"selection"_s} << QStringList{u"b1: tag_ids"_s};
+        QTest::newRow("favourite") << false
+                                   << Act([](BrowseController &c) { return c.toggleFavorite(u"b1"_s); })
+                                   << QStringList{u"reference"_s} << QStringList();
+        QTest::newRow("call session") << false << Act([](BrowseController &c) -> QCoro::Task<> {
+            c.callSession().startSession({MapSpot{u"b1"_s, 38, 23}});
+            co_return;
+        }) << QStringList{u"session"_s} << QStringList();
+        QTest::newRow("focus request") << false << Act([](BrowseController &c) -> QCoro::Task<> {
+            c.selection().focusOn(u"b2"_s, 38, 23);
+            co_return;
+        }) << QStringList{u"selection"_s} << QStringList();
+        QTest::newRow("server check") << false
+                                      << Act([](BrowseController &c) { return c.connection().checkConnection(); })
+                                      << QStringList{u"connection"_s} << QStringList();
+        QTest::newRow("team data changed elsewhere") << false << Act([](BrowseController &c) -> QCoro::Task<> {
+            c.reference().markDirty();
+            co_return;
+        }) << QStringList() << QStringList();
+    }
+
+    void aChangeWakesOnlyThePartsThatShowIt()
+    {
+        QFETCH(bool, live);
+        QFETCH(Act, change);
+        showB1();
+        QTRY_COMPARE(statusTopics(), 1);
+        if (!live) {
+            // The change alone, without its echo from the live channel.
+            backend().setRealtimeDown(true);
+            backend().dropRealtime();
+        }
+        QTest::qWait(300); // the start's own reads have all answered
+        const Wakes wakes(controller());
+        syncAwait(change(controller()));
+        QTest::qWait(300); // and the reads the change started
+        QTEST(wakes.parts(), "parts");
+        QTEST(wakes.businesses(), "businesses");
+        QCOMPARE(wakes.everything() > 0, !wakes.parts().isEmpty());
+    }
+
+    void aPartSignalsOnceTheWholeStateAgrees()
+    {
+        showB1();
+        QTRY_COMPARE(statusTopics(), 1);
+        // The pins drawn as the pins' own signal goes out: a removed
+        // selection must not come back as the selection's pin.
+        QStringList drawn;
+        connect(&controller().query(), &BrowsePart::changed, this, [this, &drawn] {
+            drawn.clear();
+            for (const MapPin &pin : controller().mapPins())
+                drawn.append(pin.id);
+        });
+        backend().writeRow(u"business_status"_s,
+                           {{u"business_id"_s, u"b1"_s}, {u"team_id"_s, u"t1"_s}, {u"hidden"_s, true}});
+        QTRY_VERIFY(!controller().selection().selected().has_value());
+        QCOMPARE(drawn, QStringList{u"b2"_s});
     }
 
     void describesTheFilterForTheExport()
