@@ -35,11 +35,13 @@ inline QStringList orderRowCells(int n, bool greek)
 
 inline constexpr double orderColumns[] = {30, 60, 120, 360, 400, 450, 510};
 
-// Pages of rows 12.5 points apart in a 10-point font, written by QPdfWriter.
-inline OrderPdf writtenOrderPdf(int pages, int rowsPerPage)
+// A PDF drawn by Qt's PDF writer on A4 pages without margins, in points, in
+// DejaVu Sans of 10 points; `draw` may start new pages with the writer.
+template<typename Draw>
+QByteArray writtenPdf(Draw draw)
 {
-    OrderPdf order;
-    QBuffer buffer(&order.pdf);
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setResolution(72);
@@ -49,17 +51,27 @@ inline OrderPdf writtenOrderPdf(int pages, int rowsPerPage)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(10);
     painter.setFont(font);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        for (int row = 0; row < rowsPerPage; ++row) {
-            const QStringList cells = orderRowCells(page * rowsPerPage + row, true);
-            for (qsizetype c = 0; c < cells.size(); ++c)
-                painter.drawText(QPointF(orderColumns[c], 60 + 12.5 * row), cells[c]);
-            order.rows.append(cells.join(u' '));
-        }
-    }
+    draw(writer, painter);
     painter.end();
+    return pdf;
+}
+
+// Pages of rows 12.5 points apart, written by QPdfWriter.
+inline OrderPdf writtenOrderPdf(int pages, int rowsPerPage)
+{
+    OrderPdf order;
+    order.pdf = writtenPdf([&](QPdfWriter &writer, QPainter &painter) {
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            for (int row = 0; row < rowsPerPage; ++row) {
+                const QStringList cells = orderRowCells(page * rowsPerPage + row, true);
+                for (qsizetype c = 0; c < cells.size(); ++c)
+                    painter.drawText(QPointF(orderColumns[c], 60 + 12.5 * row), cells[c]);
+                order.rows.append(cells.join(u' '));
+            }
+        }
+    });
     return order;
 }
 

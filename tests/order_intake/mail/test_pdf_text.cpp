@@ -31,24 +31,13 @@ QByteArray greekTablePdf()
         {u"1001"_s, u"Γάλα φρέσκο 1L"_s, u"12 ΤΕΜ"_s},
         {u"2002"_s, u"Τυρί φέτα"_s, u"3 ΚΙΒ"_s},
     };
-    QByteArray pdf;
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter(&writer);
-    QFont font(u"DejaVu Sans"_s);
-    font.setPixelSize(10);
-    painter.setFont(font);
-    const double columns[] = {50, 120, 300};
-    for (qsizetype r = rows.size() - 1; r >= 0; --r) {
-        for (int c = 0; c < 3; ++c)
-            painter.drawText(QPointF(columns[c], 100 + 16 * r), rows[r][c]);
-    }
-    painter.end();
-    return pdf;
+    return writtenPdf([&](QPdfWriter &, QPainter &painter) {
+        const double columns[] = {50, 120, 300};
+        for (qsizetype r = rows.size() - 1; r >= 0; --r) {
+            for (int c = 0; c < 3; ++c)
+                painter.drawText(QPointF(columns[c], 100 + 16 * r), rows[r][c]);
+        }
+    });
 }
 
 QByteArray pages(int count, const QByteArray &content = pdfText(50, 700, "page"))
