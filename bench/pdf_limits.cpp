@@ -1,7 +1,9 @@
 // Time and peak memory of reading crafted PDF files: a 1 MB page whose content
 // inflates to 1 GiB, pages of many one-letter text objects (9 KB and 69 KB),
-// and an ordinary five-page document; their text and their pictures, read by
-// the PDF reader program and in this process.
+// an ordinary five-page document, and orders of twenty dense pages (60 rows a
+// page) written glyph by glyph by Qt's PDF writer and cell by cell; their text
+// (lines, and "cut" when it was cut) and their pictures, read by the PDF
+// reader program and in this process.
 //
 //   build/bench/pdf_limits            the table, one fresh process a reading
 //   build/bench/pdf_limits <case> <lines|images> <apart|in-process>
@@ -9,6 +11,7 @@
 #include "platform/errors/app_error.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/hostile_pdf.h"
+#include "tests/support/order_pdf.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,6 +46,8 @@ const Case cases[] = {
              page += pdfText(50, 800 - 18 * row, "A" + QByteArray::number(1000 + row) + " Milk 1L 12 TEM");
          return handMadePdf(QList<PdfPage>(5, PdfPage{page}));
      }},
+    {"order-20-written", [] { return writtenOrderPdf(20, 60).pdf; }},
+    {"order-20-cells", [] { return cellObjectsOrderPdf(20, 60).pdf; }},
 };
 
 long peakMiB(int who)
@@ -62,8 +67,12 @@ int readOnce(const Case &pdfCase, const QString &read, bool apart)
     timer.start();
     QString outcome;
     try {
-        outcome = read == u"lines"_s ? QString::number(syncAwait(pdfLines(pdf, 3, 3, sandbox)).size()) + u" lines"_s
-                                     : QString::number(syncAwait(pdfImages(pdf, sandbox)).size()) + u" pictures"_s;
+        if (read == u"lines"_s) {
+            const PdfLines lines = syncAwait(pdfLines(pdf, 3, 3, sandbox));
+            outcome = QString::number(lines.lines.size()) + (lines.cut ? u" lines, cut"_s : u" lines"_s);
+        } else {
+            outcome = QString::number(syncAwait(pdfImages(pdf, sandbox)).size()) + u" pictures"_s;
+        }
     } catch (const platform::AppError &error) {
         outcome = error.message();
     }

@@ -18,8 +18,10 @@ namespace order_intake {
 class WordTable
 {
 public:
-    // With foldCase, keys match in any letter case (Unicode simple case folding).
-    explicit WordTable(bool foldCase);
+    // With loose, keys match folded: in any letter case (Unicode simple case
+    // folding), with or without accents (composed or not), final sigma as
+    // sigma, and any run of white space (no-break spaces too) as one space.
+    explicit WordTable(bool loose);
     ~WordTable();
     WordTable(WordTable &&) noexcept;
     WordTable &operator=(WordTable &&) noexcept;
@@ -43,9 +45,9 @@ public:
     // The alias of the trimmed name, made at its first use; "" for an empty name.
     QString alias(QStringView name, const QString &kind);
     // The text with every known name of 3 or more characters replaced by its
-    // alias as a whole word in any letter case, then e-mail addresses, IBANs,
-    // VAT numbers, postal codes, street addresses and Greek phone numbers
-    // replaced by placeholders.
+    // alias as a whole word, matched loosely (WordTable), then e-mail
+    // addresses, IBANs, VAT numbers, postal codes, street addresses and Greek
+    // phone numbers replaced by placeholders.
     QString redact(const QString &text) const;
     // The text with every alias, as a whole word, replaced by its name.
     QString restore(const QString &text) const;

@@ -39,14 +39,14 @@ platform::HttpRequest serviceRequest(const AccountService &service, const QStrin
     if (session)
         request.headers.append({"Authorization", "Bearer " + session->accessToken.toUtf8()});
     request.body = platform::orderedJson(body);
-    request.silence = service.timeout;
+    request.deadline = service.timeout;
     return request;
 }
 
 // Sends a request of the service; without an answer it fails with accountServiceUnreachable.
 QCoro::Task<platform::HttpAnswer> ask(platform::HttpRequest request)
 {
-    return callService(std::move(request), accountServiceUnreachable());
+    return callService(std::move(request), accountServiceUnreachable(), accountServiceTimedOut());
 }
 
 // The session of a 200 token reply.
@@ -69,6 +69,11 @@ QString resultPage(const QString &message)
 QString accountServiceUnreachable()
 {
     return u"Δεν υπάρχει σύνδεση με τον server. Ελέγξτε τη σύνδεση στο διαδίκτυο."_s;
+}
+
+QString accountServiceTimedOut()
+{
+    return u"Η Corvana άργησε να απαντήσει. Δοκιμάστε ξανά σε λίγο."_s;
 }
 
 AccountService AccountService::standard()

@@ -30,12 +30,15 @@ struct AccountService
     static AccountService standard();
 };
 
-// The message of the HTTP layer's error when the service gives no answer.
+// The message of the HTTP layer's error when the service gives no answer, and
+// when its whole answer did not come within the time-out.
 QString accountServiceUnreachable();
+QString accountServiceTimedOut();
 
 // The account service's requests. Keeps nothing between calls. Refusals throw
-// AccountError; time-outs and transport failures throw NoAnswerError
-// (TimedOutError for a time-out) with accountServiceUnreachable().
+// AccountError; transport failures throw NoAnswerError with
+// accountServiceUnreachable(), time-outs TimedOutError with
+// accountServiceTimedOut().
 class CorvanaAccountClient
 {
 public:

@@ -43,8 +43,11 @@ constexpr int keyIterations = 200000;
 constexpr int keyLength = 32;
 // zlib's window bits for a gzip wrapper instead of a zlib one.
 constexpr int gzipWindowBits = 15 + 16;
-// No backup content comes near this; a file that inflates beyond it is refused.
-constexpr qsizetype maxContentLength = 512 * 1024 * 1024;
+// No backup content comes near this (the ERP files, the statistics and the
+// logo, in base64); a file that inflates beyond it is refused.
+constexpr qsizetype maxContentLength = 160 * 1024 * 1024;
+// The pieces in which a backup is decrypted and inflated.
+constexpr qsizetype pieceLength = 1 << 20;
 // The largest piece handed to zlib or OpenSSL at once (their lengths are 32-bit).
 constexpr qsizetype maxChunk = 1 << 30;
 
@@ -163,20 +166,6 @@ QByteArray seal(const BackupKey &key, QByteArrayView nonce, QByteArrayView plain
     return sealed;
 }
 
-QByteArray unseal(const BackupKey &key, QByteArrayView nonce, QByteArrayView ciphertext, QByteArrayView tag)
-{
-    const CipherContext context = gcm(key, nonce, 0);
-    QByteArray plaintext = cipherUpdate(context.get(), ciphertext);
-    std::array<unsigned char, tagLength> expected{};
-    std::copy_n(platform::bytesOf(tag), expected.size(), expected.begin());
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(expected.size()), expected.data()) != 1)
-        throw cryptoFailed();
-    int length = 0;
-    if (EVP_CipherFinal_ex(context.get(), nullptr, &length) != 1)
-        throw altered();
-    return plaintext;
-}
-
 QByteArray gzip(QByteArrayView data)
 {
     z_stream stream{};
@@ -203,34 +192,89 @@ QByteArray gzip(QByteArrayView data)
     return compressed;
 }
 
-QByteArray gunzip(QByteArrayView data)
+// A gzip stream inflated piece by piece, up to maxContentLength.
+class GzipReader
 {
-    z_stream stream{};
-    if (inflateInit2(&stream, gzipWindowBits) != Z_OK)
-        throw cryptoFailed();
-    const auto end = qScopeGuard([&stream] { inflateEnd(&stream); });
-    QByteArray inflated;
-    std::array<char, 64 * 1024> buffer;
-    qsizetype offset = 0;
-    for (;;) {
-        if (stream.avail_in == 0 && offset < data.size()) {
-            const qsizetype chunk = std::min(data.size() - offset, maxChunk);
-            stream.next_in = const_cast<Bytef *>(platform::bytesOf(data) + offset);
-            stream.avail_in = uInt(chunk);
-            offset += chunk;
-        }
-        stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
-        stream.avail_out = uInt(buffer.size());
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        inflated.append(buffer.data(), qsizetype(buffer.size() - stream.avail_out));
-        if (inflated.size() > maxContentLength)
-            throw altered();
-        if (status == Z_STREAM_END)
-            return inflated;
-        // Z_BUF_ERROR here means the input ended inside the stream.
-        if (status != Z_OK)
-            throw altered();
+public:
+    GzipReader()
+    {
+        if (inflateInit2(&m_stream, gzipWindowBits) != Z_OK)
+            throw cryptoFailed();
     }
+    ~GzipReader() { inflateEnd(&m_stream); }
+    GzipReader(const GzipReader &) = delete;
+    GzipReader &operator=(const GzipReader &) = delete;
+
+    void feed(QByteArrayView piece)
+    {
+        m_stream.next_in = const_cast<Bytef *>(platform::bytesOf(piece));
+        m_stream.avail_in = uInt(piece.size());
+        std::array<char, 64 * 1024> buffer;
+        while (!m_ended) {
+            m_stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            m_stream.avail_out = uInt(buffer.size());
+            const int status = inflate(&m_stream, Z_NO_FLUSH);
+            m_inflated.append(buffer.data(), qsizetype(buffer.size() - m_stream.avail_out));
+            if (m_inflated.size() > maxContentLength)
+                throw altered();
+            m_ended = status == Z_STREAM_END;
+            // Z_BUF_ERROR: this piece is used up.
+            if (!m_ended && status != Z_OK && status != Z_BUF_ERROR)
+                throw altered();
+            if (m_stream.avail_in == 0 && m_stream.avail_out != 0)
+                break;
+        }
+    }
+
+    // The content, once the stream has ended.
+    QByteArray take()
+    {
+        if (!m_ended)
+            throw altered();
+        return std::move(m_inflated);
+    }
+
+private:
+    z_stream m_stream{};
+    QByteArray m_inflated;
+    bool m_ended = false;
+};
+
+// The ciphertext run through the cipher in pieces, each handed to `use`.
+template<typename Use>
+void decryptInPieces(EVP_CIPHER_CTX *context, QByteArrayView ciphertext, Use use)
+{
+    QByteArray piece(pieceLength, Qt::Uninitialized);
+    for (qsizetype done = 0; done < ciphertext.size(); done += pieceLength) {
+        const QByteArrayView input = ciphertext.sliced(done, std::min(pieceLength, ciphertext.size() - done));
+        int length = 0;
+        if (EVP_CipherUpdate(context, reinterpret_cast<unsigned char *>(piece.data()), &length,
+                             platform::bytesOf(input), int(input.size()))
+            != 1)
+            throw cryptoFailed();
+        use(QByteArrayView(piece).first(length));
+    }
+}
+
+// The gunzipped plaintext. The tag is checked over the whole ciphertext
+// first, keeping nothing; then it is decrypted again straight into the
+// inflater, so that the compressed content is never held whole and nothing
+// of an altered file is inflated.
+QByteArray openContent(const BackupKey &key, QByteArrayView nonce, QByteArrayView ciphertext, QByteArrayView tag)
+{
+    const CipherContext checking = gcm(key, nonce, 0);
+    decryptInPieces(checking.get(), ciphertext, [](QByteArrayView) {});
+    std::array<unsigned char, tagLength> expected{};
+    std::copy_n(platform::bytesOf(tag), expected.size(), expected.begin());
+    int length = 0;
+    if (EVP_CIPHER_CTX_ctrl(checking.get(), EVP_CTRL_GCM_SET_TAG, int(expected.size()), expected.data()) != 1)
+        throw cryptoFailed();
+    if (EVP_CipherFinal_ex(checking.get(), nullptr, &length) != 1)
+        throw altered();
+    const CipherContext reading = gcm(key, nonce, 0);
+    GzipReader content;
+    decryptInPieces(reading.get(), ciphertext, [&content](QByteArrayView piece) { content.feed(piece); });
+    return content.take();
 }
 
 QByteArray contentText(const platform::EncodedMembers &documents, const platform::EncodedMembers &secrets, const platform::EncodedMembers &files)
@@ -245,14 +289,26 @@ QByteArray contentText(const platform::EncodedMembers &documents, const platform
     });
 }
 
-// The data files in the folder, as base64 text.
-platform::EncodedMembers dataFiles(const std::optional<QString> &dataDir)
+// The data files there are in the folder.
+QHash<QString, QByteArray> readDataFiles(const std::optional<QString> &dataDir)
 {
-    platform::EncodedMembers files;
+    QHash<QString, QByteArray> files;
     if (!dataDir)
         return files;
     for (const QString &name : dataFileNames) {
-        if (const auto bytes = platform::io_files::read(*dataDir + u'/' + name))
+        if (std::optional<QByteArray> bytes = platform::io_files::read(*dataDir + u'/' + name))
+            files.insert(name, *std::move(bytes));
+    }
+    return files;
+}
+
+// The data files in the folder, as base64 text.
+platform::EncodedMembers dataFiles(const std::optional<QString> &dataDir)
+{
+    const QHash<QString, QByteArray> read = readDataFiles(dataDir);
+    platform::EncodedMembers files;
+    for (const QString &name : dataFileNames) {
+        if (const auto bytes = read.constFind(name); bytes != read.cend())
             files.append({name, platform::jsonText(QString::fromLatin1(bytes->toBase64()))});
     }
     return files;
@@ -361,7 +417,10 @@ QJsonObject decryptBackup(const QByteArray &bytes, const QString &password)
     const QByteArrayView nonce = file.sliced(magic.size() + saltLength, nonceLength);
     const QByteArrayView ciphertext = file.sliced(headerLength, file.size() - smallestFile);
     const QByteArrayView tag = file.last(tagLength);
-    const QByteArray json = gunzip(unseal(BackupKey(password, salt), nonce, ciphertext, tag));
+    // Gzip grows a content that does not compress by a few bytes in a thousand.
+    if (ciphertext.size() > maxContentLength + maxContentLength / 100)
+        throw altered();
+    const QByteArray json = openContent(BackupKey(password, salt), nonce, ciphertext, tag);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -407,16 +466,57 @@ QCoro::Task<QString> restoreBackup(Storage &storage, QByteArray bytes, QString p
     auto reading = platform::offThread([bytes, password] { return restorePlan(decryptBackup(bytes, password)); });
     platform::Outcome<RestorePlan> read = co_await reading;
     const RestorePlan plan = read.take();
-    for (const auto &document : plan.documents)
-        co_await storage.writeJson(document.first, document.second);
-    for (const auto &secret : plan.secrets) {
+    bytes.clear();
+
+    // What the restore replaces is read before the first write, so that a
+    // restore that fails part-way puts it back. The secrets go first: the
+    // secure store is what fails most.
+    RestorePlan previous;
+    std::exception_ptr failure;
+    try {
+        for (const auto &secret : plan.secrets)
+            previous.secrets.append({secret.first, co_await storage.secretOrThrow(secret.first)});
+        for (const auto &document : plan.documents)
+            previous.documents.append({document.first, co_await storage.readJson(document.first)});
+        previous.files = readDataFiles(storage.dataDir());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qsizetype secretsWritten = 0;
+    qsizetype documentsWritten = 0;
+    bool filesTouched = false;
+    if (!failure) {
         try {
-            co_await storage.setSecretOrThrow(secret.first, secret.second);
+            for (; secretsWritten < plan.secrets.size(); ++secretsWritten)
+                co_await storage.setSecretOrThrow(plan.secrets[secretsWritten].first, plan.secrets[secretsWritten].second);
+            for (; documentsWritten < plan.documents.size(); ++documentsWritten)
+                co_await storage.writeJson(plan.documents[documentsWritten].first, plan.documents[documentsWritten].second);
+            filesTouched = true;
+            writeDataFiles(storage.dataDir(), plan.files);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            for (qsizetype i = 0; i < secretsWritten; ++i) {
+                try {
+                    co_await storage.setSecretOrThrow(previous.secrets[i].first, previous.secrets[i].second);
+                } catch (const std::exception &) {
+                    // The store refuses: nothing more can be put back there.
+                }
+            }
+            for (qsizetype i = 0; i < documentsWritten; ++i)
+                co_await storage.writeJson(previous.documents[i].first, previous.documents[i].second);
+            if (filesTouched)
+                writeDataFiles(storage.dataDir(), previous.files);
+        }
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
         } catch (const platform::SecretStoreError &) {
             throw BackupError(u"Η ασφαλής αποθήκη κωδικών του συστήματος δεν απαντά· η επαναφορά δεν ολοκληρώθηκε."_s);
         }
     }
-    writeDataFiles(storage.dataDir(), plan.files);
     co_return plan.date;
 }
 

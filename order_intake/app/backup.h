@@ -45,7 +45,8 @@ QCoro::Task<QByteArray> makeBackup(const Storage &storage, QString password);
 // Replaces the storage's backed-up documents, secrets and data files with those
 // of the backup; files the backup lacks are deleted from the data folder. The
 // whole file is decrypted and checked off the UI thread before the first write,
-// so a file that fails changes nothing. Returns the backup's date as
+// so a file that fails changes nothing; a write that fails part-way puts back
+// what was written before it (secrets first, then documents, then files). Returns the backup's date as
 // "DD/MM/YYYY", or empty when it has no readable date. Whoever holds state read
 // from the storage must load it again afterwards. The storage must outlive the
 // task. Throws BackupError, io_files::FileError.

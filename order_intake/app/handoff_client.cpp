@@ -16,6 +16,9 @@ namespace order_intake {
 
 namespace {
 
+// A claim is a few fields of one customer.
+constexpr qint64 maxClaimBytes = 1 << 20;
+
 const QString notCompleted = u"Δεν ολοκληρώθηκε η μεταφορά. Ελέγξτε ότι είστε συνδεδεμένοι με λογαριασμό της ίδιας ομάδας"_s
     u" και ότι ο κωδικός δεν έληξε."_s;
 
@@ -51,8 +54,10 @@ QCoro::Task<QJsonObject> TessaroClient::request(QString code, std::optional<QStr
                     {"Authorization", "Bearer " + m_session.accessToken.toUtf8()},
                     {"Content-Type", "application/json"}};
     call.body = platform::orderedJson(body);
-    call.silence = m_service.timeout;
-    const platform::HttpAnswer answer = co_await callService(std::move(call), accountServiceUnreachable());
+    call.deadline = m_service.timeout;
+    call.maxBytes = maxClaimBytes;
+    const platform::HttpAnswer answer
+        = co_await callService(std::move(call), accountServiceUnreachable(), accountServiceTimedOut());
     if (answer.status != 200 && answer.status != 204)
         throw platform::FormatError(notCompleted);
     if (state)

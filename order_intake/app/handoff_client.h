@@ -18,7 +18,8 @@ namespace order_intake {
 
 // The client of the two hand-off procedures for one signed-in account.
 // Failures are FormatErrors with the text shown; time-outs and transport
-// failures are NoAnswerError (TimedOutError for a time-out).
+// failures are NoAnswerError (TimedOutError for a time-out, whole answers
+// waited for at most the service's time-out).
 class TessaroClient
 {
 public:

@@ -117,7 +117,7 @@ QCoro::Task<platform::HttpAnswer> postJson(QUrl address, QByteArray body, std::c
     request.url = address;
     request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json; charset=utf-8"));
     request.body = body;
-    request.silence = timeout;
+    request.deadline = timeout;
     request.localNetwork = localNetwork;
     try {
         co_return co_await platform::httpExchange(request);

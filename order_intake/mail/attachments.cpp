@@ -57,6 +57,17 @@ std::optional<QString> extensionOf(const QString &name)
     return name.mid(dot).toLower();
 }
 
+// The name as its notes show it: a name of more than 100 characters keeps its
+// start and its end (with the extension) around "…".
+QString shownName(const QString &name)
+{
+    constexpr qsizetype head = 80;
+    constexpr qsizetype tail = 20;
+    if (name.size() <= head + tail)
+        return name;
+    return name.first(head) + u'…' + name.last(tail);
+}
+
 QString errorText(const std::exception &error)
 {
     if (const auto *appError = dynamic_cast<const platform::AppError *>(&error))
@@ -232,8 +243,9 @@ Attachments::Attachments()
 QCoro::Task<> Attachments::add(std::optional<QString> name, QByteArray bytes)
 {
     ++m_count;
-    const QString fileName = name && !name->isEmpty() ? *name : u"att"_s + QString::number(m_count);
-    const std::optional<QString> extension = extensionOf(fileName);
+    const QString fullName = name && !name->isEmpty() ? *name : u"att"_s + QString::number(m_count);
+    const std::optional<QString> extension = extensionOf(fullName);
+    const QString fileName = shownName(fullName);
     const Kind kind = kindOf(extension);
     if (kind == Kind::Unread) {
         m_notes.append(fileName + u": τύπος αρχείου που δεν διαβάζεται"_s);
@@ -253,23 +265,26 @@ QCoro::Task<> Attachments::add(std::optional<QString> name, QByteArray bytes)
 
 QCoro::Task<> Attachments::readDocument(QString name, QString extension, QByteArray bytes)
 {
-    QStringList lines;
+    PdfLines read;
     try {
         if (extension == u".pdf"_s) {
-            lines = co_await pdfLines(bytes, 3.0, 3.0);
+            read = co_await pdfLines(bytes, 3.0, 3.0);
         } else {
             auto work = [bytes, extension] { return tableLines(bytes, extension); };
             platform::Outcome<QStringList> outcome = co_await platform::offThread(std::move(work));
-            lines = outcome.take();
+            read.lines = outcome.take();
         }
     } catch (const std::exception &error) {
         m_notes.append(name + u": σφάλμα ανάγνωσης ("_s + errorText(error) + u')');
         co_return;
     }
-    if (extension == u".pdf"_s && lines.isEmpty())
+    // A text that was cut is no scan: what was read stays, with a note.
+    if (read.cut)
+        m_notes.append(name + u": διαβάστηκε μόνο μέρος του κειμένου (το PDF είναι πολύ μεγάλο). Ελέγξτε τις γραμμές."_s);
+    if (extension == u".pdf"_s && read.lines.isEmpty() && !read.cut)
         co_await ocr(name, std::move(bytes));
     else
-        m_lines += lines;
+        m_lines += read.lines;
 }
 
 QCoro::Task<> Attachments::ocr(QString name, QByteArray bytes)

@@ -12,7 +12,6 @@ using namespace Qt::StringLiterals;
 namespace order_intake {
 namespace {
 
-const QString noAnswer = u"Δεν υπάρχει σύνδεση με τη Microsoft (internet;)."_s;
 constexpr int maxHeaders = 2000;
 constexpr int shownErrorLength = 300;
 constexpr qint64 tokenMargin = 120;
@@ -107,8 +106,7 @@ QCoro::Task<QJsonObject> MicrosoftSource::get(QUrl url, bool wantText)
     request.headers = {{"Authorization", "Bearer " + accessToken.toUtf8()}};
     if (wantText)
         request.headers.append(std::pair<QByteArray, QByteArray>("Prefer", "outlook.body-content-type=\"text\""));
-    request.silence = m_service.requestTimeout;
-    const platform::HttpAnswer answer = co_await callService(std::move(request), noAnswer);
+    const platform::HttpAnswer answer = co_await askMicrosoft(std::move(request), m_service);
 
     const QJsonDocument document = QJsonDocument::fromJson(answer.body);
     if (answer.status >= 400 || !document.isObject())
@@ -245,8 +243,7 @@ QCoro::Task<> MicrosoftSource::sendOrder(QString to, QString subject, QString bo
                        {"Content-Type", "application/json"}};
     request.body = QJsonDocument(QJsonObject{{u"message"_s, message}, {u"saveToSentItems"_s, true}})
                        .toJson(QJsonDocument::Compact);
-    request.silence = m_service.requestTimeout;
-    const platform::HttpAnswer answer = co_await callService(std::move(request), noAnswer);
+    const platform::HttpAnswer answer = co_await askMicrosoft(std::move(request), m_service);
     if (answer.status >= 400)
         throw platform::AppError(u"Microsoft: "_s % QString::number(answer.status));
 }

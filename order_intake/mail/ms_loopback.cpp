@@ -41,8 +41,7 @@ QCoro::Task<MicrosoftTokens> token(platform::QueryItems form, MicrosoftService s
     request.url = QUrl(service.identity.toString() + u"/common/oauth2/v2.0/token"_s);
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     request.body = platform::encodedQuery(form).toLatin1();
-    request.silence = service.requestTimeout;
-    const platform::HttpAnswer answer = co_await callService(std::move(request), noAnswer);
+    const platform::HttpAnswer answer = co_await askMicrosoft(std::move(request), service);
 
     const QJsonObject reply = QJsonDocument::fromJson(answer.body).object();
     const QJsonValue accessToken = reply.value(u"access_token"_s);
@@ -85,6 +84,12 @@ QStringList signInScopes()
 QStringList sendingScopes()
 {
     return {u"Mail.Send"_s};
+}
+
+QCoro::Task<platform::HttpAnswer> askMicrosoft(platform::HttpRequest request, const MicrosoftService &service)
+{
+    request.deadline = service.requestTimeout;
+    return callService(std::move(request), noAnswer, u"Η Microsoft άργησε πολύ να απαντήσει."_s);
 }
 
 QCoro::Task<MicrosoftTokens> loopbackSignIn(QString clientId, QStringList scopes, MicrosoftService service)

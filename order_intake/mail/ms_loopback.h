@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/http_client.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,11 @@ struct MicrosoftTokens
 QStringList readingScopes();
 QStringList signInScopes();
 QStringList sendingScopes();
+
+// Sends a request to Microsoft, whole within the service's request time-out.
+// Throws NoAnswerError "Δεν υπάρχει σύνδεση με τη Microsoft (internet;)." or
+// TimedOutError "Η Microsoft άργησε πολύ να απαντήσει.".
+QCoro::Task<platform::HttpAnswer> askMicrosoft(platform::HttpRequest request, const MicrosoftService &service);
 
 // Interactive sign-in through the browser.
 QCoro::Task<MicrosoftTokens> loopbackSignIn(QString clientId, QStringList scopes, MicrosoftService service = {});

@@ -11,13 +11,16 @@
 // <xTol>" or "images". It writes records to its standard output, each the
 // length of its bytes (4 bytes, big-endian) and the bytes: the lines in UTF-8
 // or the JPEG pictures, or on failure its one message, and exits with an Exit.
+// The lines of a text that was cut (pdf_reader.h) end with DoneCut.
 namespace order_intake::pdf_helper {
 
 enum Exit : int {
     Done = 0,
+    DoneCut = 1,
     Usage = 2,
     FormatFailure = 3, // the message of a FormatError
     OtherFailure = 4,  // the message of another AppError
+    OutOfTime = 5,     // its processor time ran out (SIGXCPU), nothing written
 };
 
 inline QByteArray record(const QByteArray &bytes)

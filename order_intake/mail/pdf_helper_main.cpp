@@ -8,7 +8,12 @@
 #include <QFile>
 #include <QThreadPool>
 
+#include <csignal>
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace order_intake;
@@ -27,6 +32,9 @@ QList<QByteArray> utf8(const QStringList &lines)
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_UNIX
+    std::signal(SIGXCPU, [](int) { _exit(pdf_helper::OutOfTime); });
+#endif
     QCoreApplication application(argc, argv);
     // Qt spreads large picture work over the thread pool; every thread's stack
     // and allocation arena count against the limit of address space.
@@ -42,8 +50,13 @@ int main(int argc, char *argv[])
     int exit = pdf_helper::Done;
     QList<QByteArray> records;
     try {
-        records = lines ? utf8(readPdfLines(pdf, arguments[1].toDouble(), arguments[2].toDouble()))
-                        : readPdfImages(pdf);
+        if (lines) {
+            const PdfLines read = readPdfLines(pdf, arguments[1].toDouble(), arguments[2].toDouble());
+            records = utf8(read.lines);
+            exit = read.cut ? pdf_helper::DoneCut : pdf_helper::Done;
+        } else {
+            records = readPdfImages(pdf);
+        }
     } catch (const platform::FormatError &error) {
         exit = pdf_helper::FormatFailure;
         records = {error.message().toUtf8()};

@@ -4,7 +4,6 @@
 #include "platform/errors/format_error.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
@@ -12,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -45,28 +46,20 @@ private:
     QPdfDocument m_document;
 };
 
-// What is left of the lookups of one PDF's text.
-class LookupBudget
-{
-public:
-    bool left() const { return m_count > 0 && !m_deadline.hasExpired(); }
-    void spend() { --m_count; }
-
-private:
-    int m_count = pdfLineLookups;
-    QDeadlineTimer m_deadline{pdfLineMillis};
-};
-
-// Characters, or a run of them from one text object, as placed on the page.
+// Text placed on the page: a character, a word or what one text object
+// draws, by the box of its ink.
 struct Piece
 {
     QString text;
-    double left = 0;   // origin of its first character, points from the left edge
-    double right = 0;  // right edge of its ink
-    double top = 0;    // its base line, points from the top edge
-    int order = 0;     // position among the pieces of its page
-    bool spaceBefore = false;
-    bool spaceAfter = false;
+    QRectF box;    // points, origin top left
+    int order = 0; // position among the pieces of its page
+};
+
+// A range of a page's text.
+struct Span
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
 };
 
 bool isDropped(char16_t c)
@@ -79,159 +72,258 @@ bool isLineEnd(char16_t c)
     return c == u'\r' || c == u'\n';
 }
 
-// Qt PDF gives boxes tight around the ink, and loads the page again for
-// every lookup (its cost grows with the page's objects). So the page is read in the line pieces of PDFium's page text,
-// each placed by its first character's origin (the base line): a piece drawn
-// as one text object is read whole, any other word by word, and a word that
-// spans several text objects character by character. A space counts where
-// the white space has a box (PDFium's own inserted spaces and line ends have
-// none).
+bool isInk(char16_t c)
+{
+    return !isLineSpace(c) && !isDropped(c);
+}
+
+// Whether two boxes of ink stand on one line: their bottoms lie within yTol,
+// or they share at least half the height of the lower one (a hyphen or an
+// apostrophe beside letters, words in capitals beside words with descenders).
+bool onOneLine(const QRectF &a, const QRectF &b, double yTol)
+{
+    if (std::abs(a.bottom() - b.bottom()) <= yTol)
+        return true;
+    const double shared = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    return shared > 0 && shared >= 0.5 * std::min(a.height(), b.height());
+}
+
+QList<QRectF> boxesOf(const QPdfSelection &selection)
+{
+    QList<QRectF> boxes;
+    for (const QPolygonF &bound : selection.bounds())
+        boxes.append(bound.boundingRect());
+    return boxes;
+}
+
+// Qt PDF gives a page's text with the ink boxes of its text objects, each the
+// union of its characters' boxes (PDFium's own line ends and inserted spaces,
+// and white space, have none), but not which characters a box holds. When the
+// page has as many boxes as characters, or as words, they are theirs in order.
+// Otherwise each of PDFium's lines is looked up for its own boxes and its words
+// (or characters) are shared out among them by width. Every lookup loads the
+// page again: the lookups stop at the page's work, and the page is cut there.
 class PageReader
 {
 public:
-    PageReader(QPdfDocument &document, int page, LookupBudget &budget)
+    PageReader(QPdfDocument &document, int page)
         : m_document(document)
         , m_page(page)
-        , m_budget(budget)
     {
     }
 
     std::vector<Piece> pieces()
     {
-        m_text = m_document.getAllText(m_page).text();
-        qsizetype i = 0;
-        while (i < m_text.size() && m_budget.left()) {
-            if (isBlank(i)) {
-                i = skipSpace(i);
-                continue;
-            }
-            qsizetype end = i;
-            while (end < m_text.size() && !isLineEnd(m_text[end].unicode()))
-                ++end;
-            while (isBlank(end - 1))
-                --end;
-            if (!readWhole(i, end))
-                readWords(i, end);
-            i = end;
-        }
+        const QPdfSelection all = m_document.getAllText(m_page);
+        m_text = all.text();
+        const QList<QRectF> boxes = boxesOf(all);
+        if (!placeInOrder(units({0, m_text.size()}, false), boxes)
+            && !placeInOrder(units({0, m_text.size()}, true), boxes))
+            placeLineByLine();
         return std::move(m_pieces);
     }
 
+    bool cut() const { return m_cut; }
+
 private:
-    bool isBlank(qsizetype i) const { return isLineSpace(m_text[i].unicode()) || isDropped(m_text[i].unicode()); }
-
-    QPdfSelection select(qsizetype start, qsizetype length)
+    // The characters of the span with ink (a surrogate pair is one), or its words.
+    QList<Span> units(Span span, bool words) const
     {
-        m_budget.spend();
-        return m_document.getSelectionAtIndex(m_page, int(start), int(length));
+        QList<Span> found;
+        qsizetype i = span.start;
+        while (i < span.end) {
+            if (!(words ? !isLineSpace(m_text[i].unicode()) : isInk(m_text[i].unicode()))) {
+                ++i;
+                continue;
+            }
+            const qsizetype start = i++;
+            if (words) {
+                while (i < span.end && !isLineSpace(m_text[i].unicode()))
+                    ++i;
+            } else if (m_text[start].isHighSurrogate() && i < span.end && m_text[i].isLowSurrogate()) {
+                ++i;
+            }
+            found.append({start, i});
+        }
+        return found;
     }
 
-    // Skips the white space from i; a space with a box separates the pieces around it.
-    qsizetype skipSpace(qsizetype i)
+    // The boxes given to the units one by one, when they are as many and the
+    // units of each of PDFium's lines stand on one line.
+    bool placeInOrder(const QList<Span> &spans, const QList<QRectF> &boxes)
     {
-        const qsizetype start = i;
-        bool spaces = false;
-        while (i < m_text.size() && isBlank(i)) {
-            spaces = spaces || (isLineSpace(m_text[i].unicode()) && !isLineEnd(m_text[i].unicode()));
-            ++i;
-        }
-        if (spaces && select(start, i - start).boundingRectangle().width() > 0) {
-            m_spacePending = true;
-            if (!m_pieces.empty())
-                m_pieces.back().spaceAfter = true;
-        }
-        return i;
-    }
-
-    // The piece as one, when it is one text object.
-    bool readWhole(qsizetype start, qsizetype end)
-    {
-        const QPdfSelection piece = select(start, end - start);
-        if (piece.bounds().size() > 1)
+        if (spans.size() != boxes.size())
             return false;
-        addPiece(start, end, piece.boundingRectangle().right());
+        for (qsizetype i = 1; i < spans.size(); ++i) {
+            const QStringView between = QStringView(m_text).sliced(spans[i - 1].end, spans[i].start - spans[i - 1].end);
+            const bool sameLine = !between.contains(u'\r') && !between.contains(u'\n');
+            if (sameLine && !onOneLine(boxes[i - 1], boxes[i], 0))
+                return false;
+        }
+        for (qsizetype i = 0; i < spans.size(); ++i)
+            addPiece(spans[i], boxes[i]);
         return true;
     }
 
-    void readWords(qsizetype start, qsizetype end)
+    void placeLineByLine()
     {
-        qsizetype i = start;
-        while (i < end && m_budget.left()) {
-            if (isBlank(i)) {
-                i = skipSpace(i);
-                continue;
+        qsizetype start = 0;
+        while (start < m_text.size()) {
+            qsizetype end = start;
+            while (end < m_text.size() && !isLineEnd(m_text[end].unicode()))
+                ++end;
+            if (!placeLine({start, end})) {
+                m_cut = true;
+                return;
             }
-            const qsizetype wordStart = i;
-            while (i < end && !isLineSpace(m_text[i].unicode()))
-                ++i;
-            readRun(wordStart, i);
+            start = end + 1;
         }
     }
 
-    void readRun(qsizetype start, qsizetype end)
+    // False when the page's work does not reach the line.
+    bool placeLine(Span line)
     {
-        const QPdfSelection run = select(start, end - start);
-        if (run.bounds().size() <= 1) {
-            addPiece(start, end, run.boundingRectangle().right());
-            return;
+        const QList<Span> characters = units(line, false);
+        if (characters.isEmpty())
+            return true;
+        if (m_work + m_text.size() > pdfPageWork)
+            return false;
+        m_work += m_text.size();
+        const QList<QRectF> boxes
+            = boxesOf(m_document.getSelectionAtIndex(m_page, int(line.start), int(line.end - line.start)));
+        const QList<Span> words = units(line, true);
+        const QList<Span> &shared = boxes.size() <= words.size() ? words : characters;
+        if (boxes.isEmpty())
+            return true;
+        if (boxes.size() > shared.size() || (boxes.size() < shared.size() && shared.size() > maxSharedUnits)) {
+            QRectF all;
+            for (const QRectF &box : boxes)
+                all |= box;
+            addPiece(line, all);
+            return true;
         }
-        for (qsizetype i = start; i < end && m_budget.left(); ++i)
-            addPiece(i, i + 1, select(i, 1).boundingRectangle().right());
+        const QList<qsizetype> ends = groupEnds(shared, boxes);
+        qsizetype first = 0;
+        for (qsizetype g = 0; g < boxes.size(); ++g) {
+            addPiece({shared[first].start, shared[ends[g] - 1].end}, boxes[g]);
+            first = ends[g];
+        }
+        return true;
     }
 
-    void addPiece(qsizetype start, qsizetype end, double inkRight)
+    // Shares the units out among the boxes in order, each box at least one,
+    // so that each box's width is nearest what its units' characters would
+    // take (white space between them half a character): the end of each
+    // group of units.
+    QList<qsizetype> groupEnds(const QList<Span> &spans, const QList<QRectF> &boxes) const
+    {
+        const qsizetype n = spans.size();
+        const qsizetype r = boxes.size();
+        QList<qsizetype> ends(r);
+        if (n == r) {
+            std::iota(ends.begin(), ends.end(), 1);
+            return ends;
+        }
+        // weight[i]: the characters of the units before i, with the spaces between them.
+        QList<double> weight(n + 1, 0);
+        QList<double> gapBefore(n + 1, 0);
+        for (qsizetype i = 0; i < n; ++i) {
+            gapBefore[i] = i > 0 && spans[i].start > spans[i - 1].end ? 0.5 : 0;
+            weight[i + 1] = weight[i] + gapBefore[i] + double(spans[i].end - spans[i].start);
+        }
+        double width = 0;
+        for (const QRectF &box : boxes)
+            width += box.width();
+        const double perCharacter = width / std::max(1.0, weight[n]);
+        const auto cost = [&](qsizetype g, qsizetype from, qsizetype to) {
+            const double expected = perCharacter * (weight[to] - weight[from] - gapBefore[from]);
+            const double ratio = std::log((boxes[g].width() + 0.5) / (expected + 0.5));
+            return ratio * ratio;
+        };
+        constexpr double none = std::numeric_limits<double>::infinity();
+        // best[g][i]: the least cost of the first i units in the first g boxes.
+        std::vector<std::vector<double>> best(r + 1, std::vector<double>(n + 1, none));
+        std::vector<std::vector<qsizetype>> from(r + 1, std::vector<qsizetype>(n + 1, 0));
+        best[0][0] = 0;
+        for (qsizetype g = 1; g <= r; ++g) {
+            for (qsizetype i = g; i <= n - (r - g); ++i) {
+                for (qsizetype m = g - 1; m < i; ++m) {
+                    const double total = best[g - 1][m] + cost(g - 1, m, i);
+                    if (total < best[g][i]) {
+                        best[g][i] = total;
+                        from[g][i] = m;
+                    }
+                }
+            }
+        }
+        qsizetype i = n;
+        for (qsizetype g = r; g > 0; --g) {
+            ends[g - 1] = i;
+            i = from[g][i];
+        }
+        return ends;
+    }
+
+    // Adds the text of the span, white space in it made one space. (White
+    // space between pieces is not read: PDFium puts it in where it sees a
+    // gap, and the gap itself counts.)
+    void addPiece(Span span, const QRectF &box)
     {
         Piece piece;
-        for (qsizetype i = start; i < end; ++i) {
-            if (isLineSpace(m_text[i].unicode()) && !piece.text.endsWith(u' '))
+        for (qsizetype i = span.start; i < span.end; ++i) {
+            const char16_t c = m_text[i].unicode();
+            if (isLineSpace(c) && !piece.text.endsWith(u' '))
                 piece.text += u' ';
-            else if (!isBlank(i))
+            else if (isInk(c))
                 piece.text += m_text[i];
         }
-        const QPointF origin = select(start, 0).boundingRectangle().topLeft();
-        piece.left = origin.x();
-        piece.top = origin.y();
-        piece.right = std::max(origin.x(), inkRight);
+        if (piece.text.isEmpty())
+            return;
+        piece.box = box;
         piece.order = int(m_pieces.size());
-        piece.spaceBefore = std::exchange(m_spacePending, false);
-        if (!piece.text.isEmpty())
-            m_pieces.push_back(std::move(piece));
+        m_pieces.push_back(std::move(piece));
     }
+
+    // A line of more units than this is not shared out: it is one piece.
+    static constexpr qsizetype maxSharedUnits = 200;
 
     QPdfDocument &m_document;
     const int m_page;
-    LookupBudget &m_budget;
     QString m_text;
+    qint64 m_work = 0;
+    bool m_cut = false;
     std::vector<Piece> m_pieces;
-    bool m_spacePending = false;
 };
 
-// The page's lines: pieces grouped by base line, each line left to right.
+// The page's lines: pieces grouped top to bottom (each compared with the one
+// before it, by the middle of their ink), each line left to right.
 QStringList pageLines(std::vector<Piece> pieces, double yTol, double xTol)
 {
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) {
-        return a.top != b.top ? a.top < b.top : a.order < b.order;
+        const double aMiddle = a.box.center().y();
+        const double bMiddle = b.box.center().y();
+        return aMiddle != bMiddle ? aMiddle < bMiddle : a.order < b.order;
     });
     QStringList lines;
     auto lineStart = pieces.begin();
     for (auto it = pieces.begin(); it != pieces.end(); ++it) {
         const auto next = std::next(it);
-        if (next != pieces.end() && next->top - it->top <= yTol)
+        if (next != pieces.end() && onOneLine(it->box, next->box, yTol))
             continue;
         std::stable_sort(lineStart, next, [](const Piece &a, const Piece &b) {
-            return a.left != b.left ? a.left < b.left : a.order < b.order;
+            return a.box.left() != b.box.left() ? a.box.left() < b.box.left() : a.order < b.order;
         });
         QString line;
         const Piece *previous = nullptr;
         for (auto piece = lineStart; piece != next; ++piece) {
-            if (previous
-                && (previous->spaceAfter || piece->spaceBefore || piece->left > previous->right + xTol))
+            if (previous && piece->box.left() > previous->box.right() + xTol)
                 line += u' ';
             line += piece->text;
             previous = &*piece;
         }
-        if (!line.isEmpty())
-            lines.append(line);
+        const QString trimmed = trimLineSpace(line).toString();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
         lineStart = next;
     }
     return lines;
@@ -263,16 +355,18 @@ QByteArray pageImage(QPdfDocument &document, int page)
 
 } // namespace
 
-QStringList readPdfLines(const QByteArray &bytes, double yTol, double xTol)
+PdfLines readPdfLines(const QByteArray &bytes, double yTol, double xTol)
 {
     OpenPdf pdf(bytes);
     QPdfDocument &document = pdf.document();
-    const int pages = std::min(document.pageCount(), pdfLinePages);
-    LookupBudget budget;
-    QStringList lines;
-    for (int page = 0; page < pages && budget.left(); ++page)
-        lines += pageLines(PageReader(document, page, budget).pieces(), yTol, xTol);
-    return lines;
+    PdfLines read;
+    read.cut = document.pageCount() > pdfLinePages;
+    for (int page = 0; page < std::min(document.pageCount(), pdfLinePages); ++page) {
+        PageReader reader(document, page);
+        read.lines += pageLines(reader.pieces(), yTol, xTol);
+        read.cut = read.cut || reader.cut();
+    }
+    return read;
 }
 
 QList<QByteArray> readPdfImages(const QByteArray &bytes)

@@ -10,20 +10,31 @@
 // protected by a password) fails with FormatError "το PDF δεν ανοίγει".
 namespace order_intake {
 
-// How far the text of one PDF is read. Qt PDF loads the page again for every
-// character lookup, so a page of many text objects makes each lookup slow: the
-// lookups stop at a count and at a time, whichever comes first.
+// How far the text of one PDF is read. Qt PDF loads the whole page again for
+// every lookup of text boxes, so the lookups of a page stop once they have
+// loaded pdfPageWork characters in all (the first reading of a page is free).
+// An order of pdfLinePages dense pages is read whole.
 inline constexpr int pdfLinePages = 20;
-inline constexpr int pdfLineLookups = 3000;
-inline constexpr int pdfLineMillis = 2000;
+inline constexpr qint64 pdfPageWork = 1'000'000;
 
-// The text lines of every page (at most pdfLinePages, and as far as the
-// lookups reach), pages in order, lines top to bottom. Text whose base line
-// lies within yTol points of the text before it joins its line; a line is
-// ordered left to right, with one space where the PDF has a space character or
-// where the gap is more than xTol points. Lines are trimmed and empty ones
-// dropped.
-QStringList readPdfLines(const QByteArray &bytes, double yTol, double xTol);
+// The text lines of a PDF, and whether its text was cut: it has more than
+// pdfLinePages pages, or a page needed more than its work.
+struct PdfLines
+{
+    QStringList lines;
+    bool cut = false;
+
+    bool operator==(const PdfLines &) const = default;
+};
+
+// The text lines of every page (at most pdfLinePages), pages in order, lines
+// top to bottom. Text is placed by its ink; text whose ink lies within yTol
+// points of the base line of the text before it, or shares most of its height
+// with it, joins its line. A line is ordered left to right, with one space
+// where the gap between two inks is more than xTol points (white space drawn
+// within one text object stays, made one space). Lines are trimmed and empty
+// ones dropped.
+PdfLines readPdfLines(const QByteArray &bytes, double yTol, double xTol);
 
 // JPEG pictures (quality 90) of the first five pages at most, the longer side
 // 1600 pixels, on white, without annotations. Throws AppError when a page does

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroProcess>
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -27,9 +28,16 @@ namespace {
 const QString tooLarge = u"το PDF είναι πολύ μεγάλο ή πολύπλοκο για ανάγνωση"_s;
 const QString tooSlow = u"η ανάγνωση του PDF αργεί υπερβολικά"_s;
 
-// The records the PDF reader program gives for the bytes, read within the
-// sandbox's limits; its failures thrown again.
-QCoro::Task<QList<QByteArray>> readApart(PdfSandbox sandbox, QStringList arguments, QByteArray bytes)
+// What the PDF reader program gave: its records, and whether its text was cut.
+struct Reading
+{
+    QList<QByteArray> records;
+    bool cut = false;
+};
+
+// What the PDF reader program gives for the bytes, read within the sandbox's
+// limits; its failures thrown again.
+QCoro::Task<Reading> readApart(PdfSandbox sandbox, QStringList arguments, QByteArray bytes)
 {
     QByteArray output;
     bool overflow = false;
@@ -40,13 +48,17 @@ QCoro::Task<QList<QByteArray>> readApart(PdfSandbox sandbox, QStringList argumen
     process.setStandardErrorFile(QProcess::nullDevice());
 #ifdef Q_OS_UNIX
     const rlim_t memory = rlim_t(sandbox.memoryBytes);
-    process.setChildProcessModifier([memory] {
+    const rlim_t seconds = rlim_t(std::max(1, sandbox.cpuSeconds));
+    process.setChildProcessModifier([memory, seconds] {
 #ifndef __SANITIZE_ADDRESS__ // AddressSanitizer's shadow memory reserves terabytes of addresses
         const rlimit space{memory, memory};
         setrlimit(RLIMIT_AS, &space);
 #else
         Q_UNUSED(memory);
 #endif
+        // The program ends itself on SIGXCPU; the hard limit kills it a second later.
+        const rlimit processor{seconds, seconds + 1};
+        setrlimit(RLIMIT_CPU, &processor);
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
     });
@@ -73,14 +85,15 @@ QCoro::Task<QList<QByteArray>> readApart(PdfSandbox sandbox, QStringList argumen
     if (process.state() != QProcess::NotRunning)
         co_await qCoro(process).waitForFinished(-1);
     output += process.readAllStandardOutput();
-    if (late)
+    if (late || (process.exitStatus() == QProcess::NormalExit && process.exitCode() == pdf_helper::OutOfTime))
         throw platform::FormatError(tooSlow);
     const std::optional<QList<QByteArray>> records = pdf_helper::records(output);
     if (overflow || output.size() > sandbox.outputBytes || process.exitStatus() != QProcess::NormalExit || !records)
         throw platform::FormatError(tooLarge);
     switch (process.exitCode()) {
     case pdf_helper::Done:
-        co_return *records;
+    case pdf_helper::DoneCut:
+        co_return Reading{*records, process.exitCode() == pdf_helper::DoneCut};
     case pdf_helper::FormatFailure:
         throw platform::FormatError(QString::fromUtf8(records->value(0)));
     case pdf_helper::OtherFailure:
@@ -104,24 +117,24 @@ QString PdfSandbox::defaultProgram()
 #endif
 }
 
-QCoro::Task<QStringList> pdfLines(QByteArray bytes, double yTol, double xTol)
+QCoro::Task<PdfLines> pdfLines(QByteArray bytes, double yTol, double xTol)
 {
     return pdfLines(std::move(bytes), yTol, xTol, PdfSandbox());
 }
 
-QCoro::Task<QStringList> pdfLines(QByteArray bytes, double yTol, double xTol, PdfSandbox sandbox)
+QCoro::Task<PdfLines> pdfLines(QByteArray bytes, double yTol, double xTol, PdfSandbox sandbox)
 {
     if (sandbox.program.isEmpty()) {
         auto work = [bytes, yTol, xTol] { return readPdfLines(bytes, yTol, xTol); };
-        platform::Outcome<QStringList> outcome = co_await platform::offThread(std::move(work));
+        platform::Outcome<PdfLines> outcome = co_await platform::offThread(std::move(work));
         co_return outcome.take();
     }
     const QStringList arguments{u"lines"_s, QString::number(yTol), QString::number(xTol)};
-    const QList<QByteArray> records = co_await readApart(std::move(sandbox), arguments, std::move(bytes));
-    QStringList lines;
-    for (const QByteArray &line : records)
-        lines.append(QString::fromUtf8(line));
-    co_return lines;
+    const Reading reading = co_await readApart(std::move(sandbox), arguments, std::move(bytes));
+    PdfLines read{{}, reading.cut};
+    for (const QByteArray &line : reading.records)
+        read.lines.append(QString::fromUtf8(line));
+    co_return read;
 }
 
 QCoro::Task<QList<QByteArray>> pdfImages(QByteArray bytes)
@@ -137,7 +150,7 @@ QCoro::Task<QList<QByteArray>> pdfImages(QByteArray bytes, PdfSandbox sandbox)
         co_return outcome.take();
     }
     const QStringList arguments{u"images"_s};
-    co_return co_await readApart(std::move(sandbox), arguments, std::move(bytes));
+    co_return (co_await readApart(std::move(sandbox), arguments, std::move(bytes))).records;
 }
 
 } // namespace order_intake

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "order_intake/mail/pdf_reader.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -27,14 +29,15 @@ struct PdfSandbox
 
     QString program = defaultProgram(); // empty: read in this process, without limits
     qint64 memoryBytes = 512LL << 20;   // its address space
-    int millis = 4000;                  // then it is stopped
+    int cpuSeconds = 15;                // the processor time it may use, whatever the machine's load
+    int millis = 120000;                // then it is stopped all the same
     qint64 outputBytes = 32LL << 20;    // the lines or pictures it gives
 };
 
 // Read in the default sandbox. (Not a default argument: g++ 12 destroys a
 // defaulted argument of a coroutine called in a co_await twice.)
-QCoro::Task<QStringList> pdfLines(QByteArray bytes, double yTol = 3, double xTol = 3);
-QCoro::Task<QStringList> pdfLines(QByteArray bytes, double yTol, double xTol, PdfSandbox sandbox);
+QCoro::Task<PdfLines> pdfLines(QByteArray bytes, double yTol = 3, double xTol = 3);
+QCoro::Task<PdfLines> pdfLines(QByteArray bytes, double yTol, double xTol, PdfSandbox sandbox);
 
 QCoro::Task<QList<QByteArray>> pdfImages(QByteArray bytes);
 QCoro::Task<QList<QByteArray>> pdfImages(QByteArray bytes, PdfSandbox sandbox);

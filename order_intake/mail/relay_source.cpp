@@ -99,8 +99,9 @@ QCoro::Task<QByteArray> MessagesSource::get(QString path, platform::QueryItems q
 
     platform::HttpRequest request;
     request.url = url;
-    request.silence = m_timeout;
-    const platform::HttpAnswer answer = co_await callService(std::move(request), noAnswer);
+    request.deadline = m_timeout;
+    // A time-out is told as no answer, like every other.
+    const platform::HttpAnswer answer = co_await callService(std::move(request), noAnswer, noAnswer);
     if (answer.status == 403)
         throw platform::AppError(u"Λάθος κλειδί για την υπηρεσία Viber/WhatsApp (Ρυθμίσεις)."_s);
     if (answer.status >= 400)

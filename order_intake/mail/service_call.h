@@ -28,7 +28,8 @@ public:
 
 // Sends the request through the HTTP client and returns the answer whatever
 // its status. Throws NoAnswerError with the message noAnswer when no whole
-// answer arrives, TimedOutError (with the same message) when the time ran out.
-QCoro::Task<platform::HttpAnswer> callService(platform::HttpRequest request, QString noAnswer);
+// answer arrives, TimedOutError with the message timedOut when the request's
+// time ran out, FormatError when the answer is larger than the request's cap.
+QCoro::Task<platform::HttpAnswer> callService(platform::HttpRequest request, QString noAnswer, QString timedOut);
 
 } // namespace order_intake

@@ -24,6 +24,9 @@ const QByteArray put = QByteArrayLiteral("PUT");
 const QString pkceKey = u"code-verifier"_s;
 // The wait before another try when a refresh found no server.
 constexpr std::chrono::seconds refreshRetry = 10s;
+// The longest wait of the refresh timer (its interval is an int of
+// milliseconds): a longer-lived token is refreshed after a day all the same.
+constexpr std::chrono::seconds longestRefreshWait = 24h;
 
 AuthError refusal(const HttpAnswer &answer)
 {
@@ -326,12 +329,14 @@ std::chrono::seconds BackendAuth::margin() const
 
 void BackendAuth::scheduleRefresh()
 {
-    if (!m_session) {
+    // A token issued without a lifetime is refreshed by the next request that
+    // needs it, not by the timer over and over.
+    if (!m_session || m_session->expiresIn <= 0) {
         m_refreshTimer.stop();
         return;
     }
     const std::chrono::seconds due(m_session->secondsLeft() - margin().count());
-    m_refreshTimer.start(std::max<std::chrono::milliseconds>(due, 1s));
+    m_refreshTimer.start(std::clamp<std::chrono::milliseconds>(due, 1s, longestRefreshWait));
 }
 
 void BackendAuth::refreshInBackground()

@@ -1,8 +1,15 @@
 #include "platform/backend/backend_errors.h"
 
+#include "platform/net/http_client.h"
+
 using namespace Qt::StringLiterals;
 
 namespace platform {
+
+BackendAnswerTooLarge::BackendAnswerTooLarge()
+    : BackendError(answerTooLargeMessage())
+{
+}
 
 BackendUnreachable::BackendUnreachable(bool timedOut, const QString &detail)
     : BackendError((timedOut ? u"Ο διακομιστής δεν απάντησε εγκαίρως"_s : u"Δεν υπάρχει σύνδεση με τον διακομιστή"_s)

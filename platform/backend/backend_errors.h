@@ -29,6 +29,13 @@ private:
     bool m_timedOut;
 };
 
+// The answer was larger than the request's cap.
+class BackendAnswerTooLarge : public BackendError
+{
+public:
+    BackendAnswerTooLarge();
+};
+
 // The REST interface refused a table request or a remote procedure; the
 // code is the server's ("42501", "PGRST116"), else the HTTP status.
 class RestError : public BackendError

@@ -45,6 +45,8 @@ QCoro::Task<HttpAnswer> BackendTransport::send(QByteArray method, QUrl url, QStr
     try {
         co_return co_await httpExchange(std::move(request));
     } catch (const HttpFailure &failure) {
+        if (failure.reason() == HttpFailure::Reason::TooLarge)
+            throw BackendAnswerTooLarge();
         throw BackendUnreachable(failure.timedOut(), failure.detail());
     }
 }

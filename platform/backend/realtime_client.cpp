@@ -127,6 +127,8 @@ void RealtimeClient::refreshAccessToken()
 void RealtimeClient::open()
 {
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setMaxAllowedIncomingFrameSize(quint64(maxRealtimeMessageBytes));
+    socket->setMaxAllowedIncomingMessageSize(quint64(maxRealtimeMessageBytes));
     m_socket = socket;
     connect(socket, &QWebSocket::connected, this, [this, socket] { opened(socket); });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { closed(socket); });
@@ -143,7 +145,6 @@ void RealtimeClient::opened(QWebSocket *socket)
     if (socket != m_socket)
         return;
     m_open = true;
-    m_attempt = 0;
     m_pendingHeartbeat.clear();
     m_heartbeat.start();
     Q_EMIT connectedChanged(true);
@@ -232,6 +233,7 @@ void RealtimeClient::received(const QString &text)
             if (ok) {
                 channel->m_joinTimer.stop();
                 channel->m_attempt = 0;
+                m_attempt = 0;
                 channel->setState(RealtimeChannel::State::Joined);
             } else {
                 retryJoin(channel);

@@ -87,9 +87,15 @@ private:
     QTimer m_joinTimer; // the join's time-out, then the wait before the next try
 };
 
+// The most one message (or one frame of it) from the server may hold; a
+// larger one drops the connection.
+inline constexpr qint64 maxRealtimeMessageBytes = 4LL << 20;
+
 // The one socket of the channels: opened with the first channel, closed with
 // the last; kept alive by heartbeats; after a drop it connects again with
-// growing waits and joins every channel anew.
+// growing waits and joins every channel anew. The waits start again only once
+// the server has let a channel join, so that a server that drops every
+// connection it accepts is tried less and less often.
 class RealtimeClient : public QObject
 {
     Q_OBJECT

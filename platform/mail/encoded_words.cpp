@@ -17,6 +17,10 @@ namespace {
 // The longest text of one encoded word: 75 characters less "=?UTF-8?B?" and "?=".
 constexpr qsizetype maxWordBytes = 45;
 constexpr qsizetype maxPlainLength = 66;
+// No header value of a mail comes near this; a longer one is cut to it (at
+// the last white space, so that no word is cut) before it is decoded, so
+// that a crafted header costs little wherever it is read.
+constexpr qsizetype maxDecodedText = 64 * 1024;
 
 const QRegularExpression &encodedWord()
 {
@@ -53,6 +57,12 @@ QString decodePlain(QByteArrayView bytes)
 
 QString decodeEncodedWords(QStringView text, DecodeIssues *issues)
 {
+    if (text.size() > maxDecodedText) {
+        text = text.first(maxDecodedText);
+        const auto space = std::find_if(text.rbegin(), text.rend(), [](QChar c) { return c.isSpace(); });
+        if (space != text.rend())
+            text = text.first(text.rend() - space - 1);
+    }
     if (!text.contains(u"=?"))
         return text.toString();
     QString out;

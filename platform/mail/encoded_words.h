@@ -13,6 +13,7 @@ namespace platform {
 // two encoded words is dropped; adjacent words in one character set are
 // decoded together, so a character split between them comes out whole. A
 // malformed word stays as written; it and unknown sets are added to the issues.
+// Only the first 64 Ki characters of the value are read.
 QString decodeEncodedWords(QStringView text, DecodeIssues *issues = nullptr);
 
 // The same for a raw header value, whose bytes are read as UTF-8 (Latin-1 when

@@ -85,6 +85,11 @@ QString encodedQuery(const QueryItems &items)
     return QString::fromLatin1(query);
 }
 
+QString answerTooLargeMessage()
+{
+    return QStringLiteral("Η απάντηση του διακομιστή είναι πολύ μεγάλη.");
+}
+
 const char *HttpFailure::what() const noexcept
 {
     switch (m_reason) {

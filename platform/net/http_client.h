@@ -88,6 +88,9 @@ private:
     QString m_detail;
 };
 
+// The user's text for an answer refused as larger than its cap.
+QString answerTooLargeMessage();
+
 // Sends the request and returns the whole answer whatever its status.
 // Throws HttpFailure.
 QCoro::Task<HttpAnswer> httpExchange(HttpRequest request);

@@ -108,6 +108,19 @@ bool isEmpty(const CellValue &value)
     return !std::isfinite(std::get<double>(value));
 }
 
+// The text as a cell holds it: past Excel's 32,767 characters it is cut, a
+// surrogate pair kept whole, and ends with "…" to say so.
+QStringView cellText(const QString &text, QString &cut)
+{
+    if (text.size() <= maxCellText)
+        return text;
+    qsizetype kept = maxCellText - 1;
+    if (text.at(kept - 1).isHighSurrogate())
+        --kept;
+    cut = text.first(kept) + u'…';
+    return cut;
+}
+
 // Appends one cell's XML; nothing for an empty value in the plain style. The
 // reference is the column's letters (A, …, Z, AA, …: bijective base 26 of the
 // 0-based index) and the row number.
@@ -131,7 +144,8 @@ void appendCell(QByteArray &xml, QByteArrayView row, int column, const CellValue
         xml += "/>";
     } else if (const auto *text = std::get_if<QString>(&value)) {
         xml += " t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-        appendEscaped(xml, *text);
+        QString cut;
+        appendEscaped(xml, cellText(*text, cut));
         xml += "</t></is></c>";
     } else {
         xml += "><v>";

@@ -33,6 +33,10 @@ enum class CellStyle : int {
     DarkHeader = 6, // Calibri 11 bold white on dark slate (FF1B1E2E): column headers
 };
 
+// The most characters (UTF-16 code units) a cell's text may have in Excel; a
+// longer text is written cut to this length, its last character "…".
+inline constexpr qsizetype maxCellText = 32767;
+
 // One cell value of a table: nothing, a text (an inline string cell) or a
 // number (a numeric cell). Item codes are texts even when they are all digits.
 using CellValue = std::variant<std::monostate, QString, double>;

@@ -1,5 +1,8 @@
 #include "prospecting/core/calendar_file.h"
 
+#include "platform/errors/app_error.h"
+#include "prospecting/core/i18n.h"
+
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -50,9 +53,9 @@ QString escapeIcsText(const QString &text)
             out += u"\\n"_s;
             if (i + 1 < text.size() && text.at(i + 1) == u'\n')
                 ++i;
-        } else if (c == u'\n') {
+        } else if (c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\u0085') {
             out += u"\\n"_s;
-        } else {
+        } else if (c.category() != QChar::Other_Control || c == u'\t') {
             out += c;
         }
     }
@@ -85,6 +88,10 @@ QString foldIcsLine(const QString &line)
 QString buildIcs(const QString &description, const std::optional<QString> &location, const QDateTime &start,
                  const QString &title, const QString &uidStem, const QDateTime &now)
 {
+    // A four-digit year in UTC, as the file writes it.
+    const QDateTime utcStart = start.toUTC();
+    if (!utcStart.isValid() || utcStart.date().year() < 1 || utcStart.addSecs(30 * 60).date().year() > 9999)
+        throw platform::AppError(tr(u"Η ώρα του ραντεβού δεν είναι έγκυρη."_s));
     const QString summary = escapeIcsText(title);
     QStringList lines{
         u"BEGIN:VCALENDAR"_s,
@@ -93,7 +100,7 @@ QString buildIcs(const QString &description, const std::optional<QString> &locat
         u"CALSCALE:GREGORIAN"_s,
         u"METHOD:PUBLISH"_s,
         u"BEGIN:VEVENT"_s,
-        u"UID:"_s + uidStem + u'@' + kUidDomain,
+        u"UID:"_s + escapeIcsText(uidStem) + u'@' + kUidDomain,
         u"DTSTAMP:"_s + utcForm(now),
         u"DTSTART:"_s + utcForm(start),
         u"DTEND:"_s + utcForm(start.addSecs(30 * 60)),

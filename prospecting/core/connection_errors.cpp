@@ -34,8 +34,14 @@ ConnectionFailure classifyConnectionError(const std::exception &error)
 {
     if (const auto *unreachable = dynamic_cast<const platform::BackendUnreachable *>(&error))
         return unreachable->timedOut() ? ConnectionFailure::timeout : ConnectionFailure::network;
-    if (const auto *transport = dynamic_cast<const platform::HttpFailure *>(&error))
+    // An answer past its cap came from a server that cannot give this one.
+    if (dynamic_cast<const platform::BackendAnswerTooLarge *>(&error))
+        return ConnectionFailure::server;
+    if (const auto *transport = dynamic_cast<const platform::HttpFailure *>(&error)) {
+        if (transport->reason() == platform::HttpFailure::Reason::TooLarge)
+            return ConnectionFailure::server;
         return transport->timedOut() ? ConnectionFailure::timeout : ConnectionFailure::network;
+    }
     if (const auto *rest = dynamic_cast<const platform::RestError *>(&error))
         return classifyRestCode(rest->code());
     if (const auto *auth = dynamic_cast<const platform::AuthError *>(&error))

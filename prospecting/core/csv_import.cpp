@@ -1,5 +1,6 @@
 #include "prospecting/core/csv_import.h"
 
+#include "platform/errors/format_error.h"
 #include "platform/mail/charset.h"
 #include "prospecting/core/i18n.h"
 
@@ -96,6 +97,11 @@ QString decodeWindows1253(QByteArrayView bytes)
     return text;
 }
 
+[[noreturn]] void refuse(const QString &text, qsizetype bound)
+{
+    throw platform::FormatError(trf(text, {QString::number(bound)}));
+}
+
 QChar chooseDelimiter(const QString &text)
 {
     QStringView first;
@@ -154,6 +160,8 @@ QString csvFieldLabel(CsvField field)
 
 QString decodeCsvBytes(QByteArrayView bytes)
 {
+    if (bytes.size() > maxCsvBytes)
+        refuse(u"Το αρχείο CSV είναι πολύ μεγάλο (έως {0} MB)."_s, maxCsvBytes >> 20);
     if (bytes.size() >= 3 && bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -169,14 +177,27 @@ CsvTable parseCsv(const QString &text)
     QList<QStringList> records;
     QStringList record;
     QString field;
+    qsizetype cells = 0;
     const qsizetype n = text.size();
+    const auto addToField = [&field](QChar c) {
+        if (field.size() >= maxCsvFieldLength)
+            refuse(u"Ένα πεδίο του αρχείου CSV είναι πολύ μεγάλο (έως {0} χαρακτήρες). Μήπως λείπει ένα εισαγωγικό;"_s,
+                   maxCsvFieldLength);
+        field += c;
+    };
     auto endField = [&] {
+        if (record.size() >= maxCsvColumns)
+            refuse(u"Μια γραμμή του αρχείου CSV έχει πάρα πολλές στήλες (έως {0})."_s, maxCsvColumns);
+        if (++cells > maxCsvCells)
+            refuse(u"Το αρχείο CSV έχει πάρα πολλά κελιά (έως {0})."_s, maxCsvCells);
         record << field.trimmed();
         field.clear();
     };
     auto endRecord = [&] {
         endField();
         const bool blank = std::all_of(record.cbegin(), record.cend(), [](const QString &f) { return f.isEmpty(); });
+        if (!blank && records.size() > maxCsvRows)
+            refuse(u"Το αρχείο CSV έχει πάρα πολλές γραμμές (έως {0})."_s, maxCsvRows);
         if (!blank)
             records << record;
         record.clear();
@@ -192,7 +213,7 @@ CsvTable parseCsv(const QString &text)
                 const QChar q = text.at(i);
                 if (q == u'"') {
                     if (i + 1 < n && text.at(i + 1) == u'"') {
-                        field += u'"';
+                        addToField(u'"');
                         i += 2;
                         continue;
                     }
@@ -202,7 +223,7 @@ CsvTable parseCsv(const QString &text)
                         break;
                     }
                 }
-                field += q;
+                addToField(q);
                 ++i;
             }
             atFieldStart = false;
@@ -218,7 +239,7 @@ CsvTable parseCsv(const QString &text)
             atFieldStart = true;
             i += (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') ? 2 : 1;
         } else {
-            field += c;
+            addToField(c);
             ++i;
         }
     }

@@ -37,15 +37,23 @@ using CsvMapping = QList<std::pair<CsvField, int>>;
 // Field key to a non-empty text.
 using CsvImportRow = QMap<QString, QString>;
 
+// The bounds of an import file, far above any list of businesses; past any of
+// them the file is refused with a FormatError that names the bound.
+inline constexpr qsizetype maxCsvBytes = 32LL << 20;
+inline constexpr qsizetype maxCsvRows = 100000; // besides the header
+inline constexpr qsizetype maxCsvColumns = 200;
+inline constexpr qsizetype maxCsvCells = 2000000;
+inline constexpr qsizetype maxCsvFieldLength = 10000;
+
 // UTF-8 (a leading byte-order mark dropped); bytes that are not valid UTF-8
 // are read as Windows-1253, its undefined bytes as the characters of the same
-// number. Never fails.
+// number. Fails for more than maxCsvBytes.
 QString decodeCsvBytes(QByteArrayView bytes);
 
 // Fields separated by the most frequent of ";", "," and tab on the first
 // non-empty line (";" on a tie), double quotes around a field holding
 // separators, quotes or line breaks, every field trimmed and blank rows
-// dropped.
+// dropped. Fails past the rows, columns, cells or field length above.
 CsvTable parseCsv(const QString &text);
 
 // Each field, in order, takes the first free column whose folded header

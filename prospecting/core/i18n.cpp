@@ -88,6 +88,15 @@ constexpr auto interfaceTexts = sortedByGreek(std::to_array<Row>({
     {u"Τελευταία κλήση", u"Last call"},
     {u"Γεωγρ. πλάτος", u"Latitude"},
     {u"Γεωγρ. μήκος", u"Longitude"},
+    {u"Η ώρα του ραντεβού δεν είναι έγκυρη.", u"The appointment time is not valid."},
+    // Bounds of a CSV import file.
+    {u"Το αρχείο CSV είναι πολύ μεγάλο (έως {0} MB).", u"The CSV file is too large (up to {0} MB)."},
+    {u"Το αρχείο CSV έχει πάρα πολλές γραμμές (έως {0}).", u"The CSV file has too many rows (up to {0})."},
+    {u"Μια γραμμή του αρχείου CSV έχει πάρα πολλές στήλες (έως {0}).",
+     u"A row of the CSV file has too many columns (up to {0})."},
+    {u"Το αρχείο CSV έχει πάρα πολλά κελιά (έως {0}).", u"The CSV file has too many cells (up to {0})."},
+    {u"Ένα πεδίο του αρχείου CSV είναι πολύ μεγάλο (έως {0} χαρακτήρες). Μήπως λείπει ένα εισαγωγικό;",
+     u"A field of the CSV file is too long (up to {0} characters). Is a quote missing?"},
     // Words of working a business.
     {u"Ενδιαφέρον", u"Interest"},
     {u"Προσφορά", u"Offer"},
@@ -298,7 +307,7 @@ constexpr bool disjoint()
     });
 }
 
-static_assert(interfaceTexts.size() == 105);
+static_assert(interfaceTexts.size() == 111);
 static_assert(categoryNames.size() == 112);
 static_assert(wellFormed(interfaceTexts) && wellFormed(categoryNames),
               "every Greek text has one row, and its English text the same placeholders in the same order");

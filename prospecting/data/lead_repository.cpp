@@ -147,17 +147,29 @@ QCoro::Task<CappedRows> LeadRepository::pagedRpc(QString function, OrderedMember
                                                  int pageSize, int cap, std::function<void(int)> progress)
 {
     CappedRows gathered;
-    while (cap == 0 || gathered.rows.size() < cap) {
+    QJsonArray previous;
+    while (gathered.rows.size() < cap) {
         const int offset = int(gathered.rows.size());
-        const int limit = cap == 0 ? pageSize : std::min(pageSize, cap - offset);
-        const QJsonArray page
+        const int limit = std::min(pageSize, cap - offset);
+        QJsonArray page
             = rows::list(co_await m_client.rpc(function, params, platform::RpcPage{offset, limit, orderColumn}));
-        for (const QJsonValue &row : page)
-            gathered.rows.append(rows::object(row));
+        // A server that ignores the offset or the limit would be read for ever
+        // or past the cap: its repeated or over-full page ends the read.
+        if (!page.isEmpty() && page == previous) {
+            gathered.cut = true;
+            co_return gathered;
+        }
+        for (qsizetype i = 0; i < std::min<qsizetype>(page.size(), limit); ++i)
+            gathered.rows.append(rows::object(page[i]));
         if (progress)
             progress(int(gathered.rows.size()));
+        if (page.size() > limit) {
+            gathered.cut = true;
+            co_return gathered;
+        }
         if (page.size() < limit)
             co_return gathered;
+        previous = std::move(page);
     }
     // Full up to the cap: one more row tells whether the cap cut the answer.
     const QJsonArray beyond

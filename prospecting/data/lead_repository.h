@@ -50,6 +50,7 @@ public:
     static constexpr int exportCap = 50000;
     static constexpr int exportPage = 5000;
     static constexpr int assignmentsPage = 500;
+    static constexpr int assignmentsCap = 100000;
 
     explicit LeadRepository(platform::BackendClient &client, QObject *parent = nullptr);
 
@@ -166,7 +167,9 @@ private:
     // The signed-in user's id; fails without one.
     QString requireUser() const;
     // A procedure's answer in pages of `pageSize`, ordered by `orderColumn`
-    // so pages neither repeat nor skip rows; at most `cap` rows (0: no cap).
+    // so pages neither repeat nor skip rows; at most `cap` rows. A page of more
+    // rows than asked for is cut to them, and it or a page equal to the one
+    // before ends the read as cut.
     QCoro::Task<CappedRows> pagedRpc(QString function, platform::OrderedMembers params, QString orderColumn,
                                      int pageSize, int cap, std::function<void(int)> progress);
     // Deletes the matching rows, then inserts; when the insert fails the

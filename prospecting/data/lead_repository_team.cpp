@@ -203,7 +203,7 @@ QCoro::Task<> LeadRepository::setDailyCallGoal(int goal)
 QCoro::Task<QJsonArray> LeadRepository::businessAssignments()
 {
     return allRows(pagedRpc(u"business_assignments_view"_s, {{u"p_mine_only"_s, false}}, u"business_id"_s,
-                            assignmentsPage, 0, {}));
+                            assignmentsPage, assignmentsCap, {}));
 }
 
 QCoro::Task<std::optional<QString>> LeadRepository::businessAssignee(QString businessId, QString teamId)

@@ -966,7 +966,8 @@ Reply BackendStandIn::Backend::rpc(const Request &request, const QString &name)
     const RpcReply reply = procedures.value(name)(call);
     if (reply.status >= 400)
         return restError(reply.status, reply.code, reply.message);
-    if (!reply.value.isArray() || !(request.query.hasQueryItem(u"offset"_s) || request.query.hasQueryItem(u"limit"_s)))
+    if (!reply.value.isArray() || !reply.paged
+        || !(request.query.hasQueryItem(u"offset"_s) || request.query.hasQueryItem(u"limit"_s)))
         return json(reply.status, reply.value);
     QList<QJsonValue> rows;
     for (const QJsonValue &row : reply.value.toArray())

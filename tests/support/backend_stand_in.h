@@ -69,6 +69,9 @@ public:
         QJsonValue value;
         QString code;
         QString message;
+        // False: the rows go out as they are, whatever offset and limit ask
+        // (a server that ignores them).
+        bool paged = true;
 
         static RpcReply error(int status, const QString &code, const QString &message);
     };

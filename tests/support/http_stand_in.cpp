@@ -197,6 +197,14 @@ HttpStandIn::Reply HttpStandIn::Reply::silence()
     return reply;
 }
 
+HttpStandIn::Reply HttpStandIn::Reply::trickle(const QByteArray &body, int intervalMs)
+{
+    Reply reply;
+    for (const char byte : body)
+        reply.pieces.append({intervalMs, QByteArray(1, byte)});
+    return reply;
+}
+
 HttpStandIn::HttpStandIn()
 {
     if (!listen(QHostAddress::LocalHost, 0))

@@ -50,6 +50,8 @@ public:
         static Reply json(const QJsonDocument &document, int status = 200);
         static Reply text(int status, const QByteArray &body);
         static Reply silence();
+        // The body streamed one byte every intervalMs milliseconds.
+        static Reply trickle(const QByteArray &body, int intervalMs);
     };
 
     using Handler = std::function<Reply(const Request &)>;

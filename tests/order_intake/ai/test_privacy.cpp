@@ -29,15 +29,19 @@ QList<PatternCase> patternCases()
         {"e-mail with a Greek domain is left", u"info@καφέ.gr"_s, u"info@καφέ.gr"_s},
         {"IBAN in groups", u"IBAN GR16 0110 1250 0000 0001 2300 695 ευχαριστώ"_s, u"IBAN [IBAN] ευχαριστώ"_s},
         {"IBAN in one piece", u"IBAN: GR1601101250000000012300695"_s, u"IBAN: [IBAN]"_s},
-        {"IBAN in lower case is left", u"gr16 0110 1250 0000 0001 2300 695"_s, u"gr16 0110 1250 0000 0001 2300 695"_s},
+        {"IBAN in lower case", u"iban gr16 0110 1250 0000 0001 2300 695"_s, u"iban [IBAN]"_s},
         {"VAT label with colon", u"ΑΦΜ: 094012345 ΔΟΥ Α"_s, u"ΑΦΜ [ΑΦΜ] ΔΟΥ Α"_s},
         {"VAT dotted label", u"Α.Φ.Μ. 094012345"_s, u"ΑΦΜ [ΑΦΜ]"_s},
         {"VAT No EL", u"VAT No EL094012345"_s, u"ΑΦΜ [ΑΦΜ]"_s},
         {"vat gr in lower case", u"vat: gr 094012345"_s, u"ΑΦΜ [ΑΦΜ]"_s},
         {"VAT of eight digits is left", u"ΑΦΜ: 09401234"_s, u"ΑΦΜ: 09401234"_s},
+        {"VAT dotted label, digits in threes", u"Α.Φ.Μ.: 123 456 789"_s, u"ΑΦΜ [ΑΦΜ]"_s},
         {"postal code dotted", u"Τ.Κ. 546 25 Θεσσαλονίκη"_s, u"[ΤΚ] Θεσσαλονίκη"_s},
         {"postal code lower case", u"τκ 546 25"_s, u"[ΤΚ]"_s},
         {"postal code Latin", u"TK:54625"_s, u"[ΤΚ]"_s},
+        {"postal code before its town", u"Ερμού 15\n10434 Αθήνα"_s, u"Ερμού 15\n[ΤΚ] Αθήνα"_s},
+        {"postal code before a town and a comma", u"546 25 Νέα Ιωνία, Βόλος"_s, u"[ΤΚ] Νέα Ιωνία, Βόλος"_s},
+        {"item code before a description is left", u"10434 Γάλα φρέσκο 2 κιβ"_s, u"10434 Γάλα φρέσκο 2 κιβ"_s},
         {"street", u"οδός Εγνατίας 12Α"_s, u"[ΔΙΕΥΘΥΝΣΗ]"_s},
         {"avenue up to the comma", u"Λεωφ. Κηφισίας 100, Αθήνα"_s, u"[ΔΙΕΥΘΥΝΣΗ], Αθήνα"_s},
         {"square", u"Πλατεία Αριστοτέλους 5"_s, u"[ΔΙΕΥΘΥΝΣΗ]"_s},
@@ -46,7 +50,9 @@ QList<PatternCase> patternCases()
         {"landline grouped with hyphens", u"231-012-3456"_s, u"[ΤΗΛ]"_s},
         {"mobile after +30, three and seven", u"+30 697 1234567"_s, u"[ΤΗΛ]"_s},
         {"mobile after 0030", u"00306971234567"_s, u"[ΤΗΛ]"_s},
-        {"landline four and six is left", u"2310 123456"_s, u"2310 123456"_s},
+        {"landline four and six", u"2310 123456"_s, u"[ΤΗΛ]"_s},
+        {"mobile two, four and four", u"69 1234 5678"_s, u"[ΤΗΛ]"_s},
+        {"mobile with no-break spaces and dots", u"697\u00A0123.45.67"_s, u"[ΤΗΛ]"_s},
         {"eleven digits are left", u"69712345678"_s, u"69712345678"_s},
         {"order line is left", u"2 κιβ Σιρόπι φράουλα 700ml"_s, u"2 κιβ Σιρόπι φράουλα 700ml"_s},
     };
@@ -84,11 +90,12 @@ private Q_SLOTS:
             texts.append(c.text);
         const QString expression = uR"js(input.map(t => [
               [/[\w.+-]+@[\w-]+(?:\.[\w-]+)+/gu, '[EMAIL]'],
-              [/\b[A-Z]{2}\d{2}(?:[ ]?[0-9A-Z]{4}){3,7}(?:[ ]?[0-9A-Z]{1,3})?\b/g, '[IBAN]'],
-              [/(?:Α\.?\s?Φ\.?\s?Μ\.?|VAT(?:\s?No)?|ΑΦΜ)\s*[:.]?\s*(?:EL|GR)?\s*\d{9}\b/giu, 'ΑΦΜ [ΑΦΜ]'],
+              [/\b[A-Z]{2}\d{2}(?:[ ]?[0-9A-Z]{4}){3,7}(?:[ ]?[0-9A-Z]{1,3})?\b/gi, '[IBAN]'],
+              [/(?:Α\.?\s?Φ\.?\s?Μ\.?|VAT(?:\s?No)?|ΑΦΜ)\s*[:.]?\s*(?:EL|GR)?\s*\d(?:[ .\u00A0]?\d){8}\b/giu, 'ΑΦΜ [ΑΦΜ]'],
               [/(?:Τ\.?\s?Κ\.?|T\.?K\.?)\s*[:.]?\s*\d{3}\s?\d{2}\b/giu, '[ΤΚ]'],
+              [/(?<![\d.,])\d{3}[ \u00A0]?\d{2}(?=[ \u00A0]+\p{Lu}[\p{L}.\-]*(?:[ \u00A0]+\p{Lu}[\p{L}.\-]*)?[ \u00A0]*(?:$|,))/gmu, '[ΤΚ]'],
               [/(?:οδός|οδ\.|Λεωφ(?:όρος|\.)|Λ\.|πλατεία|πλ\.)\s+[^\d,\n]{2,40}?\s*\d{1,4}[α-ωΑ-Ωa-zA-Z]?/giu, '[ΔΙΕΥΘΥΝΣΗ]'],
-              [/(?<![\d])(?:(?:\+|00)30[\s-]?)?(?:2\d{2}|69\d)[\s-]?\d{3}[\s-]?\d{4}(?![\d])/g, '[ΤΗΛ]'],
+              [/(?<![\d])(?:(?:\+|00)30[\s-]?)?(?:2(?:[ .\u00A0-]?\d){9}|6[ .\u00A0-]?9(?:[ .\u00A0-]?\d){8})(?![\d])/g, '[ΤΗΛ]'],
             ].reduce((s, [p, r]) => s.replace(p, r), t)))js"_s;
         const test_support::NodeRun run = test_support::evaluateInNode(expression, QJsonDocument(texts));
         if (!run.installed)
@@ -126,6 +133,15 @@ private Q_SLOTS:
         QTest::newRow("pattern characters are literal")
             << QStringList{u"Bar (Central)*"_s} << u"bar (central)* και Bar Central"_s
             << u"Πελάτης 1 και Bar Central"_s;
+        QTest::newRow("without accents") << QStringList{u"Καφέ Λιμάνι"_s} << u"ο καφε λιμανι ζητά"_s
+                                         << u"ο Πελάτης 1 ζητά"_s;
+        QTest::newRow("in capitals with accents") << QStringList{u"Καφέ Λιμάνι"_s} << u"ΚΑΦΈ ΛΙΜΆΝΙ"_s
+                                                  << u"Πελάτης 1"_s;
+        QTest::newRow("no-break and double spaces") << QStringList{u"Καφέ Λιμάνι"_s}
+                                                    << u"Καφέ\u00A0Λιμάνι και Καφέ  Λιμάνι"_s
+                                                    << u"Πελάτης 1 και Πελάτης 1"_s;
+        QTest::newRow("decomposed accents") << QStringList{u"Καφέ Λιμάνι"_s}
+                                            << u"Καφε\u0301 Λιμα\u0301νι."_s << u"Πελάτης 1."_s;
         QTest::newRow("names, then personal data")
             << QStringList{u"Καφέ Λιμάνι"_s} << u"Καφέ Λιμάνι, τηλ. 2104123456, kafe@limani.gr"_s
             << u"Πελάτης 1, τηλ. [ΤΗΛ], [EMAIL]"_s;

@@ -395,6 +395,15 @@ private Q_SLOTS:
         const CorvanaAccountClient impatient(service);
         QVERIFY_THROWS_EXCEPTION(TimedOutError, syncAwait(impatient.signIn(u"a@b.gr"_s, u"x"_s)));
         syncAwait(impatient.signOut(testSession())); // never fails
+        // The whole answer counts, not the wait for each byte of it.
+        m_server->on("POST", "/auth/v1/token",
+                     HttpStandIn::Reply::trickle(QJsonDocument(tokenReply()).toJson(QJsonDocument::Compact), 50));
+        try {
+            syncAwait(impatient.signIn(u"a@b.gr"_s, u"x"_s));
+            QFAIL("signed in");
+        } catch (const TimedOutError &error) {
+            QCOMPARE(error.message(), accountServiceTimedOut());
+        }
 
         service.server = QUrl(u"http://127.0.0.1:"_s + QString::number(test_support::freeTcpPort()));
         const CorvanaAccountClient nobody(service);

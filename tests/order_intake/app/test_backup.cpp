@@ -75,6 +75,7 @@ public:
 
     Storage &storage() { return m_storage; }
     void lockSecrets(bool locked) { m_secrets->failing = locked; }
+    void refuseSecret(const QString &name) { m_secrets->refusedKey = m_storage.scopedKey(name); }
 
     QJsonObject document(const QString &name) const { return syncAwait(m_storage.readJson(name)); }
     void setDocument(const QString &name, const QJsonObject &value) { syncAwait(m_storage.writeJson(name, value)); }
@@ -267,6 +268,24 @@ private Q_SLOTS:
         account.lockSecrets(true);
         QVERIFY_THROWS_EXCEPTION(BackupError, syncAwait(makeBackup(account.storage(), password)));
         QVERIFY_THROWS_EXCEPTION(BackupError, syncAwait(restoreBackup(account.storage(), m_backup, password)));
+    }
+
+    // A secure store that refuses one secret part-way: the secrets written
+    // before it are put back, and no document or file is written.
+    void secretRefusedPartWayChangesNothing()
+    {
+        Account target(path(u"target"_s), u"suite_b"_s, true);
+        fillTarget(target);
+        target.refuseSecret(u"relay_key"_s);
+        const Snapshot before = target.snapshot();
+        try {
+            syncAwait(restoreBackup(target.storage(), m_backup, password));
+            QFAIL("the file was restored");
+        } catch (const BackupError &error) {
+            QCOMPARE(error.message(),
+                     u"Η ασφαλής αποθήκη κωδικών του συστήματος δεν απαντά· η επαναφορά δεν ολοκληρώθηκε."_s);
+        }
+        QVERIFY(target.snapshot() == before);
     }
 
     void fileFormatMatchesAnIndependentImplementation()

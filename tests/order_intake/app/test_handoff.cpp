@@ -20,6 +20,8 @@ using namespace order_intake;
 using namespace Qt::StringLiterals;
 using test_support::failureOf;
 using test_support::HttpStandIn;
+
+Q_DECLARE_METATYPE(HttpStandIn::Reply)
 using test_support::syncAwait;
 
 namespace {
@@ -186,13 +188,36 @@ private Q_SLOTS:
                                     + "\",\"p_device\":\"device-7\",\"p_state\":\"sent\",\"p_lines\":12}");
     }
 
+    // The whole answer must come within the time-out, however it trickles.
+    void aTimedOutRequestIsTheHttpLayersError_data()
+    {
+        QTest::addColumn<HttpStandIn::Reply>("reply");
+        QTest::newRow("silent") << HttpStandIn::Reply::silence();
+        QTest::newRow("one byte every 50 ms")
+            << HttpStandIn::Reply::trickle(QJsonDocument(claimOf()).toJson(QJsonDocument::Compact), 50);
+    }
+
     void aTimedOutRequestIsTheHttpLayersError()
     {
-        m_server->on("POST", claimPath, HttpStandIn::Reply::silence());
+        QFETCH(HttpStandIn::Reply, reply);
+        m_server->on("POST", claimPath, reply);
         AccountService service = standInService(*m_server);
         service.timeout = std::chrono::milliseconds(200);
         const TessaroClient impatient(service, testSession(), u"device-7"_s);
-        QVERIFY_THROWS_EXCEPTION(TimedOutError, syncAwait(impatient.request(code)));
+        try {
+            syncAwait(impatient.request(code));
+            QFAIL("the claim came");
+        } catch (const TimedOutError &error) {
+            QCOMPARE(error.message(), u"Η Corvana άργησε να απαντήσει. Δοκιμάστε ξανά σε λίγο."_s);
+        }
+    }
+
+    void anOversizedClaimIsRefused()
+    {
+        QJsonObject claim = claimOf();
+        claim.insert(u"customer"_s, QJsonObject{{u"name"_s, QString(2 << 20, u'x')}});
+        m_server->on("POST", claimPath, HttpStandIn::Reply::json(QJsonDocument(claim)));
+        QCOMPARE(failureOf(client().request(code)), platform::answerTooLargeMessage());
     }
 
     void theTransferredOrderIsKeptOnce()

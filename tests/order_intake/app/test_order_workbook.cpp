@@ -83,6 +83,8 @@ private Q_SLOTS:
     void thirtyColumnCustomLayout();
     void textIsEscaped_data();
     void textIsEscaped();
+    void longTextsAreCut_data();
+    void longTextsAreCut();
     void tableWidths_data();
     void tableWidths();
     void tooManyRowsFail();
@@ -500,6 +502,31 @@ void TestOrderWorkbook::textIsEscaped()
     QCOMPARE(sheet[QStringLiteral("name")].toString(), read);
     QCOMPARE(sheetJsCell(sheet, QStringLiteral("A1"))[QStringLiteral("v")].toString(), read);
     QCOMPARE(sheetJsCell(sheet, QStringLiteral("A2"))[QStringLiteral("v")].toString(), read);
+}
+
+// Excel holds at most 32,767 characters in a cell: a longer text is cut to
+// them and ends with "…"; a surrogate pair is never split.
+void TestOrderWorkbook::longTextsAreCut_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("read");
+    const qsizetype most = platform::maxCellText;
+    QTest::newRow("at the limit") << QString(most, u'x') << QString(most, u'x');
+    QTest::newRow("one past") << QString(most + 1, u'x') << QString(most - 1, u'x') + u'…';
+    QTest::newRow("a note of 200,000") << QString(200000, u'ν') << QString(most - 1, u'ν') + u'…';
+    QTest::newRow("a pair at the cut") << QString(most - 2, u'x') + QStringLiteral("🫒🫒")
+                                       << QString(most - 2, u'x') + u'…';
+}
+
+void TestOrderWorkbook::longTextsAreCut()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, read);
+    const QByteArray bytes = platform::buildTableXlsx(QStringLiteral("Φύλλο"), {QStringLiteral("Σημειώσεις")}, {{written}});
+    QCOMPARE(platform::readXlsxGrids(bytes).value(0).value(1).value(0), read);
+    const test_support::SheetJsReading js = test_support::readWithSheetJs(bytes);
+    QVERIFY2(js.failure.isEmpty(), qPrintable(js.failure));
+    QCOMPARE(sheetJsCell(js.sheets[0].toObject(), QStringLiteral("A2"))[QStringLiteral("v")].toString(), read);
 }
 
 void TestOrderWorkbook::tableWidths_data()

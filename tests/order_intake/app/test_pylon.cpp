@@ -18,6 +18,8 @@ using namespace Qt::StringLiterals;
 using test_support::HttpStandIn;
 using test_support::syncAwait;
 
+Q_DECLARE_METATYPE(HttpStandIn::Reply)
+
 namespace {
 
 using Reply = HttpStandIn::Reply;
@@ -356,11 +358,20 @@ private Q_SLOTS:
                      + u". Είναι ανοιχτός ο server και ενεργό το Connectivity API (Pylon Configurator → Daemons);"_s);
     }
 
+    // Silent, or answering a byte at a time: the whole answer must come in time.
+    void aSilentPylonTimesOutAfterTheOrderWasTaken_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::newRow("silent") << Reply::silence();
+        QTest::newRow("one byte every 50 ms") << Reply::trickle(R"({"Status":"OK","Result":"[]"})", 50);
+    }
+
     void aSilentPylonTimesOutAfterTheOrderWasTaken()
     {
+        QFETCH(Reply, reply);
         HttpStandIn server;
         answerLogin(server);
-        server.on("POST", "/exesjson/postdata", Reply::silence());
+        server.on("POST", "/exesjson/postdata", reply);
         const QList<Row> rows{row(u"S100"_s, 12, 2)};
         QCOMPARE(outcomeOf(sent(Pylon(settingsFor(server.url().toString()), {}, std::chrono::milliseconds(300)), rows)),
                  u"Το Pylon άργησε πολύ να απαντήσει."_s);

@@ -1,5 +1,6 @@
 #include "order_intake/mail/attachments.h"
 #include "order_intake/mail/content.h"
+#include "order_intake/mail/pdf_reader.h"
 #include "platform/errors/app_error.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/hostile_pdf.h"
@@ -78,6 +79,9 @@ private Q_SLOTS:
                            u"c:\\a.b\\file"_s + unreadNote, u"dir/.hidden.csv"_s + unreadNote};
         QTest::newRow("unknown type") << QList<Attachment>{{u"order.docx"_s, "x"}}
                                       << QStringList{u"order.docx"_s + unreadNote};
+        QTest::newRow("a name of 200,000 characters keeps its ends")
+            << QList<Attachment>{{QString(200000, u'a') + u"-end.docx"_s, "x"}}
+            << QStringList{QString(80, u'a') + u"…"_s + QString(11, u'a') + u"-end.docx"_s + unreadNote};
         QTest::newRow("passed over")
             << QList<Attachment>{{u"a.txt"_s, "x"}, {u"b.HTML"_s, "x"}, {u"c.ics"_s, "x"}, {u"d.p7s"_s, "x"}}
             << QStringList();
@@ -212,6 +216,36 @@ private Q_SLOTS:
         const Collected collected = collect({{u"order.pdf"_s, textPdf()}});
         QCOMPARE(collected.lines, (QStringList{u"A100 Milk 12"_s, u"B200 Bread 3"_s}));
         QCOMPARE(collected.notes, QStringList());
+    }
+
+    // A PDF whose text was cut keeps what was read and says so; even with no
+    // line read it is no scan for the transcription.
+    void cutPdfIsNotedAndNotTranscribed_data()
+    {
+        QTest::addColumn<QList<PdfPage>>("pages");
+        QTest::addColumn<QStringList>("lines");
+        const PdfPage text{pdfText(50, 700, "A100 Milk 12")};
+        const PdfPage blank{"0 0 m 200 200 l S"};
+        QTest::newRow("pages past the twentieth")
+            << QList<PdfPage>(pdfLinePages + 1, text) << QStringList(pdfLinePages, u"A100 Milk 12"_s);
+        QTest::newRow("text only past the twentieth page")
+            << QList<PdfPage>(pdfLinePages, blank) + QList<PdfPage>{text} << QStringList();
+    }
+
+    void cutPdfIsNotedAndNotTranscribed()
+    {
+        QFETCH(QList<PdfPage>, pages);
+        QFETCH(QStringList, lines);
+        int transcribed = 0;
+        ocrHook() = [&transcribed](QByteArray, QString) -> QCoro::Task<Transcription> {
+            ++transcribed;
+            co_return Transcription{};
+        };
+        const Collected collected = collect({{u"long.pdf"_s, handMadePdf(pages)}});
+        QCOMPARE(transcribed, 0);
+        QCOMPARE(collected.lines, lines);
+        QCOMPARE(collected.notes,
+                 QStringList{u"long.pdf: διαβάστηκε μόνο μέρος του κειμένου (το PDF είναι πολύ μεγάλο). Ελέγξτε τις γραμμές."_s});
     }
 
     void transcription_data()

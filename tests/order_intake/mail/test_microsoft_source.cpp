@@ -27,7 +27,6 @@ namespace {
 const QByteArray tokenPath = "/common/oauth2/v2.0/token";
 const QByteArray inboxPath = "/v1.0/me/mailFolders/inbox/messages";
 const QString expired = u"Η σύνδεση με τη Microsoft έληξε. Ρυθμίσεις → «Σύνδεση με Microsoft»."_s;
-const QString noAnswer = u"Δεν υπάρχει σύνδεση με τη Microsoft (internet;)."_s;
 
 
 QString formValue(const QByteArray &form, const QString &name)
@@ -248,7 +247,9 @@ private Q_SLOTS:
             << HttpStandIn::Reply::text(401, longBody) << u"Microsoft: 401 "_s + QString::fromLatin1(longBody.left(300));
         QTest::newRow("short body") << HttpStandIn::Reply::text(429, "{\"error\":\"slow down\"}")
                                     << u"Microsoft: 429 {\"error\":\"slow down\"}"_s;
-        QTest::newRow("time-out") << HttpStandIn::Reply::silence() << noAnswer;
+        QTest::newRow("time-out") << HttpStandIn::Reply::silence() << u"Η Microsoft άργησε πολύ να απαντήσει."_s;
+        QTest::newRow("an answer that trickles past the time-out")
+            << HttpStandIn::Reply::trickle(R"({"value":[]})", 50) << u"Η Microsoft άργησε πολύ να απαντήσει."_s;
         QTest::newRow("not json") << HttpStandIn::Reply::text(200, "<html/>") << u"Microsoft: 200 <html/>"_s;
     }
 

@@ -208,8 +208,10 @@ private Q_SLOTS:
                                     << u"Microsoft: invalid_client"_s;
         QTest::newRow("not json") << HttpStandIn::Reply::text(502, "<html>bad gateway</html>") << u"Microsoft: 502"_s;
         QTest::newRow("no access token") << tokens({{u"refresh_token"_s, u"R"_s}}) << u"Microsoft: 200"_s;
-        QTest::newRow("time-out") << HttpStandIn::Reply::silence()
-                                  << u"Δεν υπάρχει σύνδεση με τη Microsoft (internet;)."_s;
+        QTest::newRow("time-out") << HttpStandIn::Reply::silence() << u"Η Microsoft άργησε πολύ να απαντήσει."_s;
+        QTest::newRow("an answer that trickles past the time-out")
+            << HttpStandIn::Reply::trickle(QJsonDocument(QJsonObject{{u"access_token"_s, u"A"_s}}).toJson(), 50)
+            << u"Η Microsoft άργησε πολύ να απαντήσει."_s;
     }
 
     void refusedTokenRequests()

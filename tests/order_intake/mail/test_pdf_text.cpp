@@ -3,6 +3,7 @@
 #include "order_intake/mail/pdf_text.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/hostile_pdf.h"
+#include "tests/support/order_pdf.h"
 #include "tests/support/test_main.h"
 
 #include <QBuffer>
@@ -30,24 +31,13 @@ QByteArray greekTablePdf()
         {u"1001"_s, u"Γάλα φρέσκο 1L"_s, u"12 ΤΕΜ"_s},
         {u"2002"_s, u"Τυρί φέτα"_s, u"3 ΚΙΒ"_s},
     };
-    QByteArray pdf;
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter(&writer);
-    QFont font(u"DejaVu Sans"_s);
-    font.setPixelSize(10);
-    painter.setFont(font);
-    const double columns[] = {50, 120, 300};
-    for (qsizetype r = rows.size() - 1; r >= 0; --r) {
-        for (int c = 0; c < 3; ++c)
-            painter.drawText(QPointF(columns[c], 100 + 16 * r), rows[r][c]);
-    }
-    painter.end();
-    return pdf;
+    return writtenPdf([&](QPdfWriter &, QPainter &painter) {
+        const double columns[] = {50, 120, 300};
+        for (qsizetype r = rows.size() - 1; r >= 0; --r) {
+            for (int c = 0; c < 3; ++c)
+                painter.drawText(QPointF(columns[c], 100 + 16 * r), rows[r][c]);
+        }
+    });
 }
 
 QByteArray pages(int count, const QByteArray &content = pdfText(50, 700, "page"))
@@ -61,6 +51,7 @@ const QList<std::pair<const char *, PdfSandbox>> sandboxes = {{"apart", {}}, {"i
 } // namespace
 
 Q_DECLARE_METATYPE(PdfSandbox)
+Q_DECLARE_METATYPE(OrderPdf)
 
 class PdfTextTest : public QObject
 {
@@ -69,7 +60,7 @@ class PdfTextTest : public QObject
 private Q_SLOTS:
     void greekTableGivesOneLinePerRow()
     {
-        const QStringList lines = syncAwait(pdfLines(greekTablePdf()));
+        const QStringList lines = syncAwait(pdfLines(greekTablePdf())).lines;
         QCOMPARE(lines, (QStringList{u"Κωδικός Περιγραφή Ποσότητα"_s, u"1001 Γάλα φρέσκο 1L 12 ΤΕΜ"_s,
                                      u"2002 Τυρί φέτα 3 ΚΙΒ"_s}));
     }
@@ -111,14 +102,14 @@ private Q_SLOTS:
         QFETCH(QList<PdfPage>, pages);
         QFETCH(QStringList, lines);
         for (const auto &[where, sandbox] : sandboxes)
-            QVERIFY2(syncAwait(pdfLines(handMadePdf(pages), 3, 3, sandbox)) == lines, where);
+            QVERIFY2(syncAwait(pdfLines(handMadePdf(pages), 3, 3, sandbox)) == PdfLines{lines}, where);
     }
 
     void tolerancesAreArguments()
     {
         const QByteArray pdf = handMadePdf({{pdfText(60.67, 700, "B") + pdfText(50, 700, "A") + pdfText(50, 695, "C")}});
         // C lies 5 points lower and starts where A does: A comes first, as drawn.
-        QCOMPARE(syncAwait(pdfLines(pdf, 6, 5)), QStringList{u"ACB"_s});
+        QCOMPARE(syncAwait(pdfLines(pdf, 6, 5)).lines, QStringList{u"ACB"_s});
     }
 
     void pagePictures_data()
@@ -195,8 +186,10 @@ private Q_SLOTS:
         const QByteArray inflating = inflatingPdf(1LL << 30);
         QVERIFY(inflating.size() < 1100 * 1000);
 #ifndef __SANITIZE_ADDRESS__ // a sanitizer build sets no memory limit (see pdf_text.cpp)
-        QTest::newRow("past the memory limit") << inflating << PdfSandbox{.millis = 60000} << tooLarge;
+        QTest::newRow("past the memory limit") << inflating << PdfSandbox{.cpuSeconds = 60} << tooLarge;
 #endif
+        QTest::newRow("past the processor time") << inflating << PdfSandbox{.memoryBytes = 4LL << 30, .cpuSeconds = 1}
+                                                 << u"η ανάγνωση του PDF αργεί υπερβολικά"_s;
         QTest::newRow("past the time limit") << inflating << PdfSandbox{.memoryBytes = 4LL << 30, .millis = 200}
                                              << u"η ανάγνωση του PDF αργεί υπερβολικά"_s;
         QTest::newRow("past the output limit") << pages(5, pdfText(50, 700, QByteArray(80, 'x')))
@@ -214,33 +207,57 @@ private Q_SLOTS:
         QCOMPARE(failureOf(pdfImages(pdf, sandbox)), note);
     }
 
-    // Every lookup of a page of many text objects loads all of them again: the
-    // lookups end in time for the reader program's limit, and what they read
-    // is kept.
+    // A page of 22,000 one-letter text objects is read whole.
     void manyTextObjectsAreReadInTime()
     {
         const QByteArray letters = lettersPdf(22000);
         QVERIFY(letters.size() < 70 * 1000);
-        const QStringList lines = syncAwait(pdfLines(letters));
-        QVERIFY(!lines.isEmpty());
-        QVERIFY(lines.first().startsWith(u"aaaa"_s));
+        const PdfLines read = syncAwait(pdfLines(letters));
+        QVERIFY(!read.cut);
+        QVERIFY(read.lines.first().startsWith(u"aaaa"_s));
+        QCOMPARE(read.lines.join(QString()).count(u'a'), 22000);
     }
 
-    void longDocumentsAreReadInPart()
+    // Orders of twenty dense pages are read whole, every row its line, as
+    // Qt's PDF writer draws them (every glyph its own text object) and as a
+    // report writer does (one text object per cell); in the reader program
+    // and in this process alike.
+    void denseOrdersAreReadWhole_data()
     {
-        QCOMPARE(syncAwait(pdfLines(pages(500))), QStringList(pdfLinePages, u"page"_s));
+        QTest::addColumn<OrderPdf>("order");
+        QTest::newRow("glyph by glyph") << writtenOrderPdf(pdfLinePages, 60);
+        QTest::newRow("cell by cell") << cellObjectsOrderPdf(pdfLinePages, 60);
+    }
+
+    void denseOrdersAreReadWhole()
+    {
+        QFETCH(OrderPdf, order);
+        for (const auto &[where, sandbox] : sandboxes) {
+            const PdfLines read = syncAwait(pdfLines(order.pdf, 3, 3, sandbox));
+            QVERIFY2(!read.cut, where);
+            QCOMPARE(read.lines, order.rows);
+        }
+    }
+
+    // Pages past the twentieth are left, and a page that needs more lookups
+    // than its work is cut where they end; either cut is told. The pages
+    // after a cut one are read.
+    void longDocumentsAreCutAndSaySo()
+    {
+        QCOMPARE(syncAwait(pdfLines(pages(500))), (PdfLines{QStringList(pdfLinePages, u"page"_s), true}));
+        QCOMPARE(syncAwait(pdfLines(pages(pdfLinePages))), (PdfLines{QStringList(pdfLinePages, u"page"_s), false}));
         QCOMPARE(syncAwait(pdfImages(pages(500))).size(), 5);
 
-        // Words drawn one by one are looked up one by one, up to the count of lookups.
+        // Two words in one text object on every line: the page's boxes are
+        // not its words', so each line is looked up on its own.
         QByteArray crowded;
-        for (int row = 0; row < 40; ++row) {
-            for (int column = 0; column < 30; ++column)
-                crowded += pdfText(20 + 18 * column, 800 - 19 * row, "w");
-        }
-        const QStringList lines = syncAwait(pdfLines(handMadePdf({{crowded}, {pdfText(50, 700, "beyond")}})));
-        const qsizetype words = lines.join(u' ').count(u'w');
-        QVERIFY(words > 0 && words < 1200);
-        QVERIFY(!lines.contains(u"beyond"_s));
+        for (int row = 0; row < 1500; ++row)
+            crowded += pdfText(20 + 150 * (row % 3), 820 - 1.6 * (row / 3), "w v", 1);
+        const PdfLines read = syncAwait(pdfLines(handMadePdf({{crowded}, {pdfText(50, 700, "beyond")}})));
+        QVERIFY(read.cut);
+        const qsizetype words = read.lines.join(u' ').count(u'w');
+        QVERIFY(words > 100 && words < 1500);
+        QCOMPARE(read.lines.last(), u"beyond"_s);
     }
 };
 

@@ -200,6 +200,8 @@ private Q_SLOTS:
         QTest::newRow("wrong key") << HttpStandIn::Reply::text(403, "forbidden") << wrongKey;
         QTest::newRow("server error") << HttpStandIn::Reply::text(502, "") << u"Viber/WhatsApp: σφάλμα 502"_s;
         QTest::newRow("time-out") << HttpStandIn::Reply::silence() << noAnswer;
+        QTest::newRow("an answer that trickles past the time-out")
+            << HttpStandIn::Reply::trickle(R"({"messages":[]})", 50) << noAnswer;
         QTest::newRow("not json") << HttpStandIn::Reply::text(200, "<html>") << unreadable;
         QTest::newRow("not an object") << HttpStandIn::Reply::text(200, "[]") << unreadable;
         QTest::newRow("date missing")

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -297,6 +298,25 @@ private Q_SLOTS:
         m_backend->setTokenLifetime(3600);
         QTRY_COMPARE_WITH_TIMEOUT(m_events.last(), AuthEvent::TokenRefreshed, 5000);
         QVERIFY(auth().session()->accessToken != first);
+    }
+
+    // A token issued already expired, or for thirty days: no refresh follows
+    // on its own, and the timer takes the wait.
+    void oddLifetimesScheduleNoRefresh_data()
+    {
+        QTest::addColumn<int>("lifetime");
+        QTest::newRow("none") << 0;
+        QTest::newRow("thirty days") << 30 * 24 * 3600;
+    }
+
+    void oddLifetimesScheduleNoRefresh()
+    {
+        QFETCH(int, lifetime);
+        QTest::failOnWarning(QRegularExpression(u"negative interval"_s));
+        m_backend->setTokenLifetime(lifetime);
+        syncAwait(m_client->auth().signInWithPassword(email, password));
+        QTest::qWait(1500);
+        QCOMPARE(requestsTo("/auth/v1/token?grant_type=refresh_token"), 0);
     }
 
     void refusedRefreshEndsTheSession()

@@ -4,10 +4,14 @@
 #include "tests/support/memory_session_store.h"
 #include "tests/support/test_main.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QtEndian>
 
 #include <memory>
 
@@ -19,8 +23,64 @@ using platform::TableChange;
 using test_support::BackendStandIn;
 using test_support::syncAwait;
 
+namespace {
+
+// A WebSocket server that accepts every connection and sends it the same
+// bytes (frames written by hand), then stays silent.
+class HostileSocketServer : public QTcpServer
+{
+public:
+    explicit HostileSocketServer(QByteArray frames)
+        : m_frames(std::move(frames))
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                ++m_connections;
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+    }
+
+    // A frame from the server: unmasked, with its opcode (1 text, 0 continuation).
+    static QByteArray frame(int opcode, bool last, const QByteArray &payload, quint64 announced)
+    {
+        QByteArray out(1, char((last ? 0x80 : 0) | opcode));
+        out += char(127);
+        QByteArray length(8, '\0');
+        qToBigEndian(announced, length.data());
+        return out + length + payload;
+    }
+
+    int connections() const { return m_connections; }
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        QByteArray &request = m_requests[socket];
+        request += socket->readAll();
+        if (!request.contains("\r\n\r\n") || socket->property("answered").toBool())
+            return;
+        socket->setProperty("answered", true);
+        const qsizetype at = request.indexOf("Sec-WebSocket-Key: ") + 19;
+        const QByteArray key = request.mid(at, request.indexOf("\r\n", at) - at);
+        const QByteArray accept
+            = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+        socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+        socket->write(m_frames);
+    }
+
+    QByteArray m_frames;
+    QHash<QTcpSocket *, QByteArray> m_requests;
+    int m_connections = 0;
+};
+
+} // namespace
+
 // Realtime channels against the stand-in backend: joins, table changes with
-// their filter, heartbeats, a dropped connection and leaving.
+// their filter, heartbeats, a dropped connection and leaving; and against a
+// server that sends what no realtime server sends.
 class RealtimeTest : public QObject
 {
     Q_OBJECT
@@ -160,6 +220,40 @@ private Q_SLOTS:
         QTRY_COMPARE(messages(u"access_token"_s).size(), 1);
         QCOMPARE(messages(u"access_token"_s).first().value("payload"_L1).toObject().value("access_token"_L1).toString(),
                  m_client->auth().session()->accessToken);
+    }
+
+    // A message over the cap drops the connection as soon as its size shows,
+    // whether one frame announces it or its frames add up to it; frames that
+    // are no text drop it too. Each drop is followed by a new connection after
+    // a wait that keeps growing, since no channel ever joined.
+    void hostileServersAreDroppedWithGrowingWaits_data()
+    {
+        QTest::addColumn<QByteArray>("frames");
+        const quint64 cap = quint64(platform::maxRealtimeMessageBytes);
+        const QByteArray mebibyte(1 << 20, 'x');
+        QTest::newRow("a frame of 300 MiB announced")
+            << HostileSocketServer::frame(1, true, mebibyte, 300ULL << 20);
+        QByteArray pieces = HostileSocketServer::frame(1, false, mebibyte, mebibyte.size());
+        for (quint64 sent = mebibyte.size(); sent <= cap; sent += mebibyte.size())
+            pieces += HostileSocketServer::frame(0, false, mebibyte, mebibyte.size());
+        QTest::newRow("frames of a message past the cap") << pieces;
+        QTest::newRow("text that is no UTF-8") << HostileSocketServer::frame(1, true, "{\"a\":\"\xFF\xFE\"}", 9);
+    }
+
+    void hostileServersAreDroppedWithGrowingWaits()
+    {
+        QFETCH(QByteArray, frames);
+        HostileSocketServer server(frames);
+        platform::RealtimeTiming timing;
+        timing.backOff = {50ms, 100ms, 400ms};
+        platform::RealtimeClient client(QUrl(u"ws://127.0.0.1:%1/realtime/v1/websocket"_s.arg(server.serverPort())),
+                                        timing, [] { return u"token"_s; });
+        client.subscribe(u"team"_s, ChangeFilter::equals(u"business_status"_s, u"team_id"_s, u"t1"_s));
+        QTRY_VERIFY(server.connections() >= 3);
+        // Waits of 50, 100, then 400 ms: at most two more connections in the next second.
+        const int seen = server.connections();
+        QTest::qWait(1000);
+        QVERIFY2(server.connections() <= seen + 2, qPrintable(QString::number(server.connections() - seen)));
     }
 
     void removedChannelLeavesAndTheSocketCloses()

@@ -80,6 +80,15 @@ private Q_SLOTS:
         QCOMPARE(decodeEncodedWords(raw), decoded);
     }
 
+    // A header of 8 MiB of encoded words is read only as far as its first 64 Ki characters.
+    void longHeadersAreCutBeforeDecoding()
+    {
+        const QByteArray word = "=?UTF-8?B?zpHOkc6R?= "; // ΑΑΑ
+        const QString decoded = decodeEncodedWords(word.repeated((8 << 20) / word.size()));
+        QVERIFY(decoded.startsWith(u"ΑΑΑΑΑΑ"_s));
+        QVERIFY(decoded.size() < 64 * 1024);
+    }
+
     void unstructuredHeaders_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,3 +1,4 @@
+#include "platform/errors/app_error.h"
 #include "prospecting/core/calendar_file.h"
 #include "tests/support/test_main.h"
 
@@ -92,6 +93,9 @@ private Q_SLOTS:
         QTest::newRow("CR CR LF") << u"a\r\r\nb"_s << u"a\\n\\nb"_s;
         QTest::newRow("specials") << u"\\;,"_s << u"\\\\\\;\\,"_s;
         QTest::newRow("colon kept") << u"a:b"_s << u"a:b"_s;
+        QTest::newRow("control characters left out, tab kept")
+            << u"a\u0000b\u0007c\u001Bd\u007Fe\u009Bf\tg"_s << u"abcdef\tg"_s;
+        QTest::newRow("Unicode line breaks") << u"a\u2028b\u2029c\u0085d"_s << u"a\\nb\\nc\\nd"_s;
     }
 
     void escaping()
@@ -103,6 +107,35 @@ private Q_SLOTS:
                                                   u"s"_s, stamp());
         QVERIFY(!ics.contains(QRegularExpression(u"\r(?!\n)|(?<!\r)\n"_s)));
         QCOMPARE(physicalLines(ics).size(), 20);
+    }
+
+    // The stem of the UID is outside data: a line break in it stays within the line.
+    void uidStemIsEscaped()
+    {
+        const QString ics = prospecting::buildIcs({}, {}, QDateTime(QDate(2025, 3, 7), QTime(10, 30)), u"t"_s,
+                                                  u"b-1\r\nATTENDEE:mailto:x@evil.example;\u0001"_s, stamp());
+        QVERIFY(!physicalLines(ics).contains(u"ATTENDEE:mailto:x@evil.example"_s));
+        QVERIFY(physicalLines(ics).contains(
+            u"UID:b-1\\nATTENDEE:mailto:x@evil.example\\;@appointments.prospira.app"_s));
+    }
+
+    void invalidStartsAreRefused_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::newRow("invalid") << QDateTime();
+        QTest::newRow("year 10000") << QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("year 0") << QDateTime(QDate(0, 6, 1), QTime(0, 0), Qt::UTC);
+    }
+
+    void invalidStartsAreRefused()
+    {
+        QFETCH(QDateTime, start);
+        try {
+            prospecting::buildIcs({}, {}, start, u"t"_s, u"s"_s, stamp());
+            QFAIL("the file was built");
+        } catch (const platform::AppError &error) {
+            QCOMPARE(error.message(), u"Η ώρα του ραντεβού δεν είναι έγκυρη."_s);
+        }
     }
 
     void folding_data()

@@ -74,6 +74,12 @@ private Q_SLOTS:
         QTest::newRow("transport broke off") << Thrower([] {
             throw platform::HttpFailure(platform::HttpFailure::Reason::NoAnswer, u"reset"_s);
         }) << ConnectionFailure::network;
+        // An answer past its cap did come: the server cannot give it, the connection is fine.
+        QTest::newRow("answer too large") << Thrower([] { throw platform::BackendAnswerTooLarge(); })
+                                          << ConnectionFailure::server;
+        QTest::newRow("transport answer too large") << Thrower([] {
+            throw platform::HttpFailure(platform::HttpFailure::Reason::TooLarge, {});
+        }) << ConnectionFailure::server;
         QTest::newRow("row-level security") << rest(u"42501"_s) << ConnectionFailure::permission;
         QTest::newRow("status 403") << rest(u"403"_s) << ConnectionFailure::permission;
         QTest::newRow("invalid token") << rest(u"PGRST301"_s) << ConnectionFailure::session;

@@ -1,4 +1,6 @@
+#include "platform/errors/format_error.h"
 #include "prospecting/core/csv_import.h"
+#include "prospecting/core/i18n.h"
 #include "tests/support/test_main.h"
 
 #include <QTest>
@@ -144,6 +146,72 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, folded);
         QCOMPARE(prospecting::foldGreek(text), folded);
+    }
+
+    // Files past a bound are refused with a message that names it, in Greek
+    // and in English; one just within every bound is read.
+    void boundsOfTheFile_data()
+    {
+        using namespace prospecting;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("greek");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("bytes") << QByteArray(maxCsvBytes + 1, 'a')
+                               << u"Το αρχείο CSV είναι πολύ μεγάλο (έως 32 MB)."_s
+                               << u"The CSV file is too large (up to 32 MB)."_s;
+        QByteArray lines = "name\n";
+        for (qsizetype i = 0; i <= maxCsvRows; ++i)
+            lines += "a\n";
+        QTest::newRow("rows") << lines << u"Το αρχείο CSV έχει πάρα πολλές γραμμές (έως 100000)."_s
+                              << u"The CSV file has too many rows (up to 100000)."_s;
+        QTest::newRow("columns of a header of commas")
+            << QByteArray(4 << 20, ',') << u"Μια γραμμή του αρχείου CSV έχει πάρα πολλές στήλες (έως 200)."_s
+            << u"A row of the CSV file has too many columns (up to 200)."_s;
+        const QByteArray wide = QByteArray(maxCsvColumns - 1, ';').replace(";", "a;") + "a\n";
+        QTest::newRow("cells") << wide.repeated(maxCsvCells / maxCsvColumns + 1)
+                               << u"Το αρχείο CSV έχει πάρα πολλά κελιά (έως 2000000)."_s
+                               << u"The CSV file has too many cells (up to 2000000)."_s;
+        QTest::newRow("an unclosed quote")
+            << "name;area\n\"Taverna;Athens\n" + QByteArray(maxCsvFieldLength, 'x')
+            << u"Ένα πεδίο του αρχείου CSV είναι πολύ μεγάλο (έως 10000 χαρακτήρες). Μήπως λείπει ένα εισαγωγικό;"_s
+            << u"A field of the CSV file is too long (up to 10000 characters). Is a quote missing?"_s;
+    }
+
+    void boundsOfTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        for (const auto &[language, column] : {std::pair(prospecting::AppLang::el, "greek"),
+                                               std::pair(prospecting::AppLang::en, "english")}) {
+            prospecting::I18n::setLang(language);
+            try {
+                prospecting::parseCsv(prospecting::decodeCsvBytes(bytes));
+                QFAIL("the file was read");
+            } catch (const platform::FormatError &error) {
+                QTEST(error.message(), column);
+            }
+        }
+        prospecting::I18n::setLang(prospecting::AppLang::el);
+    }
+
+    void filesAtTheBoundsAreRead_data()
+    {
+        using namespace prospecting;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qsizetype>("rows");
+        QTest::addColumn<qsizetype>("columns");
+        const QByteArray wide = QByteArray(maxCsvColumns - 1, ';').replace(";", "a;") + "a\n";
+        QTest::newRow("cells, columns and a field")
+            << wide.repeated(maxCsvCells / maxCsvColumns - 1) + wide.chopped(2) + QByteArray(maxCsvFieldLength, 'x')
+            << maxCsvCells / maxCsvColumns - 1 << maxCsvColumns;
+        QTest::newRow("rows") << "name\n" + QByteArray("a\n").repeated(maxCsvRows) << maxCsvRows << qsizetype(1);
+    }
+
+    void filesAtTheBoundsAreRead()
+    {
+        QFETCH(QByteArray, bytes);
+        const prospecting::CsvTable table = prospecting::parseCsv(prospecting::decodeCsvBytes(bytes));
+        QTEST(table.rows.size(), "rows");
+        QTEST(table.rows.last().size(), "columns");
     }
 };
 

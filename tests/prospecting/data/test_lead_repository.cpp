@@ -264,6 +264,33 @@ private Q_SLOTS:
             QCOMPARE(exported.rows[i].toObject().value("id"_L1).toString(), u"b%1"_s.arg(i, 6, 10, QLatin1Char('0')));
     }
 
+    // A server that ignores the limit or the offset of the pages: the read
+    // ends at the over-full or repeated page, with the cut said. One that
+    // fills every page with new rows ends at the cap.
+    void hostilePagingEndsTheRead_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<bool>("paged");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("limit ignored") << 60000 << false << LeadRepository::exportPage << 1;
+        QTest::newRow("offset ignored") << LeadRepository::exportPage << false << LeadRepository::exportPage << 2;
+    }
+
+    void hostilePagingEndsTheRead()
+    {
+        QFETCH(int, available);
+        QFETCH(bool, paged);
+        const QJsonArray rows = numberedRows(available, false);
+        m_stand->backend->onRpc(u"export_businesses"_s, [rows, paged](const test_support::BackendStandIn::RpcCall &) {
+            return test_support::BackendStandIn::RpcReply{200, rows, {}, {}, paged};
+        });
+        const CappedRows exported = syncAwait(repository().exportRows(filters, {}));
+        QTEST(int(exported.rows.size()), "rows");
+        QVERIFY(exported.cut);
+        QTEST(int(m_stand->backend->rpcCalls(u"export_businesses"_s).size()), "calls");
+    }
+
     void saveStatusMergesTheTeamRow()
     {
         m_stand->backend->addTable(u"business_status"_s, teamTable({u"business_id"_s, u"team_id"_s}));

@@ -193,6 +193,23 @@ private Q_SLOTS:
         QCOMPARE(offsets, (QList<int>{0, 500, 1000}));
     }
 
+    // A server that fills every page with new rows, whatever the offset:
+    // the read ends at its cap.
+    void businessAssignmentsEndAtTheirCap()
+    {
+        m_stand->backend->onRpc(u"business_assignments_view"_s, [](const test_support::BackendStandIn::RpcCall &call) {
+            const int offset = call.query.queryItemValue(u"offset"_s).toInt();
+            QJsonArray page;
+            for (int i = 0; i < call.query.queryItemValue(u"limit"_s).toInt(); ++i)
+                page.append(QJsonObject{{u"business_id"_s, u"b%1"_s.arg(offset + i)}});
+            return test_support::BackendStandIn::RpcReply{200, page, {}, {}, false};
+        });
+        const QJsonArray all = syncAwait(repository().businessAssignments());
+        QCOMPARE(all.size(), LeadRepository::assignmentsCap);
+        QCOMPARE(m_stand->backend->rpcCalls(u"business_assignments_view"_s).size(),
+                 LeadRepository::assignmentsCap / LeadRepository::assignmentsPage + 1);
+    }
+
     void assigneeAndRoutes()
     {
         m_stand->backend->addTable(u"business_assignments"_s, teamTable({u"team_id"_s, u"business_id"_s}),
