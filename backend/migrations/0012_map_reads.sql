@@ -4,11 +4,37 @@
 -- reading a page out of order costs little more than reading the next one.
 do $$ begin execute format('alter database %I set random_page_cost = 1.1', current_database()); end $$;
 
+-- The caller's team and its categories are asked once or more by every read.
+-- In PL/pgSQL, whose plans are kept for the session: a SQL function called on
+-- its own is planned at every call.
+create or replace function private.current_team() returns uuid
+  language plpgsql stable security definer set search_path = ''
+  as $$
+begin
+  return (select team_id from public.team_members
+          where user_id = auth.uid()
+          order by created_at desc, id
+          limit 1);
+end
+$$;
+
+create or replace function private.team_interest_ids(p_team uuid) returns uuid[]
+  language plpgsql stable security definer set search_path = ''
+  as $$
+begin
+  return (select coalesce(array_agg(category_id), '{}') from private.team_interests
+          where team_id = p_team and p_team = private.current_team());
+end
+$$;
+
 -- The pins of a box are read from the index alone.
 create index businesses_map on public.businesses (lat, lng)
   include (id, category_id, is_chain, discovered, first_seen_at, name)
   where merged_into is null and not do_not_call;
 
+-- The team's statuses of the pins, and the businesses its reports hide, read
+-- from indexes alone.
+create index business_status_team on public.business_status (team_id, business_id) include (status);
 create index business_status_hidden on public.business_status (team_id, business_id) where hidden_by_report;
 
 -- The catalogue as the team sees it, as before, written so that the planner

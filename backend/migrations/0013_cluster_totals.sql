@@ -32,11 +32,14 @@ create table private.grid_totals (
 
 -- The categories of the team's totals: its interests, or all (the nil id).
 create function private.grid_categories() returns uuid[]
-  language sql stable
+  language plpgsql stable
   as $$
-    select case when cardinality(i) = 0 then '{00000000-0000-0000-0000-000000000000}' else i end
-    from private.team_interest_ids(private.require_team()) i
-  $$;
+declare
+  interests uuid[] := private.team_interest_ids(private.require_team());
+begin
+  return case when cardinality(interests) = 0 then '{00000000-0000-0000-0000-000000000000}' else interests end;
+end
+$$;
 
 -- A team's marks: the businesses a report of the team hides from its map
 -- (with their positions), and its clients and rejections among the others.
