@@ -67,50 +67,54 @@ grant select on private.grid_totals, private.grid_team_marks to authenticated;
 -- Adds (p_sign 1) or takes away (-1) the marks of status rows on businesses.
 create function private.count_team_marks(
   p_sign integer, p_businesses public.businesses[], p_statuses public.business_status[]) returns void
-  language sql security definer set search_path = ''
+  language plpgsql security definer set search_path = ''
   as $$
-    insert into private.grid_team_marks as m (team_id, cell_lat, cell_lng, category_id, is_chain, hidden,
-                                              hidden_lat_sum, hidden_lng_sum, client, rejected)
-    select s.team_id, private.grid_cell(b.lat), private.grid_cell(b.lng), b.category_id, b.is_chain,
-           p_sign * count(*) filter (where s.hidden_by_report),
-           p_sign * coalesce(sum(private.grid_units(b.lat)) filter (where s.hidden_by_report), 0),
-           p_sign * coalesce(sum(private.grid_units(b.lng)) filter (where s.hidden_by_report), 0),
-           p_sign * count(*) filter (where not s.hidden_by_report and s.status = 'client'),
-           p_sign * count(*) filter (where not s.hidden_by_report and s.status = 'rejected')
-    from unnest(p_businesses) b
-    join unnest(p_statuses) s on s.business_id = b.id
-    where b.merged_into is null and not b.do_not_call
-      and (s.hidden_by_report or s.status <> 'open')
-      -- A team being deleted takes its marks with it.
-      and exists (select from public.teams t where t.id = s.team_id)
-    group by 1, 2, 3, 4, 5
-    order by 1, 2, 3, 4, 5
-    on conflict (team_id, cell_lat, cell_lng, category_id, is_chain) do update
-      set hidden = m.hidden + excluded.hidden, hidden_lat_sum = m.hidden_lat_sum + excluded.hidden_lat_sum,
-          hidden_lng_sum = m.hidden_lng_sum + excluded.hidden_lng_sum, client = m.client + excluded.client,
-          rejected = m.rejected + excluded.rejected
-  $$;
+begin
+  insert into private.grid_team_marks as m (team_id, cell_lat, cell_lng, category_id, is_chain, hidden,
+                                            hidden_lat_sum, hidden_lng_sum, client, rejected)
+  select s.team_id, private.grid_cell(b.lat), private.grid_cell(b.lng), b.category_id, b.is_chain,
+         p_sign * count(*) filter (where s.hidden_by_report),
+         p_sign * coalesce(sum(private.grid_units(b.lat)) filter (where s.hidden_by_report), 0),
+         p_sign * coalesce(sum(private.grid_units(b.lng)) filter (where s.hidden_by_report), 0),
+         p_sign * count(*) filter (where not s.hidden_by_report and s.status = 'client'),
+         p_sign * count(*) filter (where not s.hidden_by_report and s.status = 'rejected')
+  from unnest(p_businesses) b
+  join unnest(p_statuses) s on s.business_id = b.id
+  where b.merged_into is null and not b.do_not_call
+    and (s.hidden_by_report or s.status <> 'open')
+    -- A team being deleted takes its marks with it.
+    and exists (select from public.teams t where t.id = s.team_id)
+  group by 1, 2, 3, 4, 5
+  order by 1, 2, 3, 4, 5
+  on conflict (team_id, cell_lat, cell_lng, category_id, is_chain) do update
+    set hidden = m.hidden + excluded.hidden, hidden_lat_sum = m.hidden_lat_sum + excluded.hidden_lat_sum,
+        hidden_lng_sum = m.hidden_lng_sum + excluded.hidden_lng_sum, client = m.client + excluded.client,
+        rejected = m.rejected + excluded.rejected;
+end
+$$;
 
 -- Adds (p_sign 1) or takes away (-1) businesses: in the totals, and with the
 -- status rows they have, in the teams' marks.
 create function private.count_on_grid(p_sign integer, p_businesses public.businesses[]) returns void
-  language sql security definer set search_path = ''
+  language plpgsql security definer set search_path = ''
   as $$
-    insert into private.grid_totals as t (category_id, cell_lat, cell_lng, is_chain, total, lat_sum, lng_sum)
-    select coalesce(b.category_id, '00000000-0000-0000-0000-000000000000'), b.cell_lat, b.cell_lng, b.is_chain,
-           p_sign * count(*), p_sign * sum(b.lat), p_sign * sum(b.lng)
-    from (select b.category_id, private.grid_cell(b.lat) as cell_lat, private.grid_cell(b.lng) as cell_lng,
-                 b.is_chain, private.grid_units(b.lat) as lat, private.grid_units(b.lng) as lng
-          from unnest(p_businesses) b
-          where b.merged_into is null and not b.do_not_call) b
-    group by grouping sets ((b.category_id, b.cell_lat, b.cell_lng, b.is_chain), (b.cell_lat, b.cell_lng, b.is_chain))
-    order by 1, 2, 3, 4
-    on conflict (category_id, cell_lat, cell_lng, is_chain) do update
-      set total = t.total + excluded.total, lat_sum = t.lat_sum + excluded.lat_sum,
-          lng_sum = t.lng_sum + excluded.lng_sum;
-    select private.count_team_marks(p_sign, p_businesses,
-      array(select s from public.business_status s where s.business_id in (select b.id from unnest(p_businesses) b)));
-  $$;
+begin
+  insert into private.grid_totals as t (category_id, cell_lat, cell_lng, is_chain, total, lat_sum, lng_sum)
+  select coalesce(b.category_id, '00000000-0000-0000-0000-000000000000'), b.cell_lat, b.cell_lng, b.is_chain,
+         p_sign * count(*), p_sign * sum(b.lat), p_sign * sum(b.lng)
+  from (select b.category_id, private.grid_cell(b.lat) as cell_lat, private.grid_cell(b.lng) as cell_lng,
+               b.is_chain, private.grid_units(b.lat) as lat, private.grid_units(b.lng) as lng
+        from unnest(p_businesses) b
+        where b.merged_into is null and not b.do_not_call) b
+  group by grouping sets ((b.category_id, b.cell_lat, b.cell_lng, b.is_chain), (b.cell_lat, b.cell_lng, b.is_chain))
+  order by 1, 2, 3, 4
+  on conflict (category_id, cell_lat, cell_lng, is_chain) do update
+    set total = t.total + excluded.total, lat_sum = t.lat_sum + excluded.lat_sum,
+        lng_sum = t.lng_sum + excluded.lng_sum;
+  perform private.count_team_marks(p_sign, p_businesses,
+    array(select s from public.business_status s where s.business_id in (select b.id from unnest(p_businesses) b)));
+end
+$$;
 
 create function private.count_added_businesses() returns trigger
   language plpgsql security definer set search_path = ''
