@@ -43,6 +43,10 @@ T syncAwait(QCoro::Task<T> task)
         return std::move(*result);
 }
 
+// Far past the time-outs of a few hundred milliseconds the tests give the code
+// under test: a task still running then has lost its own deadline.
+inline constexpr std::chrono::milliseconds timeOutEndsWithin = std::chrono::seconds(10);
+
 // As syncAwait, for a task that must end by itself within the deadline (one
 // that waits on a time-out of its own): past it, throws std::runtime_error,
 // so that the test fails at once, and leaves the task to end on its own.

@@ -27,8 +27,6 @@ const QString unreadable = u"Η υπηρεσία Viber/WhatsApp έδωσε απ�
 // Long enough for any answer on a loaded machine; the time-out cases use their own.
 constexpr std::chrono::milliseconds answerDeadline = std::chrono::seconds(20);
 constexpr std::chrono::milliseconds shortDeadline = std::chrono::milliseconds(300);
-// Past this the source's own time-out failed: the test fails at once.
-constexpr std::chrono::milliseconds testDeadline = std::chrono::seconds(30);
 
 // 2025-06-02 09:15:59.500 UTC and later moments.
 constexpr qint64 baseTime = 1748855759500;
@@ -227,7 +225,7 @@ private Q_SLOTS:
         HttpStandIn relay;
         relay.on("GET", "/poll", reply);
         MessagesSource source(relay.url().toString(), u"k"_s, RecordingAttachments::factory(&m_added), deadline);
-        QCOMPARE(failureOf(source.list(1), testDeadline), message);
+        QCOMPARE(failureOf(source.list(1), test_support::timeOutEndsWithin), message);
     }
 
     void emptyPollListsNothing()
@@ -253,7 +251,7 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(QString, message);
         MessagesSource source(address, u"k"_s, RecordingAttachments::factory(&m_added), shortDeadline);
-        QCOMPARE(failureOf(source.list(1), testDeadline), message);
+        QCOMPARE(failureOf(source.list(1), test_support::timeOutEndsWithin), message);
     }
 
     void labelNamesTheServices()

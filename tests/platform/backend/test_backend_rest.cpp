@@ -337,8 +337,7 @@ private Q_SLOTS:
         m_backend->onRpc(u"my_day"_s, [](const BackendStandIn::RpcCall &) { return BackendStandIn::RpcReply{}; });
         m_backend->replyOnce("POST", "/rest/v1/rpc/my_day", test_support::HttpStandIn::Reply::silence());
         try {
-            // Ended by the client's time-out, well before this deadline.
-            syncAwait(m_client->rpc(u"my_day"_s), 10s);
+            syncAwait(m_client->rpc(u"my_day"_s), test_support::timeOutEndsWithin);
             QFAIL("no failure");
         } catch (const platform::BackendUnreachable &failure) {
             QVERIFY(failure.timedOut());
