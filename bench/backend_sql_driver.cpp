@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,7 +86,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s DIR [RUNS]\n", argv[0]);
         return 2;
     }
-    const std::string dir = argv[1];
+    // Absolute: libpq takes a host that does not begin with a slash for a host name.
+    const std::string dir = std::filesystem::absolute(argv[1]).lexically_normal().string();
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
     const std::string script = std::string("bash ") + TESSARO_LOCAL_PG;
     if (run(script + " start '" + dir + "'") != 0)

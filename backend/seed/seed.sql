@@ -414,4 +414,5 @@ from crew c, generate_series(1, 120, 17) g;
 
 commit;
 
-analyze;
+-- Marks every page visible, so that reads from an index alone skip the table.
+vacuum analyze;

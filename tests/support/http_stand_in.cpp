@@ -80,8 +80,26 @@ private:
                 return;
             request.body = m_buffer.mid(headEnd + 4, length);
             m_buffer.remove(0, headEnd + 4 + length);
+            if (m_server.holds(request)) {
+                hold(request);
+                return;
+            }
             respond(m_server.answer(request));
         }
+    }
+
+    // Keeps the request, and those behind it on this connection, until the server releases it.
+    void hold(const Request &request)
+    {
+        m_waiting = true;
+        QPointer<QTcpSocket> socket = m_socket;
+        m_server.m_held.append([this, socket, request] {
+            if (!socket)
+                return;
+            m_waiting = false;
+            respond(m_server.answer(request));
+            readRequests();
+        });
     }
 
     void respond(const Reply &reply)
@@ -92,6 +110,11 @@ private:
         }
         if (reply.silent) {
             m_waiting = true;
+            return;
+        }
+        if (reply.dropped) {
+            m_waiting = true;
+            m_socket->disconnectFromHost();
             return;
         }
         QByteArray message = head(reply);
@@ -197,6 +220,13 @@ HttpStandIn::Reply HttpStandIn::Reply::silence()
     return reply;
 }
 
+HttpStandIn::Reply HttpStandIn::Reply::drop()
+{
+    Reply reply;
+    reply.dropped = true;
+    return reply;
+}
+
 HttpStandIn::Reply HttpStandIn::Reply::trickle(const QByteArray &body, int intervalMs)
 {
     Reply reply;
@@ -230,6 +260,25 @@ void HttpStandIn::onPrefix(const QByteArray &method, const QByteArray &prefix, H
 void HttpStandIn::on(const QByteArray &method, const QByteArray &path, const Reply &reply)
 {
     on(method, path, [reply](const Request &) { return reply; });
+}
+
+void HttpStandIn::hold(const QByteArray &method, const QByteArray &path)
+{
+    m_holds.append({method, path});
+}
+
+bool HttpStandIn::holds(const Request &request) const
+{
+    return m_holds.contains(std::pair(request.method, request.path));
+}
+
+bool HttpStandIn::release(qsizetype at)
+{
+    if (at < 0 || at >= m_held.size())
+        return false;
+    const std::function<void()> answer = m_held.takeAt(at);
+    answer();
+    return true;
 }
 
 QUrl HttpStandIn::url(const QString &path) const

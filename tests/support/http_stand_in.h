@@ -42,6 +42,7 @@ public:
         QByteArray body;
         int delayMs = 0;     // answer after this delay
         bool silent = false; // never answer; with pieces, never end the body
+        bool dropped = false; // close the connection without an answer
         // A streamed body (chunked): each piece written this many milliseconds
         // after the one before it (the first after the head); body is not sent.
         QList<std::pair<int, QByteArray>> pieces;
@@ -50,6 +51,7 @@ public:
         static Reply json(const QJsonDocument &document, int status = 200);
         static Reply text(int status, const QByteArray &body);
         static Reply silence();
+        static Reply drop();
         // The body streamed one byte every intervalMs milliseconds.
         static Reply trickle(const QByteArray &body, int intervalMs);
     };
@@ -69,6 +71,15 @@ public:
     // A WebSocket upgrade request is handed over with its connection, unread
     // (to QWebSocketServer::handleConnection); it is not logged.
     void onUpgrade(std::function<void(QTcpSocket *)> handler) { m_upgrade = std::move(handler); }
+
+    // Requests with this method and path wait unread until released, each
+    // then answered as if it had just come (as by a server that took them in
+    // another order).
+    void hold(const QByteArray &method, const QByteArray &path);
+    // Answers the held request at that place, oldest first; false when there
+    // is none there.
+    bool release(qsizetype at = 0);
+    qsizetype heldCount() const { return qsizetype(m_held.size()); }
 
     // "http://127.0.0.1:<port>" followed by the path.
     QUrl url(const QString &path = {}) const;
@@ -92,10 +103,13 @@ private:
     };
 
     Reply answer(const Request &request);
+    bool holds(const Request &request) const;
 
     std::vector<Route> m_routes;
     std::function<void(QTcpSocket *)> m_upgrade;
     QList<Request> m_requests;
+    QList<std::pair<QByteArray, QByteArray>> m_holds;
+    QList<std::function<void()>> m_held;
     std::vector<std::unique_ptr<Connection>> m_connections;
 };
 

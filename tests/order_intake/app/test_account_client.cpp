@@ -393,8 +393,9 @@ private Q_SLOTS:
         AccountService service = standInService(*m_server);
         service.timeout = std::chrono::milliseconds(200);
         const CorvanaAccountClient impatient(service);
-        QVERIFY_THROWS_EXCEPTION(TimedOutError, syncAwait(impatient.signIn(u"a@b.gr"_s, u"x"_s)));
-        syncAwait(impatient.signOut(testSession())); // never fails
+        QVERIFY_THROWS_EXCEPTION(TimedOutError,
+                                 syncAwait(impatient.signIn(u"a@b.gr"_s, u"x"_s), test_support::timeOutEndsWithin));
+        syncAwait(impatient.signOut(testSession()), test_support::timeOutEndsWithin); // never fails
         // The whole answer counts, not the wait for each byte of it.
         m_server->on("POST", "/auth/v1/token",
                      HttpStandIn::Reply::trickle(QJsonDocument(tokenReply()).toJson(QJsonDocument::Compact), 50));
@@ -480,7 +481,8 @@ private Q_SLOTS:
         service.timeout = std::chrono::milliseconds(200);
         CallbackBrowser browser({u"/auth/callback?state={state}&code=abc"_s});
         auto front = std::make_shared<int>(0);
-        QCOMPARE(failureOf(signInWithGoogle(CorvanaAccountClient(service), googleOptions(browser, front))),
+        QCOMPARE(failureOf(signInWithGoogle(CorvanaAccountClient(service), googleOptions(browser, front)),
+                           test_support::timeOutEndsWithin),
                  googleTimedOut);
     }
 

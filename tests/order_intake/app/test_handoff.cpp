@@ -205,7 +205,7 @@ private Q_SLOTS:
         service.timeout = std::chrono::milliseconds(200);
         const TessaroClient impatient(service, testSession(), u"device-7"_s);
         try {
-            syncAwait(impatient.request(code));
+            syncAwait(impatient.request(code), test_support::timeOutEndsWithin);
             QFAIL("the claim came");
         } catch (const TimedOutError &error) {
             QCOMPARE(error.message(), u"Η Corvana άργησε να απαντήσει. Δοκιμάστε ξανά σε λίγο."_s);

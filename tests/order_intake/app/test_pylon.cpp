@@ -45,7 +45,7 @@ Row row(const QString &code, std::optional<double> pieces, std::optional<double>
 QString outcomeOf(QCoro::Task<QString> task)
 {
     try {
-        return syncAwait(std::move(task));
+        return syncAwait(std::move(task), test_support::timeOutEndsWithin);
     } catch (const PylonError &failure) {
         return failure.message();
     }

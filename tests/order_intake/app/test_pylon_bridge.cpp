@@ -159,7 +159,7 @@ private Q_SLOTS:
 
         HttpStandIn silent;
         silent.on("POST", "/licensing/v1/pylon/order", Reply::silence());
-        QCOMPARE(failureOf(sentOrder(silent.url(), std::chrono::milliseconds(300))),
+        QCOMPARE(failureOf(sentOrder(silent.url(), std::chrono::milliseconds(300)), test_support::timeOutEndsWithin),
                  u"Η Corvana άργησε να απαντήσει. Δοκιμάστε ξανά σε λίγο."_s);
     }
 

@@ -120,6 +120,35 @@ private Q_SLOTS:
         QCOMPARE(*readStats(*platform::io_files::read(store.path())), expected);
         QCOMPARE(store.read().records->constData(), kept.records->constData());
     }
+
+    void overTheLimitTheOldestGo_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("firstKept"); // the id of the oldest record kept
+        QTest::newRow("one below the limit") << int(statsLimit - 1) << 0;
+        QTest::newRow("at the limit") << int(statsLimit) << 1;
+        QTest::newRow("above it, as an older version left it") << int(statsLimit + 5) << 6;
+    }
+
+    // A record past the limit drops the oldest records; the new one stays last.
+    void overTheLimitTheOldestGo()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, firstKept);
+        QTemporaryDir dir;
+        StatsStore store(dir.filePath(u"stats.json"_s));
+        const QDateTime start(QDate(2026, 1, 1), QTime(8, 0));
+        QList<OrderStat> records;
+        for (int i = 0; i < stored; ++i)
+            records.append(recordAt(QString::number(i), start.addSecs(qint64(i) * 60)));
+        platform::io_files::write(store.path(), writeStats(records));
+        store.record(recordAt(u"new"_s, start.addSecs(qint64(stored) * 60)));
+        const QList<OrderStat> kept = *readStats(*platform::io_files::read(store.path()));
+        QCOMPARE(kept.size(), qMin(qsizetype(stored) + 1, statsLimit));
+        QCOMPARE(kept.first().id, QString::number(firstKept));
+        QCOMPARE(kept.at(kept.size() - 2).id, QString::number(stored - 1));
+        QCOMPARE(kept.last().id, u"new"_s);
+    }
 };
 
 TESSARO_TEST_GUILESS_MAIN(StatsStoreTest)

@@ -121,6 +121,40 @@ private Q_SLOTS:
         QCOMPARE(ids(engine.starterEntries()), (QStringList{u"c"_s, u"a"_s}));
     }
 
+    void shortKeywordsAndBareStems_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("best"); // "" for the starter topics
+        QTest::newRow("short keyword alone") << u"hi"_s << u"greeting"_s;
+        QTest::newRow("short keyword among words") << u"hi there"_s << u"greeting"_s;
+        QTest::newRow("short keyword starting a longer word") << u"history"_s << QString();
+        QTest::newRow("short keyword inside a word") << u"ahi"_s << QString();
+        QTest::newRow("long keyword starts a longer word") << u"exports"_s << u"export"_s;
+        QTest::newRow("bare stem of a title") << u"statistics"_s << QString();
+        QTest::newRow("stem and keyword") << u"statistics figures"_s << u"stats"_s;
+    }
+
+    // A short keyword is a whole word; a title's stem alone does not answer.
+    void shortKeywordsAndBareStems()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, best);
+        const QList<HelpEntry> entries{
+            {u"greeting"_s, {u"Χαιρετισμός"_s, {}}, {u"Greeting"_s, {}}, {u"hi"_s}, {}, 1},
+            {u"export"_s, {u"Αρχείο"_s, {}}, {u"File"_s, {}}, {u"export"_s}, {}, 1},
+            {u"stats"_s, {u"Στατιστικά"_s, {}}, {u"Statistics"_s, {}}, {u"figures"_s}, {}, 1},
+        };
+        const HelpEngine engine(entries, {u"export"_s, u"greeting"_s});
+        const HelpResult result = engine.ask(question);
+        if (best.isEmpty()) {
+            QVERIFY(!result.best);
+            QCOMPARE(ids(result.entries), (QStringList{u"export"_s, u"greeting"_s}));
+        } else {
+            QVERIFY(result.best);
+            QCOMPARE(result.best->id, best);
+        }
+    }
+
     void keywordCountsOnce()
     {
         QCOMPARE(talliboHelp().score(u"inactive", u"inactive inactive ανενεργό ανενεργά"), 2 + 2 + 1 + 1);

@@ -265,10 +265,10 @@ private Q_SLOTS:
             return second;
         });
         const auto microsoft = source();
-        QCOMPARE(failureOf(microsoft->list(1)), failure);
+        QCOMPARE(failureOf(microsoft->list(1), test_support::timeOutEndsWithin), failure);
         // The held access token is kept: the next list does not refresh.
         served = 0;
-        QCOMPARE(failureOf(microsoft->list(1)), failure);
+        QCOMPARE(failureOf(microsoft->list(1), test_support::timeOutEndsWithin), failure);
         QCOMPARE(tokenRequests().size(), 1);
     }
 
@@ -297,7 +297,7 @@ private Q_SLOTS:
         service.identity = identity.url();
         MicrosoftSource microsoft(u"client-1"_s, refreshToken, {}, RecordingAttachments::factory(&m_added), {},
                                   service);
-        QCOMPARE(failureOf(microsoft.list(1)), failure);
+        QCOMPARE(failureOf(microsoft.list(1), test_support::timeOutEndsWithin), failure);
         QCOMPARE(identity.requests().size(), refreshToken ? 1 : 0);
         QVERIFY(m_ms->requests().isEmpty());
     }

@@ -220,7 +220,9 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         m_identity->on("POST", tokenPath, reply);
         TestBrowser unused({});
-        QCOMPARE(failureOf(loopbackRefresh(u"client-1"_s, u"R"_s, readingScopes(), service(unused))), failure);
+        QCOMPARE(failureOf(loopbackRefresh(u"client-1"_s, u"R"_s, readingScopes(), service(unused)),
+                           test_support::timeOutEndsWithin),
+                 failure);
     }
 };
 

@@ -24,6 +24,10 @@ const QString wrongKey = u"Λάθος κλειδί για την υπηρεσί�
 const QString noAnswer = u"Η υπηρεσία Viber/WhatsApp δεν απαντά (internet;)."_s;
 const QString unreadable = u"Η υπηρεσία Viber/WhatsApp έδωσε απάντηση που δεν διαβάζεται."_s;
 
+// Long enough for any answer on a loaded machine; the time-out cases use their own.
+constexpr std::chrono::milliseconds answerDeadline = std::chrono::seconds(20);
+constexpr std::chrono::milliseconds shortDeadline = std::chrono::milliseconds(300);
+
 // 2025-06-02 09:15:59.500 UTC and later moments.
 constexpr qint64 baseTime = 1748855759500;
 
@@ -36,6 +40,7 @@ HttpStandIn::Reply pollAnswer(const QJsonArray &messages)
 } // namespace
 
 Q_DECLARE_METATYPE(HttpStandIn::Reply)
+Q_DECLARE_METATYPE(std::chrono::milliseconds)
 
 class RelaySourceTest : public QObject
 {
@@ -48,8 +53,7 @@ private:
     std::unique_ptr<MessagesSource> source(const QString &suffix = {})
     {
         return std::make_unique<MessagesSource>(m_relay->url().toString() + suffix, u"s3cret&key"_s,
-                                                RecordingAttachments::factory(&m_added),
-                                                std::chrono::milliseconds(300));
+                                                RecordingAttachments::factory(&m_added), answerDeadline);
     }
 
     const MailHeader &headerWithId(const QList<MailHeader> &headers, const QString &id)
@@ -196,29 +200,32 @@ private Q_SLOTS:
     void listFailures_data()
     {
         QTest::addColumn<HttpStandIn::Reply>("reply");
+        QTest::addColumn<std::chrono::milliseconds>("deadline");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong key") << HttpStandIn::Reply::text(403, "forbidden") << wrongKey;
-        QTest::newRow("server error") << HttpStandIn::Reply::text(502, "") << u"Viber/WhatsApp: σφάλμα 502"_s;
-        QTest::newRow("time-out") << HttpStandIn::Reply::silence() << noAnswer;
+        QTest::newRow("wrong key") << HttpStandIn::Reply::text(403, "forbidden") << answerDeadline << wrongKey;
+        QTest::newRow("server error") << HttpStandIn::Reply::text(502, "") << answerDeadline
+                                      << u"Viber/WhatsApp: σφάλμα 502"_s;
+        QTest::newRow("time-out") << HttpStandIn::Reply::silence() << shortDeadline << noAnswer;
         QTest::newRow("an answer that trickles past the time-out")
-            << HttpStandIn::Reply::trickle(R"({"messages":[]})", 50) << noAnswer;
-        QTest::newRow("not json") << HttpStandIn::Reply::text(200, "<html>") << unreadable;
-        QTest::newRow("not an object") << HttpStandIn::Reply::text(200, "[]") << unreadable;
-        QTest::newRow("date missing")
-            << pollAnswer(QJsonArray{QJsonObject{{u"id"_s, u"x"_s}, {u"text"_s, u"a"_s}}}) << unreadable;
+            << HttpStandIn::Reply::trickle(R"({"messages":[]})", 50) << shortDeadline << noAnswer;
+        QTest::newRow("not json") << HttpStandIn::Reply::text(200, "<html>") << answerDeadline << unreadable;
+        QTest::newRow("not an object") << HttpStandIn::Reply::text(200, "[]") << answerDeadline << unreadable;
+        QTest::newRow("date missing") << pollAnswer(QJsonArray{QJsonObject{{u"id"_s, u"x"_s}, {u"text"_s, u"a"_s}}})
+                                      << answerDeadline << unreadable;
         QTest::newRow("date as text")
-            << pollAnswer(QJsonArray{QJsonObject{{u"id"_s, u"x"_s}, {u"date"_s, u"1748855759500"_s}}}) << unreadable;
+            << pollAnswer(QJsonArray{QJsonObject{{u"id"_s, u"x"_s}, {u"date"_s, u"1748855759500"_s}}})
+            << answerDeadline << unreadable;
     }
 
     void listFailures()
     {
         QFETCH(HttpStandIn::Reply, reply);
+        QFETCH(std::chrono::milliseconds, deadline);
         QFETCH(QString, message);
         HttpStandIn relay;
         relay.on("GET", "/poll", reply);
-        MessagesSource source(relay.url().toString(), u"k"_s, RecordingAttachments::factory(&m_added),
-                              std::chrono::milliseconds(300));
-        QCOMPARE(failureOf(source.list(1)), message);
+        MessagesSource source(relay.url().toString(), u"k"_s, RecordingAttachments::factory(&m_added), deadline);
+        QCOMPARE(failureOf(source.list(1), test_support::timeOutEndsWithin), message);
     }
 
     void emptyPollListsNothing()
@@ -243,8 +250,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QFETCH(QString, message);
-        MessagesSource source(address, u"k"_s, RecordingAttachments::factory(&m_added), std::chrono::milliseconds(300));
-        QCOMPARE(failureOf(source.list(1)), message);
+        MessagesSource source(address, u"k"_s, RecordingAttachments::factory(&m_added), shortDeadline);
+        QCOMPARE(failureOf(source.list(1), test_support::timeOutEndsWithin), message);
     }
 
     void labelNamesTheServices()

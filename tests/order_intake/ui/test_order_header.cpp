@@ -240,6 +240,36 @@ private Q_SLOTS:
         QCOMPARE(page->header().hint().isEmpty(), !changed);
     }
 
+    void customerAfterRowsAddedOrDeleted_data()
+    {
+        QTest::addColumn<bool>("added");
+        QTest::newRow("a row added by hand") << true;
+        QTest::newRow("a row deleted") << false;
+    }
+
+    // A row added or deleted by the clerk is a change too: the new customer asks first.
+    void customerAfterRowsAddedOrDeleted()
+    {
+        QFETCH(bool, added);
+        auto [page, header] = openWithHeader();
+        QVERIFY(!page->header().handChanged());
+        if (added) {
+            m_order->rows.append(order_page_fixture::row(u"x"_s, u"S101"_s, u"Σιρόπι καραμέλα 700ml"_s, u"3"_s,
+                                                         u"ΤΕΜ"_s, 100, u"λέξεις"_s));
+        } else {
+            page->controller().pick(1);
+            page->controller().deleteRow();
+        }
+        const QList<Row> changedRows = m_order->rows;
+        QVERIFY(page->header().handChanged());
+        page->run(page->header().chooseCustomer(blue));
+        platform::ui::Overlay *dialog = shownDialog(u"changesDialog"_s);
+        QVERIFY(dialog);
+        press(dialog, u"answer1"_s);
+        QTRY_COMPARE(m_order->customer, std::optional(blue));
+        QCOMPARE(m_order->rows, changedRows);
+    }
+
     // A repeated order keeps its rows: nothing to lose, nothing asked.
     void repeatOrderKeepsItsRows()
     {

@@ -42,8 +42,21 @@ class OrderSendTest : public order_flow_fixture::OrderFlowTest
 private:
     QList<OrderStat> recorded() { return test_support::syncAwait(m_state->loadStats()); }
 
-    // Starts the action; the page runs it as the layouts do.
-    void start(OrderPage *page, QCoro::Task<> action) { page->run(std::move(action)); }
+    // Runs the action and then sets ended.
+    static QCoro::Task<> tracked(QCoro::Task<> action, bool *ended)
+    {
+        co_await std::move(action);
+        *ended = true;
+    }
+
+    // Starts the action; the page runs it as the layouts do; m_ended tells when it is over.
+    void start(OrderPage *page, QCoro::Task<> action)
+    {
+        m_ended = false;
+        page->run(tracked(std::move(action), &m_ended));
+    }
+
+    bool m_ended = false;
 
 private Q_SLOTS:
     void initTestCase() { setUpWindow(); }
@@ -257,8 +270,39 @@ private Q_SLOTS:
                        u"(π.χ. και με email και με Viber);"_s);
         press(dialog, answer);
         QTRY_VERIFY(!dialogShown(u"duplicateDialog"_s));
-        QTRY_COMPARE(m_desktop->shared.size(), goes ? 1 : 0);
-        QTRY_COMPARE(m_closed, goes ? 1 : 0);
+        // Whatever the answer, the action ends; only then does "nothing sent" mean anything.
+        QTRY_VERIFY(m_ended);
+        QCOMPARE(m_desktop->shared.size(), goes ? 1 : 0);
+        QCOMPARE(recorded().size(), goes ? 2 : 1);
+        QCOMPARE(m_closed, goes ? 1 : 0);
+    }
+
+    // A second send while one runs does nothing: no second mail, no second record.
+    void oneSendAtATime()
+    {
+        m_state->settings.officeEmail = u"office@beta.gr"_s;
+        m_state->settings.autoSend = true;
+        // The first sending stops at its report, still busy.
+        m_source->failure = u"Ο διακομιστής αρνήθηκε"_s;
+        OrderPage *page = openPage(true);
+        start(page, page->sendFlow().send(false));
+        platform::ui::Overlay *report = shownDialog(u"infoDialog"_s);
+        QVERIFY(report);
+        QVERIFY(page->sendFlow().busy());
+        QCOMPARE(m_desktop->shared.size(), 1);
+
+        bool secondEnded = false;
+        page->run(tracked(page->sendFlow().send(false), &secondEnded));
+        QTRY_VERIFY(secondEnded);
+        QVERIFY(!dialogShown(u"duplicateDialog"_s));
+        QCOMPARE(m_desktop->shared.size(), 1);
+        QCOMPARE(recorded().size(), 1);
+
+        press(report, u"OK"_s);
+        QTRY_VERIFY(m_ended);
+        QCOMPARE(m_closed, 1);
+        QCOMPARE(m_desktop->shared.size(), 1);
+        QCOMPARE(recorded().size(), 1);
     }
 
     // Each way to the office, as the settings and the mail source make it.

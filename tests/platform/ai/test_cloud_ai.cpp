@@ -310,7 +310,7 @@ private Q_SLOTS:
     void timeOut()
     {
         m_server->on("POST", "/v1/messages", Reply::silence());
-        QCOMPARE(failureOf(client(std::chrono::milliseconds(300)).visionReply(vision(u"claude"_s))),
+        QCOMPARE(failureOf(client(std::chrono::milliseconds(300)).visionReply(vision(u"claude"_s)), timeOutEndsWithin),
                  u"Η υπηρεσία AI άργησε πολύ να απαντήσει."_s);
     }
 

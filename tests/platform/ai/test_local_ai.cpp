@@ -148,7 +148,7 @@ private Q_SLOTS:
         m_server->on("GET", "/api/tags", Reply::silence());
         LocalAiOptions silent = options();
         silent.statusTimeout = std::chrono::milliseconds(300);
-        QVERIFY(!syncAwait(LocalAi(silent).ollamaStatus()).running);
+        QVERIFY(!syncAwait(LocalAi(silent).ollamaStatus(), timeOutEndsWithin).running);
 
         const ServerStarter start = stopServer(true);
         const LocalStatus stopped = syncAwait(LocalAi(options()).ollamaStatus());
@@ -290,7 +290,8 @@ private Q_SLOTS:
             ++m_starts;
             co_return true;
         };
-        QCOMPARE(failureOf(LocalAi(slow).ollamaChat(chatBody)), u"Το τοπικό AI άργησε πολύ να απαντήσει."_s);
+        QCOMPARE(failureOf(LocalAi(slow).ollamaChat(chatBody), timeOutEndsWithin),
+                 u"Το τοπικό AI άργησε πολύ να απαντήσει."_s);
         QCOMPARE(m_starts, 0);
     }
 
@@ -386,7 +387,7 @@ private Q_SLOTS:
         });
         LocalAiOptions slow = options();
         slow.streamStart = std::chrono::milliseconds(300);
-        const QJsonObject answer = syncAwait(LocalAi(slow).ollamaChatStream(chatBody, {}));
+        const QJsonObject answer = syncAwait(LocalAi(slow).ollamaChatStream(chatBody, {}), timeOutEndsWithin);
         QCOMPARE(answer[u"message"_s][u"content"_s].toString(), u"ok"_s);
         QCOMPARE(calls, 2);
     }

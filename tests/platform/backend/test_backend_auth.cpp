@@ -8,6 +8,7 @@
 #include "tests/support/test_main.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -26,6 +27,7 @@ using test_support::BackendStandIn;
 using test_support::syncAwait;
 
 Q_DECLARE_METATYPE(platform::AuthEvent)
+Q_DECLARE_METATYPE(test_support::HttpStandIn::Reply)
 
 namespace {
 
@@ -298,6 +300,88 @@ private Q_SLOTS:
         m_backend->setTokenLifetime(3600);
         QTRY_COMPARE_WITH_TIMEOUT(m_events.last(), AuthEvent::TokenRefreshed, 5000);
         QVERIFY(auth().session()->accessToken != first);
+    }
+
+    // A short-lived token is renewed half-way through its life, well before its end.
+    void tokenIsRenewedWithAMargin()
+    {
+        m_backend->setTokenLifetime(6);
+        syncAwait(m_client->auth().signInWithPassword(email, password));
+        QElapsedTimer clock;
+        clock.start();
+        m_backend->setTokenLifetime(3600);
+        QTRY_COMPARE_WITH_TIMEOUT(m_events.last(), AuthEvent::TokenRefreshed, 10000);
+        QVERIFY2(clock.elapsed() >= 1500 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void refreshFailures_data()
+    {
+        QTest::addColumn<test_support::HttpStandIn::Reply>("reply");
+        QTest::addColumn<int>("times"); // the client's network layer tries a dropped request again
+        QTest::addColumn<bool>("kept");
+        using Reply = test_support::HttpStandIn::Reply;
+        QTest::newRow("server fault")
+            << Reply::json(QJsonDocument(QJsonObject{{u"code"_s, 500}, {u"msg"_s, u"boom"_s}}), 500) << 1 << true;
+        QTest::newRow("unavailable") << Reply::text(503, "upstream down") << 1 << true;
+        QTest::newRow("dropped connection") << Reply::drop() << 2 << true;
+        QTest::newRow("invalid refresh token")
+            << Reply::json(QJsonDocument(QJsonObject{{u"error"_s, u"invalid_grant"_s},
+                                                     {u"error_description"_s, u"Invalid Refresh Token"_s}}),
+                           400)
+            << 1 << false;
+    }
+
+    // Only a refused refresh token signs out; a server fault or a lost
+    // connection keeps the session, and the next request tries again.
+    void refreshFailures()
+    {
+        QFETCH(test_support::HttpStandIn::Reply, reply);
+        QFETCH(int, times);
+        QFETCH(bool, kept);
+        m_backend->setTokenLifetime(0);
+        syncAwait(m_client->auth().signInWithPassword(email, password));
+        m_backend->setTokenLifetime(3600);
+        for (int i = 0; i < times; ++i)
+            m_backend->replyOnce("POST", "/auth/v1/token", reply);
+        m_events.clear();
+        QVERIFY(test_support::errorOf<platform::BackendError>(m_client->from(u"areas"_s).select().run()));
+        if (!kept) {
+            QVERIFY(!auth().session());
+            QVERIFY(!m_store->session);
+            QCOMPARE(m_events, QList<AuthEvent>{AuthEvent::SignedOut});
+            return;
+        }
+        QVERIFY(auth().session());
+        QVERIFY(m_store->session);
+        QVERIFY(m_events.isEmpty());
+        QCOMPARE(syncAwait(m_client->from(u"areas"_s).select().run()).toArray().size(), 1);
+        QCOMPARE(m_events, QList<AuthEvent>{AuthEvent::TokenRefreshed});
+    }
+
+    void oneRefreshForCallersAtOnce_data()
+    {
+        QTest::addColumn<bool>("request"); // the second caller is a request, not a refresh
+        QTest::newRow("two refreshes") << false;
+        QTest::newRow("a refresh and a request") << true;
+    }
+
+    void oneRefreshForCallersAtOnce()
+    {
+        QFETCH(bool, request);
+        m_backend->setTokenLifetime(0);
+        syncAwait(m_client->auth().signInWithPassword(email, password));
+        m_backend->setTokenLifetime(3600);
+        const int before = requestsTo("/auth/v1/token?grant_type=refresh_token");
+        auto first = m_client->auth().refreshSession();
+        if (request) {
+            QCOMPARE(syncAwait(m_client->from(u"areas"_s).select().run()).toArray().size(), 1);
+        } else {
+            syncAwait(m_client->auth().refreshSession());
+        }
+        syncAwait(std::move(first));
+        QCOMPARE(requestsTo("/auth/v1/token?grant_type=refresh_token"), before + 1);
+        QVERIFY(auth().session());
+        QCOMPARE(m_events.count(AuthEvent::TokenRefreshed), 1);
     }
 
     // A token issued already expired, or for thirty days: no refresh follows

@@ -296,6 +296,31 @@ private Q_SLOTS:
         QCOMPARE(refused.message(), u"permission denied"_s);
     }
 
+    void errorAnswersFail_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("bad request") << 400 << u"22P02"_s;
+        QTest::newRow("conflict") << 409 << u"23505"_s;
+    }
+
+    // Any answer of 400 or more is a failure with the server's code and status.
+    void errorAnswersFail()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        m_backend->addTable(u"team_tags"_s);
+        m_backend->replyOnce("GET", "/rest/v1/team_tags",
+                             test_support::HttpStandIn::Reply::json(
+                                 QJsonDocument(QJsonObject{{u"code"_s, code}, {u"message"_s, u"refused"_s},
+                                                           {u"details"_s, QJsonValue()}, {u"hint"_s, QJsonValue()}}),
+                                 status));
+        const RestError error = restError(m_client->from(u"team_tags"_s).select().eq(u"id"_s, u"x"_s).run());
+        QCOMPARE(error.code(), code);
+        QCOMPARE(error.status(), status);
+        QCOMPARE(error.message(), u"refused"_s);
+    }
+
     void answersWithoutCodeCarryTheStatus()
     {
         m_backend->onRpc(u"my_day"_s, [](const BackendStandIn::RpcCall &) { return BackendStandIn::RpcReply{}; });
@@ -312,7 +337,7 @@ private Q_SLOTS:
         m_backend->onRpc(u"my_day"_s, [](const BackendStandIn::RpcCall &) { return BackendStandIn::RpcReply{}; });
         m_backend->replyOnce("POST", "/rest/v1/rpc/my_day", test_support::HttpStandIn::Reply::silence());
         try {
-            syncAwait(m_client->rpc(u"my_day"_s));
+            syncAwait(m_client->rpc(u"my_day"_s), test_support::timeOutEndsWithin);
             QFAIL("no failure");
         } catch (const platform::BackendUnreachable &failure) {
             QVERIFY(failure.timedOut());

@@ -114,6 +114,21 @@ private:
         return {{u"business_id"_s, business}, {u"team_id"_s, team}, {u"status"_s, status}};
     }
 
+    // A signed-in client whose realtime waits these steps before each further try.
+    void startClient(const QList<std::chrono::milliseconds> &backOff)
+    {
+        m_client.reset();
+        m_store = std::make_shared<test_support::MemorySessionStore>();
+        platform::BackendConfig config = test_support::backendConfig(m_backend->url(), m_backend->anonKey(), m_store);
+        config.realtime.heartbeat = 150ms;
+        config.realtime.joinTimeout = 1s;
+        config.realtime.backOff = backOff;
+        m_client = std::make_unique<platform::BackendClient>(config);
+        syncAwait(m_client->start());
+        syncAwait(m_client->auth().signInWithPassword(u"ana@example.com"_s, u"correct horse battery"_s));
+        m_changes.clear();
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -124,15 +139,7 @@ private Q_SLOTS:
         statuses.key = {u"business_id"_s, u"team_id"_s};
         m_backend->addTable(u"business_status"_s, statuses);
 
-        m_store = std::make_shared<test_support::MemorySessionStore>();
-        platform::BackendConfig config = test_support::backendConfig(m_backend->url(), m_backend->anonKey(), m_store);
-        config.realtime.heartbeat = 150ms;
-        config.realtime.joinTimeout = 1s;
-        config.realtime.backOff = {50ms, 100ms, 200ms};
-        m_client = std::make_unique<platform::BackendClient>(config);
-        syncAwait(m_client->start());
-        syncAwait(m_client->auth().signInWithPassword(u"ana@example.com"_s, u"correct horse battery"_s));
-        m_changes.clear();
+        startClient({50ms, 100ms, 200ms});
     }
 
     void cleanup()
@@ -198,6 +205,34 @@ private Q_SLOTS:
 
         m_backend->writeRow(u"business_status"_s, statusRow(u"b2"_s, u"t1"_s, u"rejected"_s));
         QTRY_COMPARE(m_changes.size(), 1);
+    }
+
+    // Refused tries wait each step in turn; the last step repeats.
+    void failedConnectsWaitLonger()
+    {
+        startClient({50ms, 100ms, 10s});
+        RealtimeChannel *channel = watchTeam(u"t1"_s);
+        QTRY_COMPARE(channel->state(), RealtimeChannel::State::Joined);
+        const qsizetype before = m_backend->http().connectionCount();
+        m_backend->setRealtimeDown(true);
+        m_backend->dropRealtime();
+        // Tries after 50 and after 100 ms more, then none for ten seconds.
+        QTRY_COMPARE(m_backend->http().connectionCount(), before + 2);
+        QTest::qWait(500);
+        QCOMPARE(m_backend->http().connectionCount(), before + 2);
+    }
+
+    // A connection that came up and joined starts the waits again from the first step.
+    void aJoinedConnectionStartsTheWaitsAgain()
+    {
+        startClient({50ms, 10s});
+        RealtimeChannel *channel = watchTeam(u"t1"_s);
+        QTRY_COMPARE(channel->state(), RealtimeChannel::State::Joined);
+        for (int drop = 2; drop <= 4; ++drop) {
+            m_backend->dropRealtime();
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend->realtimeConnections(), drop, 3000);
+            QTRY_COMPARE(channel->state(), RealtimeChannel::State::Joined);
+        }
     }
 
     void silentConnectionIsReplaced()

@@ -7,6 +7,12 @@
 
 #include <QTest>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
 using namespace platform;
 using namespace Qt::StringLiterals;
 
@@ -19,6 +25,38 @@ ImapMessage fetched(const QByteArray &response)
     mergeFetchItems(parsed.values.value(0), message);
     return message;
 }
+
+// Bytes that end where a page without access begins: reading past their end
+// stops the test at once, in a plain build as under the sanitizers.
+class GuardedBytes
+{
+public:
+    explicit GuardedBytes(const QByteArray &bytes)
+        : m_page(std::size_t(sysconf(_SC_PAGESIZE)))
+        , m_size(((std::size_t(bytes.size()) + m_page - 1) / m_page + 1) * m_page)
+    {
+        void *mapped = mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::runtime_error("no memory for the guarded bytes");
+        m_base = static_cast<char *>(mapped);
+        if (mprotect(m_base + m_size - m_page, m_page, PROT_NONE) != 0)
+            throw std::runtime_error("the guard page cannot be set");
+        char *start = m_base + m_size - m_page - bytes.size();
+        std::memcpy(start, bytes.constData(), std::size_t(bytes.size()));
+        m_view = QByteArrayView(start, bytes.size());
+    }
+    ~GuardedBytes() { munmap(m_base, m_size); }
+    GuardedBytes(const GuardedBytes &) = delete;
+    GuardedBytes &operator=(const GuardedBytes &) = delete;
+
+    QByteArrayView view() const { return m_view; }
+
+private:
+    std::size_t m_page;
+    std::size_t m_size;
+    char *m_base = nullptr;
+    QByteArrayView m_view;
+};
 
 } // namespace
 
@@ -164,6 +202,32 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, wire);
         QVERIFY_THROWS_EXCEPTION(ImapSyntaxError, parseImapResponse(wire));
+    }
+
+    void literalsEndWithinTheResponse_data()
+    {
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("exactly what is left") << QByteArray("* 1 FETCH (BODY[] {5}\r\nshort)\r\n") << true;
+        // Fewer bytes than the whole response, more than are left after the announcement.
+        QTest::newRow("more than is left") << QByteArray("* 1 FETCH (BODY[] {20}\r\nshort)\r\n") << false;
+        QTest::newRow("two bytes more than is left") << QByteArray("* 1 FETCH (BODY[] {10}\r\nshort)\r\n") << false;
+        QTest::newRow("the whole response") << QByteArray("* 1 FETCH (BODY[] {31}\r\nshort)\r\n") << false;
+        QTest::newRow("a second literal counts the first")
+            << QByteArray("* 1 FETCH (BODY[1] {2}\r\nab BODY[2] {40}\r\ncd)\r\n") << false;
+    }
+
+    // A literal's size is bounded by the bytes after its announcement, not by
+    // the response's size: it never reads past the response's end.
+    void literalsEndWithinTheResponse()
+    {
+        QFETCH(QByteArray, wire);
+        QFETCH(bool, fits);
+        const GuardedBytes guarded(wire);
+        if (fits)
+            QCOMPARE(parseImapResponse(guarded.view()).values.value(0).items.value(1).text, QByteArray("short"));
+        else
+            QVERIFY_THROWS_EXCEPTION(ImapSyntaxError, parseImapResponse(guarded.view()));
     }
 
     // Each value costs far more parsed than on the wire: a response holds a

@@ -25,7 +25,7 @@ namespace {
 std::optional<HttpFailure::Reason> failureOf(HttpRequest request)
 {
     try {
-        syncAwait(httpExchange(std::move(request)));
+        syncAwait(httpExchange(std::move(request)), test_support::timeOutEndsWithin);
     } catch (const HttpFailure &failure) {
         return failure.reason();
     }
@@ -298,7 +298,7 @@ private Q_SLOTS:
         HttpRequest request = get(u"/never"_s);
         request.deadline = 300ms;
         try {
-            syncAwait(HttpStream::open(request));
+            syncAwait(HttpStream::open(request), test_support::timeOutEndsWithin);
             QFAIL("a silent server opened a stream");
         } catch (const HttpFailure &failure) {
             QVERIFY(failure.timedOut());

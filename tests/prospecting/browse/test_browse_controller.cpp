@@ -514,6 +514,52 @@ private Q_SLOTS:
         QCOMPARE(controller().query().pins().first().status, shown.status);
     }
 
+    void aSecondWriteWaitsForTheFirst_data()
+    {
+        QTest::addColumn<bool>("firstRefused");
+        QTest::newRow("the first refused") << true;
+        QTest::newRow("the first taken") << false;
+    }
+
+    // The second write to a business goes out only once the first has ended,
+    // and the first one's end never undoes what the second shows.
+    void aSecondWriteWaitsForTheFirst()
+    {
+        QFETCH(bool, firstRefused);
+        showB1();
+        backend().setRealtimeDown(true);
+        backend().dropRealtime();
+        HttpStandIn &server = backend().http();
+        server.hold("POST", "/rest/v1/business_status");
+        if (firstRefused)
+            backend().replyOnce("POST", "/rest/v1/business_status", refusal(0));
+        auto first = controller().updateStatus(u"b1"_s, {{u"status"_s, u"client"_s}});
+        auto second = controller().updateStatus(u"b1"_s, {{u"status"_s, u"rejected"_s}});
+        QTRY_COMPARE(server.heldCount(), 1);
+        // Time for a second request to arrive, had it gone out.
+        QTest::qWait(150);
+        QCOMPARE(server.heldCount(), 1);
+        QCOMPARE(controller().selection().selected()->status, LeadStatus::rejected);
+
+        QVERIFY(server.release());
+        if (firstRefused)
+            QVERIFY_THROWS_EXCEPTION(platform::AppError, syncAwait(std::move(first)));
+        else
+            syncAwait(std::move(first));
+        // The second is still unanswered: the screen keeps showing it.
+        QCOMPARE(controller().selection().selected()->status, LeadStatus::rejected);
+        QTRY_COMPARE(server.heldCount(), 1);
+        QCOMPARE(backend().rows(u"business_status"_s).size(), firstRefused ? 0 : 1);
+        QVERIFY(server.release());
+        syncAwait(std::move(second));
+
+        QCOMPARE(controller().selection().selected()->status, LeadStatus::rejected);
+        QCOMPARE(controller().query().pins().first().status, LeadStatus::rejected);
+        const QList<QJsonObject> stored = backend().rows(u"business_status"_s);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().value("status"_L1).toString(), u"rejected"_s);
+    }
+
     void undoRestoresTheLastTrackedChange_data()
     {
         QTest::addColumn<bool>("restored");

@@ -65,6 +65,10 @@ private Q_SLOTS:
                                 << u"/?stage=lead%2Cwon"_s;
         QTest::newRow("list view") << Edit([](Filters &f) { f.view = ViewMode::list; }) << u"/?view=list"_s;
         QTest::newRow("selection") << Edit([](Filters &f) { f.selectedId = u"b&1=2"_s; }) << u"/?b=b%261%3D2"_s;
+        QTest::newRow("plus, ampersand, equals and Greek") << Edit([](Filters &f) {
+            f.tagIds = {u"a+b"_s};
+            f.selectedId = u"1+2&x=y Ζ"_s;
+        }) << u"/?tag=a%2Bb&b=1%2B2%26x%3Dy+%CE%96"_s;
         QTest::newRow("keys in their order") << Edit([](Filters &f) {
             f.selectedId = u"b1"_s;
             f.mine = true;

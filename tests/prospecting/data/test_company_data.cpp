@@ -235,9 +235,11 @@ private Q_SLOTS:
         m_server->on("GET", "/licensing/v1/checks/vies", HttpStandIn::Reply::silence());
         m_server->on("GET", "/licensing/v1/checks/sanctions", HttpStandIn::Reply::silence());
         const ChecksTimeouts shortly{200ms, 200ms};
-        const auto vies = test_support::errorOf<platform::HttpFailure>(checks(shortly).vies(u"b1"_s));
+        const auto vies
+            = test_support::errorOf<platform::HttpFailure>(checks(shortly).vies(u"b1"_s), test_support::timeOutEndsWithin);
         QVERIFY(vies && vies->timedOut());
-        const auto sanctions = test_support::errorOf<platform::HttpFailure>(checks(shortly).sanctions(u"Άλφα"_s));
+        const auto sanctions = test_support::errorOf<platform::HttpFailure>(checks(shortly).sanctions(u"Άλφα"_s),
+                                                                            test_support::timeOutEndsWithin);
         QVERIFY(sanctions && sanctions->timedOut());
     }
 

@@ -320,7 +320,8 @@ private Q_SLOTS:
     {
         m_creates = {HttpStandIn::Reply::silence()};
         GoogleTiles google = tiles(200ms);
-        const auto error = test_support::errorOf<platform::HttpFailure>(google.session(BaseMap::google));
+        const auto error
+            = test_support::errorOf<platform::HttpFailure>(google.session(BaseMap::google), test_support::timeOutEndsWithin);
         QVERIFY(error && error->timedOut());
     }
 
