@@ -101,6 +101,11 @@ insert into tests.businesses select 'discovered', id from public.businesses wher
 select is(pg_temp.disagreement(), 'agree', 'clusters agree on the fixture');
 select is(pg_temp.drift(), 0::bigint, 'the totals are a fresh count of the fixture');
 
+-- The clusters compared above are read from the totals: a wrong total shows.
+update private.grid_totals set total = total + 5 where category_id = '00000000-0000-0000-0000-000000000000';
+select isnt(pg_temp.disagreement(), 'agree', 'a wrong total shows in the clusters from the totals');
+update private.grid_totals set total = total - 5 where category_id = '00000000-0000-0000-0000-000000000000';
+
 -- Each team counts its own clients and rejections.
 insert into public.business_status (business_id, team_id, status)
 select b.id, t.id, 'rejected' from tests.businesses b, tests.teams t where b.name = 'thess_pharmacy' and t.name = 'b';
