@@ -87,7 +87,8 @@ FilesSection::FilesSection(SettingsForm &form, QWidget *parent)
     connect(view, &QPushButton::clicked, this, [this] { viewNotItems(); });
     add(row(order_intake::tr(u"Δεν είναι είδη"_s), count, view));
     onSync([this, count] {
-        count->setText(order_intake::trf(u"{0} γραμμές email που σημαδέψατε «Δεν είναι είδος»"_s,
+        count->setText(order_intake::trn(m_notItems, u"{0} γραμμή email που σημαδέψατε «Δεν είναι είδος»"_s,
+                                         u"{0} γραμμές email που σημαδέψατε «Δεν είναι είδος»"_s,
                                          {QString::number(m_notItems)}));
     });
     connect(&form.state(), &AppState::learnedChanged, this, [this] { countNotItems(); });

@@ -104,14 +104,14 @@ private Q_SLOTS:
             << QStringList{u"2 πελάτες"_s, u"2.5 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"από τον χρήστη"_s} << 1;
         QTest::newRow("exactly three lines an order, unsure lines sent")
             << QList<OrderStat>{counted(u"Α"_s, 3, 0, 1, 2)} << QStringList{u"1"_s, u"3"_s, u"0%"_s, u"1"_s}
-            << QStringList{u"1 πελάτες"_s, u"3 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"2 έφυγαν χωρίς έλεγχο"_s}
+            << QStringList{u"1 πελάτης"_s, u"3 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"2 έφυγαν χωρίς έλεγχο"_s}
             << 0;
         QTest::newRow("84.5 per cent is 85, green")
             << QList<OrderStat>{counted(u"Α"_s, 200, 169, 31, 0)} << QStringList{u"1"_s, u"200"_s, u"85%"_s, u"31"_s}
-            << QStringList{u"1 πελάτες"_s, u"200 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"από τον χρήστη"_s} << 1;
+            << QStringList{u"1 πελάτης"_s, u"200 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"από τον χρήστη"_s} << 1;
         QTest::newRow("84 per cent, orange")
             << QList<OrderStat>{counted(u"Α"_s, 200, 168, 32, 0)} << QStringList{u"1"_s, u"200"_s, u"84%"_s, u"32"_s}
-            << QStringList{u"1 πελάτες"_s, u"200 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"από τον χρήστη"_s} << 0;
+            << QStringList{u"1 πελάτης"_s, u"200 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"από τον χρήστη"_s} << 0;
         QTest::newRow("nameless customers count once")
             << QList<OrderStat>{counted(QString(), 1, 1, 0, 0), counted(QString(), 1, 1, 0, 0),
                                 counted(u"Α"_s, 1, 1, 0, 0)}
@@ -366,13 +366,13 @@ private Q_SLOTS:
         picking.setRecords(records);
         QCOMPARE(picking.lines().size(), 1);
         QCOMPARE(picking.lines().first().pieces, 6.0);
-        QCOMPARE(picking.summary(), pickDate(today) + u" · 3 παραγγελίες · 2 πελάτες · 1 είδη"_s);
+        QCOMPARE(picking.summary(), pickDate(today) + u" · 3 παραγγελίες · 2 πελάτες · 1 είδος"_s);
         QCOMPARE(picking.otherDayLabel(), u"Άλλη ημέρα…"_s);
         picking.setByDelivery(true);
         QCOMPARE(picking.day(), today.addDays(1));
         QCOMPARE(picking.secondDay(), today.addDays(1));
         QCOMPARE(picking.lastDay(), today.addDays(90));
-        QCOMPARE(picking.summary(), u"Παράδοση "_s + pickDate(today.addDays(1)) + u" · 1 παραγγελίες · 1 πελάτες · 1 είδη"_s);
+        QCOMPARE(picking.summary(), u"Παράδοση "_s + pickDate(today.addDays(1)) + u" · 1 παραγγελία · 1 πελάτης · 1 είδος"_s);
         picking.setDay(today);
         QCOMPARE(picking.orders().size(), 0);
         picking.setDay(today.addDays(5));
