@@ -140,7 +140,7 @@ QString historyQuantity(const StatItem &item)
 {
     if (item.qty.isEmpty())
         return trf(u"{0} τεμ"_s, {statsNum(item.pieces)});
-    return QString(item.qty + u' ' + lower(item.unit)).trimmed();
+    return QString(item.qty + u' ' + lower(order_intake::tr(item.unit))).trimmed();
 }
 
 } // namespace order_intake

@@ -1,3 +1,4 @@
+#include "order_intake/ui/common.h"
 #include "order_intake/ui/modern.h"
 #include "order_intake/ui/order_screens.h"
 #include "order_intake/ui/screens.h"
@@ -6,6 +7,7 @@
 #include "order_intake/ui/stats/stats_figures.h"
 #include "order_intake/ui/stats/stats_page.h"
 #include "order_intake/ui/stats/stats_widgets.h"
+#include "order_intake/app/i18n.h"
 #include "order_intake/app/outcomes.h"
 #include "platform/ui/chips.h"
 #include "tests/order_intake/ui/screen_fixture.h"
@@ -13,6 +15,7 @@
 #include "tests/support/test_main.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -451,6 +454,62 @@ private Q_SLOTS:
         QVERIFY(html.contains(u"&lt;b&gt;Κάβα &amp; Σία&lt;/b&gt; (24)"_s));
         QVERIFY(html.contains(u"S&lt;1&gt;"_s));
         QVERIFY(!html.contains(u"<script>"_s));
+    }
+
+    // In English no text of the three pages is left in Greek. The records'
+    // names are Latin; a customer's rhythm and usual quantity are texts the
+    // statistics build in Greek, set aside here.
+    void englishPages()
+    {
+        OrderI18n::use(u"en");
+        QList<OrderStat> records;
+        for (int week = 0; week < 6; ++week)
+            records.append(sent(u"Cava"_s, daysAgo(20 + week * 7), {{u"A"_s, u"Item A"_s, u"2"_s, u"ΚΙΒ"_s, 24}}));
+        records.append(sent(u"Bar"_s, daysAgo(0), {{u"B"_s, u"Item B"_s, {}, {}, 1}}, u"C2"_s));
+        stats_fixture::State fixture(records);
+
+        auto *history = new CustomerPage(*fixture.state, u"Cava"_s, QString());
+        const auto historyStack = stackWith(history);
+        QTRY_COMPARE(history->findChildren<QWidget *>(u"order"_s).size(), 6);
+        QStringList builtInGreek = {history->history()->rhythm};
+        for (const UsualItem &item : history->history()->usual)
+            builtInGreek.append(order_intake::lower(item.typical));
+        QVERIFY(!history->history()->rhythm.isEmpty());
+        const auto greekTexts = [&builtInGreek](const QWidget *page) {
+            QStringList texts;
+            for (const QWidget *widget : page->findChildren<QWidget *>()) {
+                if (!widget->isVisibleTo(page))
+                    continue;
+                texts.append(widget->toolTip());
+                if (const auto *label = qobject_cast<const QLabel *>(widget))
+                    texts.append(label->text());
+                if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+                    texts.append(button->text());
+                if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+                    texts.append(field->placeholderText());
+                if (const auto *pill = qobject_cast<const platform::ui::Pill *>(widget))
+                    texts.append(pill->text());
+            }
+            static const QRegularExpression greek(u"[\\x{0370}-\\x{03FF}\\x{1F00}-\\x{1FFF}]"_s);
+            texts.removeIf([&builtInGreek](QString text) {
+                for (const QString &built : builtInGreek)
+                    text.remove(built);
+                return !greek.match(text).hasMatch();
+            });
+            return texts.join(u" | "_s);
+        };
+        QCOMPARE(greekTexts(history), QString());
+
+        auto *stats = new StatsPage(*fixture.state);
+        const auto statsStack = stackWith(stats);
+        QTRY_VERIFY(!stats->findChildren<QAbstractButton *>(u"lateRow"_s).isEmpty());
+        QCOMPARE(greekTexts(stats), QString());
+
+        auto *picking = new PickingPage(*fixture.state);
+        const auto pickingStack = stackWith(picking);
+        QTRY_VERIFY(picking->findChild<QAbstractButton *>(u"row:B|"_s));
+        QCOMPARE(greekTexts(picking), QString());
+        OrderI18n::use(u"el");
     }
 };
 
