@@ -835,12 +835,13 @@ constexpr platform::Translation translations[] = {
     {u"Ακούω…", u"Listening…"},
     {u"Πατήστε το μικρόφωνο", u"Tap the microphone"},
     {u"Η αναγνώριση φωνής δεν είναι έτοιμη", u"Speech recognition is not ready"},
-    {u"ή πείτε «πελάτης …»", u"or say “customer …”"},
+    // The spoken words stay Greek: dictation is recognised in Greek.
+    {u"ή πείτε «πελάτης …»", u"or say «πελάτης …»"},
     {u"Πελάτης (προαιρετικό)", u"Customer (optional)"},
     {u"Μιλήστε φυσικά, π.χ. «δύο κιβώτια martini bianco και ένα barzini». Για διόρθωση: «όχι, τρία» ή «σβήσε το "
      u"τελευταίο». Στο τέλος πείτε «αυτά». Πατήστε μια γραμμή για αλλαγή.",
-     u"Speak naturally, e.g. “two boxes martini bianco and one barzini”. To correct: “no, three” or “delete the last "
-     u"one”. At the end say “that's all”. Tap a line to change it."},
+     u"Speak naturally in Greek, e.g. «δύο κιβώτια martini bianco και ένα barzini». To correct: «όχι, τρία» or "
+     u"«σβήσε το τελευταίο». At the end say «αυτά». Tap a line to change it."},
     {u"Παύση", u"Pause"},
     {u"Μιλήστε", u"Speak"},
     {u"Διόρθωση γραμμής", u"Correct line"},
@@ -893,6 +894,13 @@ constexpr platform::Translation translations[] = {
     {u"Η σύνδεση με Google δεν ολοκληρώθηκε.", u"The Google sign-in did not complete."},
     {u"Η σύνδεση με Google ακυρώθηκε.", u"The Google sign-in was cancelled."},
     {u"Η επιχείρηση της μεταφοράς δεν αντιστοιχεί στην επιλογή σας.", u"The transfer's business does not match your choice."},
+    // How a row was matched, after its score on the desk.
+    {u"μάθηση", u"learned"},
+    {u"κωδικός", u"code"},
+    {u"περιγραφή", u"description"},
+    {u"επανάληψη", u"repeat"},
+    {u"χειροκίνητα", u"by hand"},
+    {u"διόρθωση", u"corrected"},
     // Greek verb endings appended to a translated stem.
     {u"ει", u""},
     {u"ουν", u""},

@@ -11,11 +11,11 @@
 #include "order_intake/app/outcomes.h"
 #include "platform/ui/chips.h"
 #include "tests/order_intake/ui/screen_fixture.h"
+#include "tests/order_intake/ui/shown_texts.h"
 #include "tests/order_intake/ui/stats_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -90,6 +90,7 @@ class StatsScreensTest : public QObject
 
 private Q_SLOTS:
     void initTestCase() { screen_fixture::setUp(); }
+    void cleanup() { OrderI18n::use(u"el"); }
 
     void tiles_data()
     {
@@ -475,41 +476,17 @@ private Q_SLOTS:
         for (const UsualItem &item : history->history()->usual)
             builtInGreek.append(order_intake::lower(item.typical));
         QVERIFY(!history->history()->rhythm.isEmpty());
-        const auto greekTexts = [&builtInGreek](const QWidget *page) {
-            QStringList texts;
-            for (const QWidget *widget : page->findChildren<QWidget *>()) {
-                if (!widget->isVisibleTo(page))
-                    continue;
-                texts.append(widget->toolTip());
-                if (const auto *label = qobject_cast<const QLabel *>(widget))
-                    texts.append(label->text());
-                if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
-                    texts.append(button->text());
-                if (const auto *field = qobject_cast<const QLineEdit *>(widget))
-                    texts.append(field->placeholderText());
-                if (const auto *pill = qobject_cast<const platform::ui::Pill *>(widget))
-                    texts.append(pill->text());
-            }
-            static const QRegularExpression greek(u"[\\x{0370}-\\x{03FF}\\x{1F00}-\\x{1FFF}]"_s);
-            texts.removeIf([&builtInGreek](QString text) {
-                for (const QString &built : builtInGreek)
-                    text.remove(built);
-                return !greek.match(text).hasMatch();
-            });
-            return texts.join(u" | "_s);
-        };
-        QCOMPARE(greekTexts(history), QString());
+        QCOMPARE(shown_texts::greek(history, builtInGreek), QString());
 
         auto *stats = new StatsPage(*fixture.state);
         const auto statsStack = stackWith(stats);
         QTRY_VERIFY(!stats->findChildren<QAbstractButton *>(u"lateRow"_s).isEmpty());
-        QCOMPARE(greekTexts(stats), QString());
+        QCOMPARE(shown_texts::greek(stats, builtInGreek), QString());
 
         auto *picking = new PickingPage(*fixture.state);
         const auto pickingStack = stackWith(picking);
         QTRY_VERIFY(picking->findChild<QAbstractButton *>(u"row:B|"_s));
-        QCOMPARE(greekTexts(picking), QString());
-        OrderI18n::use(u"el");
+        QCOMPARE(shown_texts::greek(picking, builtInGreek), QString());
     }
 };
 
