@@ -1,26 +1,14 @@
 #include "order_intake/app/i18n.h"
 
-#include "platform/regex/ecma_regex.h"
-
-#include <QHash>
-#include <QRegularExpression>
-
-
 using namespace Qt::StringLiterals;
 
 namespace order_intake {
 
 namespace {
 
-struct Translation
-{
-    QStringView greek;
-    QStringView english;
-};
-
 // Greek source text -> English text, with the same placeholders. Keys are the
 // exact texts the code passes (punctuation and line breaks included).
-constexpr Translation translations[] = {
+constexpr platform::Translation translations[] = {
     {u"Εισερχόμενα", u"Inbox"},
     {u"Ρυθμίσεις", u"Settings"},
     {u"Είδη", u"Items"},
@@ -61,6 +49,7 @@ constexpr Translation translations[] = {
      u"None. Tap a red line of the email → “Not an item”."},
     {u"Κλείσιμο", u"Close"},
     {u"Ποιου πελάτη την προηγούμενη παραγγελία;", u"Whose previous order?"},
+    {u"{0}τελευταία {1}/{2} · {3} είδος", u"{0}last {1}/{2} · {3} item"},
     {u"{0}τελευταία {1}/{2} · {3} είδη", u"{0}last {1}/{2} · {3} items"},
     {u"Δεν υπάρχει ακόμα παραγγελία που να στάλθηκε από αυτή τη συσκευή. Μόλις στείλετε την πρώτη παραγγελία "
      u"ενός πελάτη, θα μπορείτε να την επαναλάβετε από εδώ.",
@@ -180,7 +169,8 @@ constexpr Translation translations[] = {
      u"Hides emails that are not orders (e.g. newsletters)."},
     {u"ανανέωση {0}", u"refreshed {0}"},
     {u"νέο", u"new"},
-    {u"{0} · τελευταίες {1} {2}", u"{0} · last {1} {2}"},
+    {u"{0} · τελευταία {1} ημέρα", u"{0} · last {1} day"},
+    {u"{0} · τελευταίες {1} ημέρες", u"{0} · last {1} days"},
     {u"Κανένα email", u"No emails"},
     {u"Ανανέωση email", u"Refresh emails"},
     {u"προς αποστολή", u"to send"},
@@ -193,13 +183,12 @@ constexpr Translation translations[] = {
     {u"Πόσες γραμμές αναγνωρίστηκαν χωρίς διόρθωση τις τελευταίες 30 ημέρες.",
      u"How many lines were recognised without correction in the last 30 days."},
     {u"Ανάγνωση email…", u"Reading emails…"},
+    {u"{0} είδος βρέθηκε{1}{2}", u"{0} item found{1}{2}"},
     {u"{0} είδη βρέθηκαν{1}{2}", u"{0} items found{1}{2}"},
-    {u" — {0} {1} έλεγχο (κίτρινα)", u" — {0} {1} checking (yellow)"},
-    {u"θέλει", u"needs"},
-    {u"θέλουν", u"need"},
-    {u" — {0} {1} του email δεν πέρασαν (κόκκινες)", u" — {0} email {1} did not go through (red)"},
-    {u"γραμμή", u"line"},
-    {u"γραμμές", u"lines"},
+    {u" — {0} θέλει έλεγχο (κίτρινο)", u" — {0} needs checking (yellow)"},
+    {u" — {0} θέλουν έλεγχο (κίτρινα)", u" — {0} need checking (yellow)"},
+    {u" — {0} γραμμή του email δεν πέρασε (κόκκινη)", u" — {0} email line did not go through (red)"},
+    {u" — {0} γραμμές του email δεν πέρασαν (κόκκινες)", u" — {0} email lines did not go through (red)"},
     {u"είδη στον κατάλογο", u"items in catalogue"},
     {u"Ξεκινήστε: ορίστε τον κατάλογο ειδών του ERP και τον λογαριασμό email σας",
      u"Get started: set your ERP item catalogue and your email account"},
@@ -246,6 +235,7 @@ constexpr Translation translations[] = {
     {u"Αρ. παραγγελίας", u"Order no."},
     {u"Αρ. παραγγελίας {0}", u"Order no. {0}"},
     {u"Πελάτης {0}", u"Customer {0}"},
+    {u"{0} θέλει έλεγχο", u"{0} to check"},
     {u"{0} θέλουν έλεγχο", u"{0} to check"},
     {u"Το email δίπλα", u"Email alongside"},
     {u"Δείχνει ή κρύβει το email δεξιά από τον πίνακα.", u"Shows or hides the email to the right of the table."},
@@ -365,6 +355,7 @@ constexpr Translation translations[] = {
     {u"Όνομα", u"Name"},
     {u"Βοηθ. κωδικός", u"Aux. code"},
     {u"Προμηθευτής", u"Supplier"},
+    {u"{0} είδος{1}", u"{0} item{1}"},
     {u"{0} είδη{1}", u"{0} items{1}"},
     {u" (και ανενεργά)", u" (inactive included)"},
     // The settings.
@@ -414,6 +405,7 @@ constexpr Translation translations[] = {
     {u"Η σύνδεση έχει ρυθμιστεί από την Corvana. Για αλλαγές επικοινωνήστε μαζί μας.", u"The connection was set up by Corvana. Contact us for changes."},
     {u"Η σύνδεση επιτρέπεται μόνο από αυτή την IP.", u"Connections are allowed only from this IP."},
     {u"Η σύνδεση με το Pylon πέτυχε.", u"Connected to Pylon."},
+    {u"Η σύνδεση πέτυχε: {0} φάκελος.", u"Connected: {0} folder."},
     {u"Η σύνδεση πέτυχε: {0} φάκελοι.", u"Connected: {0} folders."},
     {u"Η υπηρεσία απαντά. Πατήστε «Αποθήκευση».", u"The service answers. Press “Save”."},
     {u"Ημέρες", u"Days"},
@@ -515,13 +507,12 @@ constexpr Translation translations[] = {
     {u"Τα στοιχεία IMAP τα δίνει ο πάροχος ή ο τεχνικός σας (συνήθως mail.<domain> και θύρα 993).", u"Your provider or technician gives the IMAP details (usually mail.<domain> and port 993)."},
     {u"Άλλος (εταιρικό email)", u"Other (company e-mail)"},
     // The order page's pre-send checks and sending, and its header.
-    {u"{0} {1} ελεγχθεί (κίτρινες).", u"{0} {1} checked (yellow)."},
-    {u"γραμμή δεν έχει", u"line has not been"},
-    {u"γραμμές δεν έχουν", u"lines have not been"},
-    {u"{0} {1} ανενεργά στον κατάλογο (μάλλον δεν υπάρχουν πια).",
-     u"{0} {1} inactive in the catalogue (probably no longer available)."},
-    {u"είδος είναι", u"item is"},
-    {u"είδη είναι", u"items are"},
+    {u"{0} γραμμή δεν έχει ελεγχθεί (κίτρινη).", u"{0} line has not been checked (yellow)."},
+    {u"{0} γραμμές δεν έχουν ελεγχθεί (κίτρινες).", u"{0} lines have not been checked (yellow)."},
+    {u"{0} είδος είναι ανενεργό στον κατάλογο (μάλλον δεν υπάρχει πια).",
+     u"{0} item is inactive in the catalogue (probably no longer available)."},
+    {u"{0} είδη είναι ανενεργά στον κατάλογο (μάλλον δεν υπάρχουν πια).",
+     u"{0} items are inactive in the catalogue (probably no longer available)."},
     {u"{0} στην παραγγελία:\n{1}{2}", u"{0} in the order:\n{1}{2}"},
     {u"Να συνεχίσω έτσι κι αλλιώς;", u"Continue anyway?"},
     {u"Επιστρέφει στην παραγγελία για έλεγχο.", u"Goes back to the order to check it."},
@@ -583,11 +574,14 @@ constexpr Translation translations[] = {
     {u"Είδη (Excel από το ERP) *", u"Items (Excel from the ERP) *"},
     {u"Πελάτες (Excel)", u"Customers (Excel)"},
     {u"Ένα Excel με όλα τα στοιχεία: Κωδικός, Όνομα/Περιγραφή και Τεμ/Κιβώτιο.{0}", u"One Excel file with everything: Code, Name/Description and Pcs/Box.{0}"},
+    {u"  ·  {0} είδος", u"  ·  {0} item"},
     {u"  ·  {0} είδη", u"  ·  {0} items"},
     {u"Στήλες: Κωδικός, Επωνυμία, Email, ΑΦΜ. Για αυτόματη αναγνώριση πελάτη.{0}", u"Columns: Code, Name, Email, Tax ID. For recognising the customer automatically.{0}"},
+    {u"  ·  {0} πελάτης", u"  ·  {0} customer"},
     {u"  ·  {0} πελάτες", u"  ·  {0} customers"},
     {u"Επιλογή…", u"Choose…"},
     {u"Δεν είναι είδη", u"Not items"},
+    {u"{0} γραμμή email που σημαδέψατε «Δεν είναι είδος»", u"{0} e-mail line you marked “Not an item”"},
     {u"{0} γραμμές email που σημαδέψατε «Δεν είναι είδος»", u"{0} e-mail lines you marked “Not an item”"},
     {u"Προβολή…", u"View…"},
     {u"Το αρχείο δεν διαβάστηκε: {0}", u"The file could not be read: {0}"},
@@ -676,8 +670,6 @@ constexpr Translation translations[] = {
      u"της εταιρείας.\n\nΡυθμίσεις → AI → «Ανάγνωση φωτογραφιών».",
      u"Photos and scanned PDFs are read by AI on the internet (Claude, Gemini or ChatGPT), with the company's API "
      u"key.\n\nSettings → AI → “Reading photos”."},
-    {u"Ο Βοηθός AI δεν είναι ενεργός (Ρυθμίσεις → AI). Μέχρι τότε απαντώ σε ερωτήσεις για τη χρήση της εφαρμογής.",
-     u"The AI assistant is off (Settings → AI). Until then I answer questions about using the application."},
     {u"Η κάμερα δεν είναι διαθέσιμη σε αυτό το σύστημα.", u"The camera is not available on this system."},
     {u"Να σβηστεί αυτή η φωτογραφία/μήνυμα από την εφαρμογή;", u"Delete this photo/message from the application?"},
     {u"Νέα παραγγελία: φωτογραφία, PDF, κείμενο από Viber ή φωνή", u"New order: photo, PDF, text from Viber or voice"},
@@ -695,7 +687,9 @@ constexpr Translation translations[] = {
     {u"Δεν έχει σταλεί ακόμα καμία παραγγελία.", u"No order has been sent yet."},
     {u"Καμία παραγγελία", u"No orders"},
     {u"Διαλέξτε μια παραγγελία από τη λίστα", u"Choose an order from the list"},
-    {u"{0} {1} του email δεν πέρασαν", u"{0} e-mail {1} did not come through"},
+    {u"{0} γραμμή του email δεν πέρασε", u"{0} e-mail line did not come through"},
+    {u"{0} γραμμές του email δεν πέρασαν", u"{0} e-mail lines did not come through"},
+    {u"{0} είδος", u"{0} item"},
     {u"{0} είδη", u"{0} items"},
     {u"{0} θέλ{1} έλεγχο", u"{0} to check{1}"},
     {u"{0} σίγουρα", u"{0} sure"},
@@ -726,6 +720,7 @@ constexpr Translation translations[] = {
     {u"Επιλογή φακέλου Outlook", u"Choose an Outlook folder"},
     {u"Για λογαριασμούς Outlook.com και Hotmail και για εταιρικά email Microsoft 365.", u"For Outlook.com and Hotmail accounts and for company Microsoft 365 mailboxes."},
     {u"Ανοίγει η σελίδα σύνδεσης της Microsoft: η εφαρμογή δεν βλέπει τον κωδικό σας.", u"Microsoft's sign-in page opens: the app never sees your password."},
+    {u"Η σύνδεση πέτυχε: {0} φάκελος. Διαλέξτε τον φάκελο των παραγγελιών.", u"Connected: {0} folder. Choose the folder of the orders."},
     {u"Η σύνδεση πέτυχε: {0} φάκελοι. Διαλέξτε τον φάκελο των παραγγελιών.", u"Connected: {0} folders. Choose the folder of the orders."},
     {u"Συνδεδεμένος: {0}. Διαλέξτε τον φάκελο των παραγγελιών.", u"Signed in: {0}. Choose the folder of the orders."},
     {u"Φάκελος του Outlook: {0}", u"Outlook folder: {0}"},
@@ -768,23 +763,157 @@ constexpr Translation translations[] = {
     {u"Αχνό λογότυπο στο φόντο", u"Faint logo in the background"},
     {u"Ό,τι έφυγε προς AI στο internet, χωρίς προσωπικά στοιχεία", u"What went to AI on the internet, without personal data"},
     {u"Ό,τι έχει μάθει η εφαρμογή, διορθώσεις, ρυθμίσεις, κωδικοί, στατιστικά και αρχεία ERP σε ένα αρχείο με κωδικό. Σε νέο κινητό: «Επαναφορά» και συνεχίζει από εκεί που ήταν.", u"Everything the app has learned, corrections, settings, passwords, statistics and ERP files in one password-protected file. On a new phone: “Restore” and it carries on where it was."},
+    // Statistics: figures, lists, period chips and the late customers.
+    {u"7 ημέρες", u"7 days"},
+    {u"30 ημέρες", u"30 days"},
+    {u"12 μήνες", u"12 months"},
+    {u"Γραμμές ειδών", u"Item lines"},
+    {u"{0} ανά παραγγελία", u"{0} per order"},
+    {u"{0} πελάτης", u"{0} customer"},
+    {u"{0} πελάτες", u"{0} customers"},
+    {u"Αυτόματη αναγνώριση", u"Automatic matching"},
+    {u"χωρίς διόρθωση", u"without correction"},
+    {u"Διορθώσεις", u"Corrections"},
+    {u"από τον χρήστη", u"by the user"},
+    {u"{0} έφυγε χωρίς έλεγχο", u"{0} sent unchecked"},
+    {u"{0} έφυγαν χωρίς έλεγχο", u"{0} sent unchecked"},
+    {u"Πελάτες (παραγγελίες)", u"Customers (orders)"},
+    {u"Είδη (τεμάχια)", u"Items (pieces)"},
+    {u"Πωλητές (παραγγελίες)", u"Salespeople (orders)"},
+    {u"Από πού ήρθαν", u"Where they came from"},
+    {u"{0} ημέρα πριν", u"{0} day ago"},
+    {u"{0} ημέρες πριν", u"{0} days ago"},
+    {u"{0} εβδομάδες πριν", u"{0} weeks ago"},
+    {u"αργεί {0} ημ.", u"{0} d late"},
+    {u"αργεί {0} εβδ.", u"{0} wk late"},
+    {u"πριν {0} εβδομάδες", u"{0} weeks ago"},
+    {u"Εξαγωγή ιστορικού CSV", u"Export history as CSV"},
+    {u"Δεν υπάρχουν ακόμα στατιστικά. Μετράνε οι παραγγελίες που στέλνονται (Excel, email, Pylon) από τώρα και μετά",
+     u"No statistics yet. Orders sent from now on (Excel, email, Pylon) are counted"},
+    {u"Πελάτες που άργησαν να παραγγείλουν", u"Customers who are late to order"},
+    {u"Από τις παραγγελίες που στάλθηκαν από την εφαρμογή σε αυτή τη συσκευή (τους τελευταίους 6 μήνες).",
+     u"From the orders sent by the app on this device (the last 6 months)."},
+    {u"Κανένας: όλοι οι τακτικοί πελάτες παράγγειλαν στην ώρα τους.",
+     u"None: all regular customers ordered on time."},
+    {u"ΠΕΛΑΤΗΣ", u"CUSTOMER"},
+    {u"ΣΥΝΗΘΩΣ", u"USUALLY"},
+    {u"ΤΕΛΕΥΤΑΙΑ", u"LAST"},
+    {u"ΠΩΛΗΤΗΣ", u"SALESPERSON"},
+    {u"τελευταία {0}", u"last {0}"},
+    // A customer's history.
+    {u"Δεν υπάρχουν ακόμα παραγγελίες αυτού του πελάτη από αυτή τη συσκευή.",
+     u"No orders of this customer from this device yet."},
+    {u"Παραγγελίες (6 μήνες)", u"Orders (6 months)"},
+    {u"Συνήθως", u"Usually"},
+    {u"Τελευταία", u"Last"},
+    {u"Μέσος όρος", u"Average"},
+    {u"Από τις παραγγελίες που στάλθηκαν από την εφαρμογή σε αυτή τη συσκευή.",
+     u"From the orders sent by the app on this device."},
+    {u"Τι παίρνει συνήθως", u"What they usually order"},
+    {u"Δεν πήρε την τελευταία φορά: ", u"Not ordered last time: "},
+    // The picking list.
+    {u"{0} κιβ.", u"{0} box"},
+    {u"{0} τεμ.", u"{0} pcs"},
+    {u"{0} παραγγελία", u"{0} order"},
+    {u"{0} παραγγελίες", u"{0} orders"},
+    {u"Άλλη ημέρα…", u"Another day…"},
+    {u"Παράδοση ", u"Delivery "},
+    {u"Παράδοση", u"Delivery"},
+    {u"Κατά είδος", u"By item"},
+    {u"Κατά πελάτη", u"By customer"},
+    {u"Μετράνε οι παραγγελίες που στάλθηκαν από το Tallibo (Excel, email, Pylon) σε αυτή τη συσκευή.",
+     u"Counts the orders sent from Tallibo (Excel, email, Pylon) on this device."},
+    {u"Σήμερα", u"Today"},
+    {u"Αύριο", u"Tomorrow"},
+    {u"Χθες", u"Yesterday"},
+    {u"Δεν στάλθηκαν παραγγελίες αυτή την ημέρα από αυτή τη συσκευή.", u"No orders were sent on this day from this device."},
+    // The voice order.
+    {u"Η αναγνώριση φωνής δεν ξεκίνησε: {0}", u"Speech recognition did not start: {0}"},
+    {u"Η αναγνώριση φωνής δεν είναι διαθέσιμη. Ελέγξτε ότι επιτρέψατε το μικρόφωνο στο Tallibo και ότι υπάρχει η "
+     u"εφαρμογή Google.",
+     u"Speech recognition is not available. Check that Tallibo may use the microphone and that the Google app is "
+     u"installed."},
+    {u"Πρόβλημα με την αναγνώριση φωνής ({0}).", u"A problem with speech recognition ({0})."},
+    {u"Ακούω…", u"Listening…"},
+    {u"Πατήστε το μικρόφωνο", u"Tap the microphone"},
+    {u"Η αναγνώριση φωνής δεν είναι έτοιμη", u"Speech recognition is not ready"},
+    // The spoken words stay Greek: dictation is recognised in Greek.
+    {u"ή πείτε «πελάτης …»", u"or say «πελάτης …»"},
+    {u"Πελάτης (προαιρετικό)", u"Customer (optional)"},
+    {u"Μιλήστε φυσικά, π.χ. «δύο κιβώτια martini bianco και ένα barzini». Για διόρθωση: «όχι, τρία» ή «σβήσε το "
+     u"τελευταίο». Στο τέλος πείτε «αυτά». Πατήστε μια γραμμή για αλλαγή.",
+     u"Speak naturally in Greek, e.g. «δύο κιβώτια martini bianco και ένα barzini». To correct: «όχι, τρία» or "
+     u"«σβήσε το τελευταίο». At the end say «αυτά». Tap a line to change it."},
+    {u"Παύση", u"Pause"},
+    {u"Μιλήστε", u"Speak"},
+    {u"Διόρθωση γραμμής", u"Correct line"},
+    // Help texts of buttons.
+    {u"Διαλέξτε το αρχείο ή την επιλογή από τη λίστα.", u"Choose the file or the option from the list."},
+    {u"⋯  Περισσότερα", u"⋯  More"},
+    {u"Περισσότερες ενέργειες για την παραγγελία.", u"More actions for the order."},
+    {u"Προσθήκη ή διαγραφή γραμμής, κείμενο email, αποστολή στο γραφείο.",
+     u"Add or delete a line, email text, send to the office."},
+    {u"Παραγγελίες, γραμμές, αυτόματη αναγνώριση, πελάτες και είδη ανά περίοδο.",
+     u"Orders, lines, automatic matching, customers and items by period."},
+    {u"Συνομιλία με AI, π.χ. «κάνε τη γραμμή 2 τρία κιβώτια».", u"Chat with AI, e.g. “make line 2 three boxes”."},
+    {u"Τέλος υπαγόρευσης: η παραγγελία ανοίγει με τα είδη αναγνωρισμένα.",
+     u"End of dictation: the order opens with the items recognised."},
+    {u"Η ενημέρωση θα προταθεί ξανά αργότερα.", u"The update will be offered again later."},
+    {u"Αποθηκεύει και ελέγχει ότι η σύνδεση δουλεύει.", u"Saves and checks that the connection works."},
+    {u"Δοκιμάζει τη σύνδεση με τα στοιχεία που γράψατε.", u"Tests the connection with the details you entered."},
+    {u"Δοκιμάζει ότι το κλειδί API του AI δουλεύει.", u"Tests that the AI's API key works."},
+    {u"Ελέγχει ότι το τοπικό AI (Ollama) είναι εγκατεστημένο και τρέχει.",
+     u"Checks that the local AI (Ollama) is installed and running."},
+    {u"Ξαναδιαβάζει αμέσως τα email με τις νέες ρυθμίσεις.", u"Reads the emails again right away with the new settings."},
+    {u"Σταματά να διαβάζει τον δεύτερο λογαριασμό email.", u"Stops reading the second email account."},
+    {u"Διαλέξτε αρχείο ή φάκελο από τον υπολογιστή.", u"Choose a file or folder on the computer."},
+    {u"Διαλέξτε τον φάκελο του Outlook από όπου διαβάζονται οι παραγγελίες.",
+     u"Choose the Outlook folder the orders are read from."},
+    {u"Διαλέξτε τον φάκελο του email από όπου διαβάζονται οι παραγγελίες.",
+     u"Choose the email folder the orders are read from."},
+    {u"Συνδέεται στο email με τον κωδικό και δείχνει τους φακέλους του.",
+     u"Signs in to the email with the password and shows its folders."},
+    {u"Όλα τα δεδομένα της εφαρμογής σε ένα αρχείο με κωδικό (π.χ. σε USB ή στο Drive).",
+     u"All the app's data in one password-protected file (e.g. on a USB stick or in Drive)."},
+    {u"Φέρνει πίσω τα δεδομένα από αντίγραφο (.tldata), π.χ. σε νέο υπολογιστή ή κινητό.",
+     u"Brings the data back from a backup (.tldata), e.g. on a new computer or phone."},
+    {u"Δείχνει τη λίστα· από εκεί αφαιρείτε όποια θέλετε.", u"Shows the list; remove any you like from there."},
+    {u"Η παραγγελία φεύγει, παρόλο που μοιάζει με παραγγελία που έχει ήδη σταλεί.",
+     u"The order is sent even though it looks like an order already sent."},
+    {u"Όλα τα είδη από τις παραγγελίες της ημέρας μαζί, για να τα μαζέψει η αποθήκη.",
+     u"All items of the day's orders together, for the warehouse to pick."},
+    {u"Ανοίγει τη λίστα έτοιμη για εκτύπωση σε Α4, με κουτάκια για τσεκάρισμα.",
+     u"Opens the list ready to print on A4, with boxes to tick."},
+    {u"Αποθηκεύει τη λίστα σε Excel.", u"Saves the list as Excel."},
+    {u"Στέλνει το Excel της λίστας με Viber, WhatsApp, email κ.λπ.", u"Sends the list's Excel by Viber, WhatsApp, email etc."},
+    // The order page's customer line and its unit switch.
+    {u"Γνωστός πελάτης (από το email του)", u"Known customer (from their email)"},
+    {u"Ελέγξτε τον πελάτη", u"Check the customer"},
+    {u"ΤΕΜ / ΚΙΒ", u"PCS / BOX"},
+    // Failures of the Google sign-in and of a transfer.
+    {u"Μια άλλη σύνδεση με Google είναι ήδη σε εξέλιξη (π.χ. στο Prospira). Ολοκληρώστε την και δοκιμάστε ξανά.",
+     u"Another Google sign-in is already in progress (e.g. in Prospira). Finish it and try again."},
+    {u"Η σύνδεση με Google δεν ολοκληρώθηκε.", u"The Google sign-in did not complete."},
+    {u"Η σύνδεση με Google ακυρώθηκε.", u"The Google sign-in was cancelled."},
+    {u"Η επιχείρηση της μεταφοράς δεν αντιστοιχεί στην επιλογή σας.", u"The transfer's business does not match your choice."},
+    // How a row was matched, after its score on the desk.
+    {u"μάθηση", u"learned"},
+    {u"κωδικός", u"code"},
+    {u"περιγραφή", u"description"},
+    {u"επανάληψη", u"repeat"},
+    {u"χειροκίνητα", u"by hand"},
+    {u"διόρθωση", u"corrected"},
     // Greek verb endings appended to a translated stem.
     {u"ει", u""},
     {u"ουν", u""},
 };
 
-const QHash<QStringView, QStringView> &englishOf()
-{
-    static const QHash<QStringView, QStringView> table = [] {
-        QHash<QStringView, QStringView> hash;
-        for (const Translation &row : translations)
-            hash.insert(row.greek, row.english);
-        return hash;
-    }();
-    return table;
-}
-
 } // namespace
+
+OrderI18n::OrderI18n()
+    : platform::Translator({translations})
+{
+}
 
 OrderI18n &OrderI18n::instance()
 {
@@ -794,14 +923,12 @@ OrderI18n &OrderI18n::instance()
 
 QString OrderI18n::language()
 {
-    return instance().m_english ? u"en"_s : u"el"_s;
+    return instance().isEnglish() ? u"en"_s : u"el"_s;
 }
 
 QString OrderI18n::use(QStringView language)
 {
-    const bool english = language == u"en";
-    if (instance().m_english.exchange(english) != english)
-        Q_EMIT instance().changed();
+    instance().setEnglish(language == u"en");
     return normalise(language);
 }
 
@@ -812,43 +939,34 @@ QString OrderI18n::normalise(QStringView language)
 
 QString OrderI18n::translate(const QString &text)
 {
-    if (!instance().m_english)
-        return text;
-    const auto it = englishOf().constFind(text);
-    return it == englishOf().cend() ? text : it->toString();
+    return instance().lookup(text);
 }
 
 QString OrderI18n::originalLabel(const QString &label)
 {
-    if (!instance().m_english)
+    if (!instance().isEnglish())
         return label;
-    for (const Translation &row : translations) {
-        if (row.english == label)
-            return row.greek.toString();
-    }
-    return label;
+    return instance().greekOf(label).value_or(label);
 }
 
 QString tr(const QString &text)
 {
-    return OrderI18n::translate(text);
-}
-
-QString passwordLabel()
-{
-    return OrderI18n::language() == u"en" ? u"Password"_s : u"Κωδικός"_s;
+    return OrderI18n::instance().lookup(text);
 }
 
 QString trf(const QString &text, const QList<std::optional<QString>> &args)
 {
-    static const QRegularExpression placeholder = platform::ecmaRegex(uR"(\{(\d+)\})");
-    return platform::replaceMatches(tr(text), placeholder, [&args](const QRegularExpressionMatch &match) {
-        bool ok = false;
-        const qsizetype index = match.capturedView(1).toLongLong(&ok);
-        if (!ok || index >= args.size())
-            return match.captured(0);
-        return args.at(index).value_or(QString());
-    });
+    return OrderI18n::instance().lookupFilled(text, args);
+}
+
+QString trn(qint64 count, const QString &one, const QString &many, const QList<std::optional<QString>> &args)
+{
+    return OrderI18n::instance().lookupCounted(count, one, many, args);
+}
+
+QString passwordLabel()
+{
+    return OrderI18n::instance().isEnglish() ? u"Password"_s : u"Κωδικός"_s;
 }
 
 } // namespace order_intake

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/i18n/translator.h"
+
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QStringView>
 
-#include <atomic>
 #include <optional>
 
 namespace order_intake {
@@ -13,7 +13,7 @@ namespace order_intake {
 // The order-intake application's language ("el" or "en", process-wide) and its
 // one Greek-to-English table. Every user text is written in Greek; the lookups
 // give the English text while the language is "en".
-class OrderI18n : public QObject
+class OrderI18n : public platform::Translator
 {
     Q_OBJECT
 
@@ -32,13 +32,8 @@ public:
     // English text it is, else the label itself; the label itself in Greek.
     static QString originalLabel(const QString &label);
 
-Q_SIGNALS:
-    void changed();
-
 private:
-    OrderI18n() = default;
-
-    std::atomic<bool> m_english = false;
+    OrderI18n();
 };
 
 // The text in the current language (qualify the call inside QObject subclasses).
@@ -47,6 +42,9 @@ QString tr(const QString &text);
 // tr of the text with every "{N}" replaced by argument N; nothing gives the empty
 // text, and a placeholder without an argument stays as written.
 QString trf(const QString &text, const QList<std::optional<QString>> &args);
+
+// trf of the singular text for a count of exactly 1, else of the plural one.
+QString trn(qint64 count, const QString &one, const QString &many, const QList<std::optional<QString>> &args);
 
 // The label of a password field. The Greek word also names a code, which the
 // table gives as "Code" for the catalogue's columns.

@@ -330,7 +330,8 @@ QCoro::Task<std::optional<QString>> pickRepeat(QWidget *context, AppState &state
     const auto subtitle = [byCustomer](const Customer &customer) -> std::optional<QString> {
         const OrderStat record = byCustomer.value(customer);
         const QDate day = record.time.date();
-        return trf(u"{0}τελευταία {1}/{2} · {3} είδη"_s,
+        return trn(record.items.size(), u"{0}τελευταία {1}/{2} · {3} είδος"_s,
+                   u"{0}τελευταία {1}/{2} · {3} είδη"_s,
                    {customer.code.isEmpty() ? QString() : customer.code + u" · "_s,
                     u"%1"_s.arg(day.day(), 2, 10, QChar(u'0')), u"%1"_s.arg(day.month(), 2, 10, QChar(u'0')),
                     QString::number(record.items.size())});

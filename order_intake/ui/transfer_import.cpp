@@ -115,7 +115,8 @@ QCoro::Task<std::optional<QString>> importProspiraCode(QWidget *context, AppStat
         const QJsonValue business = customer.value(u"business_id"_s);
         const QString claimed = business.isString() ? business.toString() : business.toVariant().toString();
         if (claimed != *options.expectedBusinessId)
-            throw platform::FormatError(u"Η επιχείρηση της μεταφοράς δεν αντιστοιχεί στην επιλογή σας."_s);
+            throw platform::FormatError(
+                order_intake::tr(u"Η επιχείρηση της μεταφοράς δεν αντιστοιχεί στην επιλογή σας."_s));
     }
     const QList<Customer> customers = state.customers ? state.customers->list() : QList<Customer>();
     Customer chosen;

@@ -9,11 +9,7 @@ using namespace Qt::StringLiterals;
 namespace prospecting {
 namespace {
 
-struct Row
-{
-    std::u16string_view greek;
-    std::u16string_view english;
-};
+using Row = platform::Translation;
 
 constexpr bool byGreek(const Row &a, const Row &b)
 {
@@ -150,6 +146,7 @@ constexpr auto interfaceTexts = sortedByGreek(std::to_array<Row>({
     {u"Δορυφόρος (Google)", u"Satellite (Google)"},
     {u"Ο δορυφορικός χάρτης Google δεν είναι διαθέσιμος για αυτόν τον λογαριασμό ή την περιοχή.", u"The Google satellite map is not available for this account or region."},
     {u"Δεν ήταν δυνατή η σύνδεση στον χάρτη Google ({0}).", u"Could not connect to the Google map ({0})."},
+    {u"Ημερολόγιο", u"Calendar"},
 }));
 
 // The category sections first, then the categories of each section, by the
@@ -307,21 +304,17 @@ constexpr bool disjoint()
     });
 }
 
-static_assert(interfaceTexts.size() == 111);
+static_assert(interfaceTexts.size() == 112);
 static_assert(categoryNames.size() == 112);
 static_assert(wellFormed(interfaceTexts) && wellFormed(categoryNames),
               "every Greek text has one row, and its English text the same placeholders in the same order");
 static_assert(disjoint(), "no category name is a user-interface text");
 
-template<std::size_t N>
-const Row *find(const std::array<Row, N> &rows, std::u16string_view greek)
+platform::Translator &translator()
 {
-    const auto found = std::lower_bound(rows.begin(), rows.end(), greek,
-                                        [](const Row &row, std::u16string_view key) { return row.greek < key; });
-    return found != rows.end() && found->greek == greek ? &*found : nullptr;
+    static platform::Translator translator({interfaceTexts, categoryNames});
+    return translator;
 }
-
-AppLang currentLang = AppLang::el;
 
 } // namespace
 
@@ -342,56 +335,42 @@ AppLang parseAppLang(const QString &code)
 
 AppLang I18n::lang()
 {
-    return currentLang;
+    return isEnglish() ? AppLang::en : AppLang::el;
 }
 
 void I18n::setLang(AppLang lang)
 {
-    currentLang = lang;
+    translator().setEnglish(lang == AppLang::en);
 }
 
 bool I18n::isEnglish()
 {
-    return currentLang == AppLang::en;
+    return translator().isEnglish();
 }
 
 QString I18n::intlLocale()
 {
-    return appLangCode(currentLang);
+    return appLangCode(lang());
+}
+
+platform::Translator &I18n::language()
+{
+    return translator();
 }
 
 QString tr(const QString &text)
 {
-    if (!I18n::isEnglish())
-        return text;
-    const std::u16string_view greek(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
-    const Row *row = find(interfaceTexts, greek);
-    if (!row)
-        row = find(categoryNames, greek);
-    if (!row)
-        return text;
-    // The table's own characters: nothing is copied.
-    return QString::fromRawData(reinterpret_cast<const QChar *>(row->english.data()), qsizetype(row->english.size()));
+    return translator().lookup(text);
 }
 
 QString trf(const QString &text, const QStringList &args)
 {
-    const QString translated = tr(text);
-    // One pass over the translated text: what an argument brings in is never read again.
-    QString result;
-    result.reserve(translated.size());
-    for (qsizetype i = 0; i < translated.size(); ++i) {
-        const char16_t digit = i + 2 < translated.size() ? translated[i + 1].unicode() : u' ';
-        const qsizetype number = digit - u'0';
-        if (translated[i] == u'{' && digit >= u'0' && digit <= u'9' && translated[i + 2] == u'}'
-            && number < args.size()) {
-            result += args[number];
-            i += 2;
-        } else {
-            result += translated[i];
-        }
-    }
-    return result;
+    return translator().lookupFilled(text, {args.cbegin(), args.cend()});
+}
+
+QString trn(qint64 count, const QString &one, const QString &many, const QStringList &args)
+{
+    return translator().lookupCounted(count, one, many, {args.cbegin(), args.cend()});
 }
 
 } // namespace prospecting

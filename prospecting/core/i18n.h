@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/i18n/translator.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,8 @@ void setLang(AppLang lang);
 bool isEnglish();
 // The locale of date and number formatting: "en" or "el".
 QString intlLocale();
+// The observable language: changed() whenever setLang() switches it.
+platform::Translator &language();
 } // namespace I18n
 
 // The English text of a Greek user text or category name when the language
@@ -31,5 +35,7 @@ QString tr(const QString &text);
 // tr() of the text, then every "{i}" filled with argument i, in argument
 // order; an argument's own text is never searched for placeholders.
 QString trf(const QString &text, const QStringList &args);
+// trf() of the singular text for a count of exactly 1, else of the plural one.
+QString trn(qint64 count, const QString &one, const QString &many, const QStringList &args);
 
 } // namespace prospecting

@@ -317,15 +317,16 @@ int listColumnWidth(int areaWidth, double wanted)
 QString orderStatusText(qsizetype rows, qsizetype toCheck, qsizetype redLines)
 {
     const QString check = toCheck == 0 ? QString()
-                                       : order_intake::trf(u" — {0} {1} έλεγχο (κίτρινα)"_s,
-                                                           {QString::number(toCheck),
-                                                            order_intake::tr(toCheck == 1 ? u"θέλει"_s : u"θέλουν"_s)});
+                                       : order_intake::trn(toCheck, u" — {0} θέλει έλεγχο (κίτρινο)"_s,
+                                                           u" — {0} θέλουν έλεγχο (κίτρινα)"_s,
+                                                           {QString::number(toCheck)});
     const QString red =
         redLines == 0 ? QString()
-                      : order_intake::trf(u" — {0} {1} του email δεν πέρασαν (κόκκινες)"_s,
-                                          {QString::number(redLines),
-                                           order_intake::tr(redLines == 1 ? u"γραμμή"_s : u"γραμμές"_s)});
-    return order_intake::trf(u"{0} είδη βρέθηκαν{1}{2}"_s, {QString::number(rows), check, red});
+                      : order_intake::trn(redLines, u" — {0} γραμμή του email δεν πέρασε (κόκκινη)"_s,
+                                          u" — {0} γραμμές του email δεν πέρασαν (κόκκινες)"_s,
+                                          {QString::number(redLines)});
+    return order_intake::trn(rows, u"{0} είδος βρέθηκε{1}{2}"_s, u"{0} είδη βρέθηκαν{1}{2}"_s,
+                             {QString::number(rows), check, red});
 }
 
 DesktopHome::DesktopHome(AppState &state, DesktopSeams seams, QWidget *parent)

@@ -197,9 +197,8 @@ MailListPane::MailListPane(AppState &state, MailFilterModel &model, std::functio
 void MailListPane::sync()
 {
     const int days = m_state.settings.days;
-    m_count->setText(order_intake::trf(u"{0} · τελευταίες {1} {2}"_s,
-                                       {QString::number(m_model.rowCount()), QString::number(days),
-                                        order_intake::tr(days == 1 ? u"ημέρα"_s : u"ημέρες"_s)}));
+    m_count->setText(order_intake::trn(days, u"{0} · τελευταία {1} ημέρα"_s, u"{0} · τελευταίες {1} ημέρες"_s,
+                                       {QString::number(m_model.rowCount()), QString::number(days)}));
     // A failed listing, else the accounts that failed.
     const std::optional<QString> &problem = m_state.error ? m_state.error : m_state.readError;
     m_problem->setVisible(problem.has_value());

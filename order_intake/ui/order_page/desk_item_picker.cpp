@@ -232,7 +232,8 @@ void DeskItemPicker::showResults()
     // A new result list (of a new catalogue too) starts at its first line.
     highlight(0);
     const QString inactive = m_inactive->isChecked() ? order_intake::tr(u" (και ανενεργά)"_s) : QString();
-    m_count->setText(trf(u"{0} είδη{1}"_s, {QString::number(m_model.rowCount()), inactive}));
+    m_count->setText(trn(m_model.rowCount(), u"{0} είδος{1}"_s, u"{0} είδη{1}"_s,
+                         {QString::number(m_model.rowCount()), inactive}));
     m_choose->setEnabled(m_model.rowCount() > 0);
 }
 

@@ -449,7 +449,7 @@ void DeskLayout::sync()
     const qsizetype sure = order->rows.size() - toCheck;
     m_sure->setText(trf(u"{0} σίγουρα"_s, {QString::number(sure)}));
     m_sure->setVisible(sure > 0);
-    m_check->setText(trf(u"{0} θέλουν έλεγχο"_s, {QString::number(toCheck)}));
+    m_check->setText(trn(toCheck, u"{0} θέλει έλεγχο"_s, u"{0} θέλουν έλεγχο"_s, {QString::number(toCheck)}));
     m_check->setVisible(toCheck > 0);
 
     if (m_customerBox)

@@ -93,14 +93,13 @@ std::optional<QString> SendFlow::checkText(qsizetype toCheck, qsizetype inactive
         return std::nullopt;
     QStringList lines;
     if (toCheck > 0) {
-        lines.append(trf(u"{0} {1} ελεγχθεί (κίτρινες)."_s,
-                         {QString::number(toCheck),
-                          order_intake::tr(toCheck == 1 ? u"γραμμή δεν έχει"_s : u"γραμμές δεν έχουν"_s)}));
+        lines.append(trn(toCheck, u"{0} γραμμή δεν έχει ελεγχθεί (κίτρινη)."_s,
+                         u"{0} γραμμές δεν έχουν ελεγχθεί (κίτρινες)."_s, {QString::number(toCheck)}));
     }
     if (inactive > 0) {
-        lines.append(trf(u"{0} {1} ανενεργά στον κατάλογο (μάλλον δεν υπάρχουν πια)."_s,
-                         {QString::number(inactive),
-                          order_intake::tr(inactive == 1 ? u"είδος είναι"_s : u"είδη είναι"_s)}));
+        lines.append(trn(inactive, u"{0} είδος είναι ανενεργό στον κατάλογο (μάλλον δεν υπάρχει πια)."_s,
+                         u"{0} είδη είναι ανενεργά στον κατάλογο (μάλλον δεν υπάρχουν πια)."_s,
+                         {QString::number(inactive)}));
     }
     if (!missLines.isEmpty()) {
         lines.append(trf(u"{0} στην παραγγελία:\n{1}{2}"_s,

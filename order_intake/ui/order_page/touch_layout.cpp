@@ -59,8 +59,8 @@ QString countText(qsizetype count, const QString &text)
 // "3 γραμμές του email δεν πέρασαν".
 QString missTitle(qsizetype count)
 {
-    return trf(u"{0} {1} του email δεν πέρασαν"_s,
-               {QString::number(count), order_intake::tr(count == 1 ? u"γραμμή"_s : u"γραμμές"_s)});
+    return trn(count, u"{0} γραμμή του email δεν πέρασε"_s, u"{0} γραμμές του email δεν πέρασαν"_s,
+               {QString::number(count)});
 }
 
 } // namespace
@@ -472,7 +472,7 @@ void TouchLayout::sync()
                                                             order_intake::tr(toCheck == 1 ? u"ει"_s : u"ουν"_s)}));
     m_check->setVisible(toCheck > 0);
     if (m_count)
-        m_count->setText(countText(rows, u"{0} είδη"_s));
+        m_count->setText(trn(rows, u"{0} είδος"_s, u"{0} είδη"_s, {QString::number(rows)}));
     m_writeProducts->setVisible(m_controller.suiteOrder() && (!m_tablet || !state.settings.emailPane));
     for (auto *assistant : findChildren<QAbstractButton *>(u"assistant"_s))
         assistant->setVisible(state.settings.aiAssistant);

@@ -75,10 +75,11 @@ FilesSection::FilesSection(SettingsForm &form, QWidget *parent)
     : FormSection(form, u"files"_s, order_intake::tr(u"Αρχεία"_s), parent)
 {
     add(fileRow(ErpFile::items, order_intake::tr(u"Είδη (Excel από το ERP) *"_s),
-                u"Ένα Excel με όλα τα στοιχεία: Κωδικός, Όνομα/Περιγραφή και Τεμ/Κιβώτιο.{0}"_s, u"  ·  {0} είδη"_s));
+                u"Ένα Excel με όλα τα στοιχεία: Κωδικός, Όνομα/Περιγραφή και Τεμ/Κιβώτιο.{0}"_s, u"  ·  {0} είδος"_s,
+                u"  ·  {0} είδη"_s));
     add(fileRow(ErpFile::customers, order_intake::tr(u"Πελάτες (Excel)"_s),
                 u"Στήλες: Κωδικός, Επωνυμία, Email, ΑΦΜ. Για αυτόματη αναγνώριση πελάτη.{0}"_s,
-                u"  ·  {0} πελάτες"_s));
+                u"  ·  {0} πελάτης"_s, u"  ·  {0} πελάτες"_s));
 
     auto *count = new QLabel;
     count->setObjectName(u"not-items-count"_s);
@@ -87,7 +88,8 @@ FilesSection::FilesSection(SettingsForm &form, QWidget *parent)
     connect(view, &QPushButton::clicked, this, [this] { viewNotItems(); });
     add(row(order_intake::tr(u"Δεν είναι είδη"_s), count, view));
     onSync([this, count] {
-        count->setText(order_intake::trf(u"{0} γραμμές email που σημαδέψατε «Δεν είναι είδος»"_s,
+        count->setText(order_intake::trn(m_notItems, u"{0} γραμμή email που σημαδέψατε «Δεν είναι είδος»"_s,
+                                         u"{0} γραμμές email που σημαδέψατε «Δεν είναι είδος»"_s,
                                          {QString::number(m_notItems)}));
     });
     connect(&form.state(), &AppState::learnedChanged, this, [this] { countNotItems(); });
@@ -95,7 +97,8 @@ FilesSection::FilesSection(SettingsForm &form, QWidget *parent)
     sync();
 }
 
-QWidget *FilesSection::fileRow(ErpFile kind, const QString &label, const QString &hintText, const QString &countText)
+QWidget *FilesSection::fileRow(ErpFile kind, const QString &label, const QString &hintText, const QString &countOne,
+                               const QString &countMany)
 {
     const QString name = erpName(kind);
     auto *path = new ElidedLabel;
@@ -117,13 +120,13 @@ QWidget *FilesSection::fileRow(ErpFile kind, const QString &label, const QString
     buttons->addWidget(choose);
     QWidget *line = row(label, path, trailing, u" "_s);
     QLabel *caption = hintOf(line);
-    onSync([this, name, path, caption, remove, hintText, countText] {
+    onSync([this, name, path, caption, remove, hintText, countOne, countMany] {
         const Settings &settings = form().state().settings;
         path->setFullText(settings.filePaths.value(name, settings.fileNames.value(name)));
         const auto counted = settings.fileCounts.constFind(name);
         const QString count = counted == settings.fileCounts.cend()
                                   ? QString()
-                                  : order_intake::trf(countText, {QString::number(*counted)});
+                                  : order_intake::trn(*counted, countOne, countMany, {QString::number(*counted)});
         caption->setText(order_intake::trf(hintText, {count}));
         if (remove)
             remove->setVisible(settings.fileNames.contains(name));

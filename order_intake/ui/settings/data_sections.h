@@ -25,7 +25,9 @@ public:
     explicit FilesSection(SettingsForm &form, QWidget *parent = nullptr);
 
 private:
-    QWidget *fileRow(ErpFile kind, const QString &label, const QString &hint, const QString &countText);
+    // countOne and countMany: the file's count for exactly one and for any other number.
+    QWidget *fileRow(ErpFile kind, const QString &label, const QString &hint, const QString &countOne,
+                     const QString &countMany);
     QCoro::Task<> pick(ErpFile kind);
     QCoro::Task<> countNotItems();
     QCoro::Task<> viewNotItems();

@@ -42,7 +42,8 @@ constexpr int pageMargin = 16;
 // The lines of the connections with their values (kept out of the coroutines).
 QString listedLine(qsizetype count)
 {
-    return okLine(trf(u"Η σύνδεση πέτυχε: {0} φάκελοι. Διαλέξτε τον φάκελο των παραγγελιών."_s,
+    return okLine(trn(count, u"Η σύνδεση πέτυχε: {0} φάκελος. Διαλέξτε τον φάκελο των παραγγελιών."_s,
+                      u"Η σύνδεση πέτυχε: {0} φάκελοι. Διαλέξτε τον φάκελο των παραγγελιών."_s,
                       {QString::number(count)}));
 }
 

@@ -48,7 +48,8 @@ ImapDraft imapDraft(const QString &provider, const QString &host, int port, cons
 // The texts of the checks with their values (kept out of the coroutines).
 QString foldersLine(qsizetype count)
 {
-    return order_intake::trf(u"Η σύνδεση πέτυχε: {0} φάκελοι."_s, {QString::number(count)});
+    return order_intake::trn(count, u"Η σύνδεση πέτυχε: {0} φάκελος."_s, u"Η σύνδεση πέτυχε: {0} φάκελοι."_s,
+                             {QString::number(count)});
 }
 
 QString signedInLine(const QString &account)

@@ -106,7 +106,8 @@ QString importFailedText(std::exception_ptr failure)
 
 QString notItemsLine(int count)
 {
-    return order_intake::trf(u"{0} γραμμές email που σημαδέψατε «Δεν είναι είδος»"_s, {QString::number(count)});
+    return order_intake::trn(count, u"{0} γραμμή email που σημαδέψατε «Δεν είναι είδος»"_s,
+                             u"{0} γραμμές email που σημαδέψατε «Δεν είναι είδος»"_s, {QString::number(count)});
 }
 
 } // namespace

@@ -44,6 +44,11 @@ QWidget *figure(const QString &label, const QString &value, const QString &name)
 }
 
 // An order of the history: its heading and, once tapped, its lines.
+QString itemsText(qint64 count)
+{
+    return trn(count, u"{0} είδος"_s, u"{0} είδη"_s, {QString::number(count)});
+}
+
 QWidget *orderEntry(const OrderStat &order)
 {
     auto *entry = new QWidget;
@@ -63,7 +68,7 @@ QWidget *orderEntry(const OrderStat &order)
         parts.append(order.salesName);
     texts->addWidget(captionText(parts.join(u" · "_s)));
     row->addLayout(texts, 1);
-    row->addWidget(boldText(trf(u"{0} είδη"_s, {QString::number(order.items.size())})));
+    row->addWidget(boldText(itemsText(order.items.size())));
     layout->addWidget(head);
     auto *lines = new QWidget;
     lines->setObjectName(u"lines"_s);
@@ -155,7 +160,7 @@ void CustomerPage::showHistory()
     figures->addWidget(figure(order_intake::tr(u"Τελευταία"_s),
                               historyAgo(localDay(*history.last()), QDate::currentDate()), u"last"_s), 1, 0);
     figures->addWidget(figure(order_intake::tr(u"Μέσος όρος"_s),
-                              trf(u"{0} είδη"_s, {QString::number(std::lround(history.avgItems))}), u"average"_s), 1,
+                              itemsText(std::lround(history.avgItems)), u"average"_s), 1,
                        1);
     m_content->addLayout(figures);
     auto *cards = new QBoxLayout(*m_shownWide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);

@@ -147,9 +147,14 @@ QString PickingController::summary() const
     QSet<QString> names;
     for (const OrderStat &record : dayOrders)
         names.insert(record.customer);
-    return trf(u"{0}{1} · {2} παραγγελίες · {3} πελάτες · {4} είδη"_s,
-               {m_byDelivery ? order_intake::tr(u"Παράδοση "_s) : QString(), pickDate(m_day),
-                QString::number(dayOrders.size()), QString::number(names.size()), QString::number(lines().size())});
+    const auto counted = [](qsizetype count, const QString &one, const QString &many) {
+        return trn(count, one, many, {QString::number(count)});
+    };
+    return (m_byDelivery ? order_intake::tr(u"Παράδοση "_s) : QString()) + pickDate(m_day) + u" · "_s
+           + QStringList{counted(dayOrders.size(), u"{0} παραγγελία"_s, u"{0} παραγγελίες"_s),
+                         counted(names.size(), u"{0} πελάτης"_s, u"{0} πελάτες"_s),
+                         counted(lines().size(), u"{0} είδος"_s, u"{0} είδη"_s)}
+                 .join(u" · "_s);
 }
 
 QString PickingController::key(const QString &code, const QString &customer)

@@ -72,7 +72,8 @@ StatsFigures statsFigures(const QList<OrderStat> &periodRecords)
     StatsFigures figures;
     figures.tiles = {
         {order_intake::tr(u"Παραγγελίες"_s), count(totals.orders),
-         trf(u"{0} πελάτες"_s, {count(totals.customers.size())}), std::nullopt},
+         trn(totals.customers.size(), u"{0} πελάτης"_s, u"{0} πελάτες"_s, {count(totals.customers.size())}),
+         std::nullopt},
         {order_intake::tr(u"Γραμμές ειδών"_s), count(totals.lines),
          totals.orders > 0 ? trf(u"{0} ανά παραγγελία"_s, {statsNum(double(totals.lines) / totals.orders)}) : QString(),
          std::nullopt},
@@ -82,7 +83,8 @@ StatsFigures statsFigures(const QList<OrderStat> &periodRecords)
          totals.lines > 0 ? std::optional<bool>(autoPercent(totals.automatic, totals.lines) >= 85) : std::nullopt},
         {order_intake::tr(u"Διορθώσεις"_s), count(totals.fixed),
          totals.unsure == 0 ? order_intake::tr(u"από τον χρήστη"_s)
-                            : trf(u"{0} έφυγαν χωρίς έλεγχο"_s, {count(totals.unsure)}),
+                            : trn(totals.unsure, u"{0} έφυγε χωρίς έλεγχο"_s, u"{0} έφυγαν χωρίς έλεγχο"_s,
+                                  {count(totals.unsure)}),
          std::nullopt},
     };
     const auto itself = [](const QString &key, const auto &) { return key; };
@@ -100,7 +102,7 @@ StatsFigures statsFigures(const QList<OrderStat> &periodRecords)
 
 QString lateAgo(int daysSince)
 {
-    return daysSince < 14 ? trf(u"{0} ημέρες πριν"_s, {count(daysSince)})
+    return daysSince < 14 ? trn(daysSince, u"{0} ημέρα πριν"_s, u"{0} ημέρες πριν"_s, {count(daysSince)})
                           : trf(u"{0} εβδομάδες πριν"_s, {count(daysSince / 7)});
 }
 
@@ -113,7 +115,7 @@ std::pair<QString, bool> lateBadge(int daysLate)
 
 QString lateCount(qsizetype value)
 {
-    return count(value) + u' ' + order_intake::tr(value == 1 ? u"πελάτης"_s : u"πελάτες"_s);
+    return trn(value, u"{0} πελάτης"_s, u"{0} πελάτες"_s, {count(value)});
 }
 
 QString historyAgo(QDate day, QDate today)
@@ -138,7 +140,7 @@ QString historyQuantity(const StatItem &item)
 {
     if (item.qty.isEmpty())
         return trf(u"{0} τεμ"_s, {statsNum(item.pieces)});
-    return QString(item.qty + u' ' + lower(item.unit)).trimmed();
+    return QString(item.qty + u' ' + lower(order_intake::tr(item.unit))).trimmed();
 }
 
 } // namespace order_intake

@@ -504,11 +504,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("toCheck");
         QTest::addColumn<int>("red");
         QTest::addColumn<QString>("text");
-        QTest::newRow("one to check") << 12 << 1 << 0 << u"12 είδη βρέθηκαν — 1 θέλει έλεγχο (κίτρινα)"_s;
+        QTest::newRow("one to check") << 12 << 1 << 0 << u"12 είδη βρέθηκαν — 1 θέλει έλεγχο (κίτρινο)"_s;
         QTest::newRow("two red") << 5 << 0 << 2 << u"5 είδη βρέθηκαν — 2 γραμμές του email δεν πέρασαν (κόκκινες)"_s;
         QTest::newRow("both") << 3 << 2 << 1
-                              << u"3 είδη βρέθηκαν — 2 θέλουν έλεγχο (κίτρινα) — 1 γραμμή του email δεν πέρασαν "
-                                 u"(κόκκινες)"_s;
+                              << u"3 είδη βρέθηκαν — 2 θέλουν έλεγχο (κίτρινα) — 1 γραμμή του email δεν πέρασε "
+                                 u"(κόκκινη)"_s;
     }
 
     void statusText()

@@ -148,10 +148,9 @@ private Q_SLOTS:
         QVERIFY(tipFor(u"⋯ Περισσότερα"_s).isEmpty());
 
         OrderI18n::use(u"en");
-        // An English label of a key gets the English help text, or the Greek one without a translation.
+        // An English label of a key gets the English help text.
         QCOMPARE(tipFor(u"Refresh"_s), u"Reads the emails again now."_s);
-        QCOMPARE(tipFor(u"Statistics"_s),
-                 u"Παραγγελίες, γραμμές, αυτόματη αναγνώριση, πελάτες και είδη ανά περίοδο."_s);
+        QCOMPARE(tipFor(u"Statistics"_s), u"Orders, lines, automatic matching, customers and items by period."_s);
         QVERIFY(tipFor(u"Nothing like it"_s).isEmpty());
     }
 

@@ -1,3 +1,4 @@
+#include "order_intake/ui/common.h"
 #include "order_intake/ui/modern.h"
 #include "order_intake/ui/order_screens.h"
 #include "order_intake/ui/screens.h"
@@ -6,9 +7,11 @@
 #include "order_intake/ui/stats/stats_figures.h"
 #include "order_intake/ui/stats/stats_page.h"
 #include "order_intake/ui/stats/stats_widgets.h"
+#include "order_intake/app/i18n.h"
 #include "order_intake/app/outcomes.h"
 #include "platform/ui/chips.h"
 #include "tests/order_intake/ui/screen_fixture.h"
+#include "tests/order_intake/ui/shown_texts.h"
 #include "tests/order_intake/ui/stats_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -87,6 +90,7 @@ class StatsScreensTest : public QObject
 
 private Q_SLOTS:
     void initTestCase() { screen_fixture::setUp(); }
+    void cleanup() { OrderI18n::use(u"el"); }
 
     void tiles_data()
     {
@@ -104,14 +108,14 @@ private Q_SLOTS:
             << QStringList{u"2 πελάτες"_s, u"2.5 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"από τον χρήστη"_s} << 1;
         QTest::newRow("exactly three lines an order, unsure lines sent")
             << QList<OrderStat>{counted(u"Α"_s, 3, 0, 1, 2)} << QStringList{u"1"_s, u"3"_s, u"0%"_s, u"1"_s}
-            << QStringList{u"1 πελάτες"_s, u"3 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"2 έφυγαν χωρίς έλεγχο"_s}
+            << QStringList{u"1 πελάτης"_s, u"3 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"2 έφυγαν χωρίς έλεγχο"_s}
             << 0;
         QTest::newRow("84.5 per cent is 85, green")
             << QList<OrderStat>{counted(u"Α"_s, 200, 169, 31, 0)} << QStringList{u"1"_s, u"200"_s, u"85%"_s, u"31"_s}
-            << QStringList{u"1 πελάτες"_s, u"200 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"από τον χρήστη"_s} << 1;
+            << QStringList{u"1 πελάτης"_s, u"200 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"από τον χρήστη"_s} << 1;
         QTest::newRow("84 per cent, orange")
             << QList<OrderStat>{counted(u"Α"_s, 200, 168, 32, 0)} << QStringList{u"1"_s, u"200"_s, u"84%"_s, u"32"_s}
-            << QStringList{u"1 πελάτες"_s, u"200 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"από τον χρήστη"_s} << 0;
+            << QStringList{u"1 πελάτης"_s, u"200 ανά παραγγελία"_s, u"χωρίς διόρθωση"_s, u"από τον χρήστη"_s} << 0;
         QTest::newRow("nameless customers count once")
             << QList<OrderStat>{counted(QString(), 1, 1, 0, 0), counted(QString(), 1, 1, 0, 0),
                                 counted(u"Α"_s, 1, 1, 0, 0)}
@@ -366,13 +370,13 @@ private Q_SLOTS:
         picking.setRecords(records);
         QCOMPARE(picking.lines().size(), 1);
         QCOMPARE(picking.lines().first().pieces, 6.0);
-        QCOMPARE(picking.summary(), pickDate(today) + u" · 3 παραγγελίες · 2 πελάτες · 1 είδη"_s);
+        QCOMPARE(picking.summary(), pickDate(today) + u" · 3 παραγγελίες · 2 πελάτες · 1 είδος"_s);
         QCOMPARE(picking.otherDayLabel(), u"Άλλη ημέρα…"_s);
         picking.setByDelivery(true);
         QCOMPARE(picking.day(), today.addDays(1));
         QCOMPARE(picking.secondDay(), today.addDays(1));
         QCOMPARE(picking.lastDay(), today.addDays(90));
-        QCOMPARE(picking.summary(), u"Παράδοση "_s + pickDate(today.addDays(1)) + u" · 1 παραγγελίες · 1 πελάτες · 1 είδη"_s);
+        QCOMPARE(picking.summary(), u"Παράδοση "_s + pickDate(today.addDays(1)) + u" · 1 παραγγελία · 1 πελάτης · 1 είδος"_s);
         picking.setDay(today);
         QCOMPARE(picking.orders().size(), 0);
         picking.setDay(today.addDays(5));
@@ -451,6 +455,38 @@ private Q_SLOTS:
         QVERIFY(html.contains(u"&lt;b&gt;Κάβα &amp; Σία&lt;/b&gt; (24)"_s));
         QVERIFY(html.contains(u"S&lt;1&gt;"_s));
         QVERIFY(!html.contains(u"<script>"_s));
+    }
+
+    // In English no text of the three pages is left in Greek. The records'
+    // names are Latin; a customer's rhythm and usual quantity are texts the
+    // statistics build in Greek, set aside here.
+    void englishPages()
+    {
+        OrderI18n::use(u"en");
+        QList<OrderStat> records;
+        for (int week = 0; week < 6; ++week)
+            records.append(sent(u"Cava"_s, daysAgo(20 + week * 7), {{u"A"_s, u"Item A"_s, u"2"_s, u"ΚΙΒ"_s, 24}}));
+        records.append(sent(u"Bar"_s, daysAgo(0), {{u"B"_s, u"Item B"_s, {}, {}, 1}}, u"C2"_s));
+        stats_fixture::State fixture(records);
+
+        auto *history = new CustomerPage(*fixture.state, u"Cava"_s, QString());
+        const auto historyStack = stackWith(history);
+        QTRY_COMPARE(history->findChildren<QWidget *>(u"order"_s).size(), 6);
+        QStringList builtInGreek = {history->history()->rhythm};
+        for (const UsualItem &item : history->history()->usual)
+            builtInGreek.append(order_intake::lower(item.typical));
+        QVERIFY(!history->history()->rhythm.isEmpty());
+        QCOMPARE(shown_texts::greek(history, builtInGreek), QString());
+
+        auto *stats = new StatsPage(*fixture.state);
+        const auto statsStack = stackWith(stats);
+        QTRY_VERIFY(!stats->findChildren<QAbstractButton *>(u"lateRow"_s).isEmpty());
+        QCOMPARE(shown_texts::greek(stats, builtInGreek), QString());
+
+        auto *picking = new PickingPage(*fixture.state);
+        const auto pickingStack = stackWith(picking);
+        QTRY_VERIFY(picking->findChild<QAbstractButton *>(u"row:B|"_s));
+        QCOMPARE(shown_texts::greek(picking, builtInGreek), QString());
     }
 };
 

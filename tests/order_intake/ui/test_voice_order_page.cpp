@@ -1,7 +1,9 @@
+#include "order_intake/app/i18n.h"
 #include "order_intake/ui/stats/voice_order_page.h"
 #include "platform/errors/app_error.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/order_intake/ui/scripted_recognizer.h"
+#include "tests/order_intake/ui/shown_texts.h"
 #include "tests/support/coro_wait.h"
 #include "tests/support/test_main.h"
 
@@ -50,6 +52,20 @@ class VoiceOrderPageTest : public QObject
 
 private Q_SLOTS:
     void initTestCase() { screen_fixture::setUp(); }
+    void cleanup() { OrderI18n::use(u"el"); }
+
+    // In English the page's own texts are English; the words it quotes for
+    // speaking stay Greek, since dictation is recognised in Greek.
+    void english()
+    {
+        OrderI18n::use(u"en");
+        Opened opened;
+        opened.open();
+        QCOMPARE(opened.page->findChild<QLabel *>(u"status"_s)->text(), u"Listening…"_s);
+        const QStringList spoken = {u"«δύο κιβώτια martini bianco και ένα barzini»"_s, u"«όχι, τρία»"_s,
+                                    u"«σβήσε το τελευταίο»"_s, u"«αυτά»"_s, u"«πελάτης …»"_s};
+        QCOMPARE(shown_texts::greek(opened.page, spoken), QString());
+    }
 
     void start_data()
     {

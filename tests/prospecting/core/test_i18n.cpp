@@ -1,6 +1,7 @@
 #include "prospecting/core/i18n.h"
 #include "tests/support/test_main.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -106,6 +107,38 @@ private Q_SLOTS:
         QVERIFY(prospecting::I18n::isEnglish());
         QCOMPARE(prospecting::I18n::intlLocale(), u"en"_s);
         QCOMPARE(prospecting::appLangCode(prospecting::I18n::lang()), u"en"_s);
+    }
+
+    void languageChangesNotify()
+    {
+        QSignalSpy spy(&prospecting::I18n::language(), &platform::Translator::changed);
+        prospecting::I18n::setLang(AppLang::el);
+        QCOMPARE(spy.size(), 0);
+        prospecting::I18n::setLang(AppLang::en);
+        prospecting::I18n::setLang(AppLang::en);
+        QCOMPARE(spy.size(), 1);
+        prospecting::I18n::setLang(AppLang::el);
+        QCOMPARE(spy.size(), 2);
+    }
+
+    // Counted texts take the singular for exactly one.
+    void counted_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << false << 1 << u"1 φάκελος"_s;
+        QTest::newRow("none") << false << 0 << u"0 φάκελοι"_s;
+        QTest::newRow("one in English, outside the table") << true << 1 << u"1 φάκελος"_s;
+    }
+
+    void counted()
+    {
+        QFETCH(bool, english);
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        prospecting::I18n::setLang(english ? AppLang::en : AppLang::el);
+        QCOMPARE(prospecting::trn(count, u"{0} φάκελος"_s, u"{0} φάκελοι"_s, {QString::number(count)}), text);
     }
 };
 

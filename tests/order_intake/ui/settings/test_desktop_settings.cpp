@@ -208,7 +208,7 @@ private Q_SLOTS:
             d.imap.port = imapPort;
             d.imap.user = u"alice"_s;
             d.imap.password = u"secret"_s;
-        }) << u"✔ Η σύνδεση πέτυχε: 1 φάκελοι."_s;
+        }) << u"✔ Η σύνδεση πέτυχε: 1 φάκελος."_s;
         for (const check_stand_in::Check &check : check_stand_in::checks())
             QTest::newRow(check.name) << check.button << Edit(check.edit) << check.shown;
     }

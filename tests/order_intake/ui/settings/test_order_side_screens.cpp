@@ -124,6 +124,14 @@ private:
     platform::ui::PageStack *m_stack = nullptr;
     QWidget *m_home = nullptr;
 
+    // Whether a label of the window ends with the text (a file's count).
+    bool labelEndsWith(const QString &ending) const
+    {
+        const QList<QLabel *> labels = m_window->findChildren<QLabel *>();
+        return std::any_of(labels.cbegin(), labels.cend(),
+                           [&ending](const QLabel *label) { return label->text().endsWith(ending); });
+    }
+
     template<typename T = QWidget>
     T *child(const QString &name) const
     {
@@ -277,10 +285,7 @@ private Q_SLOTS:
         click(u"file-pick-items"_s);
         QTRY_COMPARE(child<QLabel>(u"file-items"_s)->toolTip(), items);
         QVERIFY(!m_state->settings.fileNames.contains(u"boxes"_s));
-        bool counted = false;
-        for (const QLabel *label : m_window->findChildren<QLabel *>())
-            counted = counted || label->text().endsWith(u"  ·  2 είδη"_s);
-        QVERIFY(counted);
+        QVERIFY(labelEndsWith(u"  ·  2 είδη"_s));
         QVERIFY(!running->isReady()); // nothing saved: the import took effect by itself
         QVERIFY(m_window->findChildren<QWidget *>(u"file-remove-items"_s).isEmpty());
     }
@@ -292,6 +297,7 @@ private Q_SLOTS:
         std::optional<QCoro::Task<>> running;
         openSettings(running);
         QCOMPARE(child<QLabel>(u"file-customers"_s)->toolTip(), u"pelates.xlsx"_s);
+        QVERIFY(labelEndsWith(u"  ·  1 πελάτης"_s));
         click(u"file-remove-customers"_s);
         QTRY_VERIFY(child<QLabel>(u"file-customers"_s)->toolTip().isEmpty());
         QVERIFY(!m_window->findChild<QWidget *>(u"file-remove-customers"_s)->isVisibleTo(m_window.get()));

@@ -323,7 +323,7 @@ private Q_SLOTS:
         QCOMPARE(child<QComboBox>(u"days"_s)->currentIndex(), -1);
         syncAwait(m_state->setNotItem(u"Καλημέρα σας"_s, true));
         QTRY_COMPARE(child<SettingsTile>(u"not-items"_s)->subtitle(),
-                     u"1 γραμμές email που σημαδέψατε «Δεν είναι είδος»"_s);
+                     u"1 γραμμή email που σημαδέψατε «Δεν είναι είδος»"_s);
     }
 
     void eachChangeIsWrittenToTheSettingsAtOnce_data()
