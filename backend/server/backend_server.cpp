@@ -14,9 +14,11 @@ BackendServer::BackendServer(const ServerConfig &config, QObject *parent)
     , m_catalogue(Catalogue::load(m_database.get()))
     , m_rest(m_database, m_catalogue, m_signer)
     , m_auth(m_database, m_signer, m_config)
+    , m_realtime(m_database, config.conninfo, m_catalogue, m_signer)
     , m_http([this](const HttpRequest &request) { return route(request); })
 {
     m_auth.prepare();
+    m_http.onUpgrade([this](QTcpSocket *socket) { m_realtime.accept(socket); });
 }
 
 BackendServer::~BackendServer() = default;

@@ -4,6 +4,7 @@
 #include "backend/server/catalogue.h"
 #include "backend/server/http_server.h"
 #include "backend/server/pg_connection.h"
+#include "backend/server/realtime_service.h"
 #include "backend/server/rest_service.h"
 #include "backend/server/server_config.h"
 #include "backend/server/token_signer.h"
@@ -37,6 +38,7 @@ private:
     Catalogue m_catalogue;
     RestService m_rest;
     AuthService m_auth;
+    RealtimeService m_realtime;
     HttpServer m_http;
 };
 
