@@ -1,5 +1,7 @@
 #include "backend/server/backend_server.h"
 
+#include "backend/server/canned_answers.h"
+
 #include <QJsonObject>
 
 using namespace Qt::StringLiterals;
@@ -44,6 +46,8 @@ HttpResponse BackendServer::route(const HttpRequest &request)
         return m_rest.handle(request, request.path.mid(8));
     if (request.path.startsWith(u"/auth/v1/"_s))
         return m_auth.handle(request, request.path.mid(8));
+    if (std::optional<HttpResponse> canned = cannedAnswer(request))
+        return *std::move(canned);
     return restErrorResponse(404, u"PGRST125"_s, u"Invalid path specified in request URL"_s);
 }
 

@@ -262,6 +262,29 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(answer.body).object().value("code"_L1).toString(), code);
     }
 
+    void cannedAnswersAreMarkedInTheLog_data()
+    {
+        QTest::addColumn<QString>("pathAndQuery");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("member");
+        QTest::newRow("VIES check") << u"/licensing/v1/checks/vies?vat=094014201"_s << 200 << u"valid"_s;
+        QTest::newRow("sanctions check") << u"/licensing/v1/checks/sanctions?name=x"_s << 200 << u"matches"_s;
+        QTest::newRow("industry statistics") << u"/site-data/kad-industry-stats.json"_s << 200 << u"divisions"_s;
+        QTest::newRow("release manifest: none") << u"/updates/tallibo/stable.json"_s << 404 << u"message"_s;
+    }
+
+    void cannedAnswersAreMarkedInTheLog()
+    {
+        QFETCH(QString, pathAndQuery);
+        QFETCH(int, status);
+        QFETCH(QString, member);
+        const platform::HttpAnswer answer = rawGet(pathAndQuery, m_backend->anonKey());
+        QCOMPARE(answer.status, status);
+        QVERIFY(QJsonDocument::fromJson(answer.body).object().contains(member));
+        const QString path = pathAndQuery.section(u'?', 0, 0);
+        QTRY_VERIFY(m_backend->log().contains(u"canned answer for GET "_s + path));
+    }
+
     void anonymousCallersAreRefusedByTheRowRules()
     {
         const platform::HttpAnswer answer = rawGet(u"/rest/v1/business_status?select=*"_s, m_backend->anonKey());
