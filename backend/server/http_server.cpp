@@ -30,6 +30,7 @@ QByteArray reasonOf(int status)
     case 405: return "Method Not Allowed";
     case 406: return "Not Acceptable";
     case 409: return "Conflict";
+    case 411: return "Length Required";
     case 413: return "Payload Too Large";
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
@@ -131,6 +132,11 @@ void HttpServer::serve(QTcpSocket *socket)
             const qsizetype colon = line.indexOf(':');
             if (colon > 0)
                 request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        if (!request.header("transfer-encoding").isEmpty()) {
+            write(socket, HttpResponse::json(411, R"({"message":"a body needs a Content-Length"})"), false);
+            socket->disconnectFromHost();
+            return;
         }
         bool numeric = true;
         const qsizetype length = request.header("content-length").isEmpty()
