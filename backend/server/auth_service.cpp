@@ -64,11 +64,6 @@ bool isLocalRedirect(const QUrl &url)
            && (url.host() == u"127.0.0.1" || url.host() == u"localhost" || url.host() == u"::1");
 }
 
-QString htmlEscaped(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
-
 HttpResponse invalidCode()
 {
     return authError(403, u"otp_expired"_s, u"Token has expired or is invalid"_s);
@@ -446,7 +441,7 @@ HttpResponse AuthService::authorize(const HttpRequest &request)
                          "<p>Τοπικός διακομιστής ανάπτυξης: η σελίδα αυτή παίζει τον πάροχο.</p>"
                          "<form method=\"get\" action=\"/auth/v1/authorize/consent\">"
                          "<input type=\"hidden\" name=\"flow\" value=\""_s
-                         + htmlEscaped(flowId)
+                         + flowId.toHtmlEscaped()
                          + u"\"><label>E-mail <input type=\"email\" name=\"email\" required autofocus></label> "
                            "<button type=\"submit\">Συνέχεια</button></form></body></html>"_s;
     return {200, "text/html; charset=utf-8", page.toUtf8(), {}};

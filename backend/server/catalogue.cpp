@@ -117,12 +117,6 @@ QList<const FunctionInfo *> Catalogue::functions(const QString &name) const
     return found;
 }
 
-void Catalogue::addTable(TableInfo table)
-{
-    const QString name = table.name;
-    m_tables.insert(name, std::move(table));
-}
-
 void Catalogue::addFunction(FunctionInfo function)
 {
     const QString name = function.name;

@@ -64,10 +64,9 @@ public:
     // The overloads of a function.
     QList<const FunctionInfo *> functions(const QString &name) const;
 
-    void addTable(TableInfo table);
+private:
     void addFunction(FunctionInfo function);
 
-private:
     QHash<QString, TableInfo> m_tables;
     QMultiHash<QString, FunctionInfo> m_functions;
 };

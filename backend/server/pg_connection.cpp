@@ -45,11 +45,6 @@ int PgResult::rows() const
     return PQntuples(m_result);
 }
 
-int PgResult::columns() const
-{
-    return PQnfields(m_result);
-}
-
 bool PgResult::isNull(int row, int column) const
 {
     return PQgetisnull(m_result, row, column) != 0;

@@ -43,7 +43,6 @@ public:
     ~PgResult();
 
     int rows() const;
-    int columns() const;
     bool isNull(int row, int column) const;
     QByteArray value(int row, int column) const;
     QString text(int row, int column) const { return QString::fromUtf8(value(row, column)); }

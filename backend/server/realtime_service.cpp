@@ -25,6 +25,16 @@ void send(QWebSocket *socket, const QJsonObject &message)
     socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
+// The answer to a message, with its references.
+QJsonObject replyTo(const QJsonObject &message, const QString &status, const QJsonObject &response)
+{
+    return QJsonObject{{u"topic"_s, message.value("topic"_L1)},
+                       {u"event"_s, u"phx_reply"_s},
+                       {u"payload"_s, QJsonObject{{u"status"_s, status}, {u"response"_s, response}}},
+                       {u"ref"_s, message.value("ref"_L1)},
+                       {u"join_ref"_s, message.value("join_ref"_L1)}};
+}
+
 } // namespace
 
 RealtimeService::RealtimeService(PgLink &database, const QByteArray &conninfo, const Catalogue &catalogue,
@@ -104,11 +114,7 @@ void RealtimeService::received(Subscriber &subscriber, const QString &text)
     const QString topic = message.value("topic"_L1).toString();
     const QString event = message.value("event"_L1).toString();
     const auto reply = [&](const QString &status, const QJsonObject &response) {
-        send(subscriber.socket, QJsonObject{{u"topic"_s, topic},
-                                            {u"event"_s, u"phx_reply"_s},
-                                            {u"payload"_s, QJsonObject{{u"status"_s, status}, {u"response"_s, response}}},
-                                            {u"ref"_s, message.value("ref"_L1)},
-                                            {u"join_ref"_s, message.value("join_ref"_L1)}});
+        send(subscriber.socket, replyTo(message, status, response));
     };
     if (topic == u"phoenix" && event == u"heartbeat") {
         reply(u"ok"_s, {});
@@ -129,11 +135,7 @@ void RealtimeService::join(Subscriber &subscriber, const QJsonObject &message)
     const QString topic = message.value("topic"_L1).toString();
     const QJsonObject payload = message.value("payload"_L1).toObject();
     const auto reply = [&](const QString &status, const QJsonObject &response) {
-        send(subscriber.socket, QJsonObject{{u"topic"_s, topic},
-                                            {u"event"_s, u"phx_reply"_s},
-                                            {u"payload"_s, QJsonObject{{u"status"_s, status}, {u"response"_s, response}}},
-                                            {u"ref"_s, message.value("ref"_L1)},
-                                            {u"join_ref"_s, message.value("join_ref"_L1)}});
+        send(subscriber.socket, replyTo(message, status, response));
     };
     const QString token = payload.value("access_token"_L1).toString();
     if (!token.isEmpty()) {
@@ -289,13 +291,14 @@ void RealtimeService::deliver(const QString &channel, const QJsonObject &event)
     if (!table)
         return;
     const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    // One read per caller, however many of their joins want the change.
+    // One read per caller and level, however many of their joins want the change.
     QHash<QString, std::optional<QJsonObject>> seen;
     for (const auto &subscriber : m_subscribers) {
         for (const Join &join : subscriber->joins) {
             if (join.channel != channel || join.table != tableName || (join.event != u"*" && join.event != type))
                 continue;
-            const QString who = subscriber->caller.role + u'/' + subscriber->caller.userId();
+            const QString who = subscriber->caller.role + u'/' + subscriber->caller.userId() + u'/'
+                                + subscriber->caller.claims.value("aal"_L1).toString();
             if (!seen.contains(who)) {
                 if (type == u"DELETE") {
                     seen.insert(who, mayReadScope(subscriber->caller, *table, join) ? std::optional(QJsonObject())

@@ -30,6 +30,12 @@ RestRefusal unknownColumn(const QString &column, const QString &table)
     return RestRefusal(400, u"42703"_s, u"column "_s + table + u'.' + column + u" does not exist"_s);
 }
 
+RestRefusal unknownWrittenColumn(const QString &column, const QString &table)
+{
+    return RestRefusal(400, u"PGRST204"_s,
+                       u"Could not find the '"_s + column + u"' column of '"_s + table + u"' in the schema cache"_s);
+}
+
 // Splits at commas outside parentheses and quotes.
 QStringList topLevelItems(const QString &text)
 {
@@ -294,13 +300,7 @@ QString Builder::page()
 {
     QString clause;
     for (const QString &name : {u"limit"_s, u"offset"_s}) {
-        const QString value = [&] {
-            for (const auto &[key, text] : m_call.query) {
-                if (key == name)
-                    return text;
-            }
-            return QString();
-        }();
+        const QString value = m_call.queryValueOr(name);
         if (value.isNull())
             continue;
         bool ok = false;
@@ -349,9 +349,7 @@ RestStatement Builder::write(const TableInfo &table)
                 throw RestRefusal(400, u"PGRST102"_s, u"All object keys must match"_s);
             for (const QString &key : row.toObject().keys()) {
                 if (!table.hasColumn(key))
-                    throw RestRefusal(400, u"PGRST204"_s,
-                                      u"Could not find the '"_s + key + u"' column of '"_s + table.name
-                                          + u"' in the schema cache"_s);
+                    throw unknownWrittenColumn(key, table.name);
                 if (!columns.contains(key))
                     columns.append(key);
             }
@@ -392,9 +390,7 @@ RestStatement Builder::write(const TableInfo &table)
         QStringList sets;
         for (const QString &key : body.object().keys()) {
             if (!table.hasColumn(key))
-                throw RestRefusal(400, u"PGRST204"_s,
-                                  u"Could not find the '"_s + key + u"' column of '"_s + table.name
-                                      + u"' in the schema cache"_s);
+                throw unknownWrittenColumn(key, table.name);
             sets.append(quotedName(key) + u" = r."_s + quotedName(key));
         }
         const QString target = u"public."_s + quotedName(table.name);
