@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -283,6 +284,30 @@ private Q_SLOTS:
         QVERIFY(QJsonDocument::fromJson(answer.body).object().contains(member));
         const QString path = pathAndQuery.section(u'?', 0, 0);
         QTRY_VERIFY(m_backend->log().contains(u"canned answer for GET "_s + path));
+    }
+
+    // Bodies the program does not read: no length, or more than it takes.
+    void unreadableBodiesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("status");
+        QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n") << 411;
+        QTest::newRow("too large") << QByteArray("Content-Length: 99999999999\r\n") << 413;
+        QTest::newRow("not a number") << QByteArray("Content-Length: 12x\r\n") << 413;
+    }
+
+    void unreadableBodiesAreRefused()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, status);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(m_backend->url().port()));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("POST /rest/v1/categories HTTP/1.1\r\nHost: 127.0.0.1\r\n" + head + "\r\n");
+        QByteArray answer;
+        while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+            answer += socket.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.constData());
     }
 
     void anonymousCallersAreRefusedByTheRowRules()
