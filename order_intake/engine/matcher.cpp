@@ -133,8 +133,12 @@ public:
         , m_store(store)
         , m_customer(customer)
         , m_context(context)
-        , m_measures(measuresOf(plainUpper(line)))
+        , m_upper(plainUpper(line))
+        , m_measures(measuresOf(m_upper, MeasureSource::orderLine))
+        , m_quantityText(line.toString())
     {
+        readQuantityAround();
+        m_words = withoutMeasureWords();
     }
 
     std::optional<Row> match() const;
@@ -148,16 +152,27 @@ private:
                              const QSet<QString> &hints) const;
     std::optional<QString> vocabFix() const;
     std::optional<QString> closestWord(const QString &word) const;
-    bool contradicts(const Item &item, const QtyUnit &quantity) const;
-    Row checkedRow(const Item &item, const QtyUnit &quantity, const QString &how) const;
+    void readQuantityAround();
+    QString withoutMeasureWords() const;
+    QList<Measure> statedFor(const QtyUnit &quantity, QStringView leaveOut = {}) const;
+    bool contradicts(const Item &item, const QtyUnit &quantity, QStringView leaveOut = {}) const;
+    Row checkedRow(const Item &item, const QtyUnit &quantity, const QString &how, QStringView leaveOut = {}) const;
 
     QStringView m_line;
     const Catalog &m_catalog;
     const Store &m_store;
     const QString &m_customer;
     const LineContext &m_context;
+    QString m_upper;
     QList<Measure> m_measures; // sizes, strengths and counts the line names
+    QString m_quantityText;    // the line as the quantity is read from it
+    QString m_words;           // the line as its description is read from it
 };
+
+QList<Measure> itemMeasures(const Item &item)
+{
+    return measuresOf(plainUpper(item.name));
+}
 
 std::optional<Row> LineMatcher::match() const
 {
@@ -173,11 +188,52 @@ std::optional<Row> LineMatcher::match() const
     return byDescription(key);
 }
 
+// Sizes that the quantity reader would take for a bare number or a box count
+// ("25κ", "12 ετών", "2019", "των 10") are left out of the quantity, unless the
+// line has no other: then that number is the quantity and no measure.
+void LineMatcher::readQuantityAround()
+{
+    const auto quantityLike = [](const Measure &measure) { return measure.quantityLike; };
+    if (std::none_of(m_measures.begin(), m_measures.end(), quantityLike))
+        return;
+    QString blanked = m_upper;
+    for (const Measure &measure : std::as_const(m_measures)) {
+        if (measure.quantityLike)
+            blanked.replace(measure.from, measure.to - measure.from, QString(measure.to - measure.from, u' '));
+    }
+    if (!qtyUnit(blanked).qty.isEmpty() || !m_context.qtyLine.isEmpty())
+        m_quantityText = blanked;
+    else
+        m_measures.removeIf(quantityLike);
+}
+
+// The line without the words of its measures ("κιλού", "μισόλιτρο", "12 ετών"),
+// which name no item: the line itself when it has none.
+QString LineMatcher::withoutMeasureWords() const
+{
+    QString blanked = m_upper;
+    bool changed = false;
+    for (const Measure &measure : m_measures) {
+        const QStringView written = QStringView(m_upper).sliced(measure.from, measure.to - measure.from);
+        qsizetype letters = 0;
+        qsizetype longest = 0;
+        for (const QChar c : written) {
+            letters = c.isLetter() ? letters + 1 : 0;
+            longest = std::max(longest, letters);
+        }
+        if (longest >= 3) {
+            blanked.replace(measure.from, written.size(), QString(written.size(), u' '));
+            changed = true;
+        }
+    }
+    return changed ? blanked : m_line.toString();
+}
+
 QtyUnit LineMatcher::quantity(QStringView leaveOut) const
 {
     if (m_context.tableQty && !m_context.tableQty->qty.isEmpty())
         return *m_context.tableQty;
-    QtyUnit found = qtyUnit(m_line, leaveOut);
+    QtyUnit found = qtyUnit(m_quantityText, leaveOut);
     if (found.qty.isEmpty() && !m_context.qtyLine.isEmpty()) {
         const QtyUnit paired = qtyUnit(m_context.qtyLine);
         found.qty = paired.qty;
@@ -225,23 +281,23 @@ std::optional<Row> LineMatcher::byCode() const
         const bool taken = !isDigits(token) || !common(lineWords, meaningfulOfCanon(item.cname)).isEmpty()
                            || (runeLength(token) >= 4 && lineTokens.size() <= 3);
         if (taken)
-            return checkedRow(item, quantity(token), howCode);
+            return checkedRow(item, quantity(token), howCode, token);
     }
     return std::nullopt;
 }
 
 std::optional<Row> LineMatcher::byDescription(const QString &key) const
 {
-    const QStringList lineWords = meaningful(m_line);
+    const QStringList lineWords = meaningful(m_words);
     if (lineWords.isEmpty() || runeLength(key) > 200 || phonePattern().match(m_line).hasMatch())
         return std::nullopt;
     const QtyUnit amount = quantity();
     if (amount.qty.isEmpty())
         return std::nullopt;
 
-    std::optional<Row> row = fuzzy(m_line, lineWords, amount, m_context.hints);
+    std::optional<Row> row = fuzzy(m_words, lineWords, amount, m_context.hints);
     if (!row && !m_context.hints.isEmpty())
-        row = fuzzy(m_line, lineWords, amount, {});
+        row = fuzzy(m_words, lineWords, amount, {});
     // Variants of the line are less certain than the line itself.
     const auto asVariant = [&](std::optional<Row> found) {
         if (found) {
@@ -251,8 +307,8 @@ std::optional<Row> LineMatcher::byDescription(const QString &key) const
         return found;
     };
     if (!row && hasGreekLetter(m_line)) {
-        const QString latin = greekToLatin(m_line);
-        if (latin != m_line)
+        const QString latin = greekToLatin(m_words);
+        if (latin != m_words)
             row = asVariant(fuzzy(latin, meaningful(latin), amount, m_context.hints));
     }
     if (row)
@@ -289,14 +345,17 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
 
     struct Best
     {
-        std::tuple<int, qsizetype, qsizetype, int, double> rank;
+        std::tuple<int, qsizetype, int, qsizetype, int, double> rank;
         int index = -1;
         double score = 0;
         QStringList common;
         QStringList itemWords;
         bool contradicts = false;
+        int agreements = 0;
     };
     std::optional<Best> best;
+    int mostAgreements = 0; // of the line's measures, by any candidate
+    const QList<Measure> stated = statedFor(amount);
     QSet<int> seen;
     for (const Match &candidate : std::as_const(candidates)) {
         if (seen.contains(candidate.index))
@@ -311,11 +370,16 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
         const bool clash = p.promo.match(item.nname).hasMatch() && !promotional;
         const qsizetype hinted = common(extra, itemWords).size();
         const double sorted = ratio(sortedD, sortedWords(candidate.choice));
-        // An item whose sizes or counts differ from the line's comes last.
-        const bool contradicting = contradicts(item, amount);
-        const auto rank = std::make_tuple(contradicting ? 0 : 1, shared.size(), hinted, clash ? 0 : 1, (sorted + s) / 2);
+        // An item whose sizes or counts differ from the line's comes last;
+        // of items sharing as many words, one that names the line's comes first.
+        const QList<Measure> named = itemMeasures(item);
+        const bool contradicting = order_intake::contradicts(stated, named);
+        const int agreeing = agreements(stated, named);
+        mostAgreements = std::max(mostAgreements, agreeing);
+        const auto rank = std::make_tuple(contradicting ? 0 : 1, shared.size(), agreeing, hinted, clash ? 0 : 1,
+                                          (sorted + s) / 2);
         if (!best || rank > best->rank)
-            best = Best{rank, candidate.index, s, shared, itemWords, contradicting};
+            best = Best{rank, candidate.index, s, shared, itemWords, contradicting, agreeing};
     }
     if (!best)
         return std::nullopt;
@@ -332,19 +396,21 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
     const double coverage = shared / std::max(1.0, shared + double(unmatched));
     double score = coverage == 1 ? best->score : std::min(best->score, 60 + 40 * coverage);
     int result = int(std::trunc(score));
-    if (lineWords.size() == 1 || shared / std::max(1.0, double(best->itemWords.size())) < 0.5 || best->contradicts)
+    // Not sure either when another candidate names a size the item lacks.
+    if (lineWords.size() == 1 || shared / std::max(1.0, double(best->itemWords.size())) < 0.5 || best->contradicts
+        || best->agreements < mostAgreements)
         result = std::min(result, 89);
     if (result < 72)
         return std::nullopt;
-    return rowOf(text, *m_catalog.active().at(best->index), amount, result, howDescription);
+    return rowOf(m_line, *m_catalog.active().at(best->index), amount, result, howDescription);
 }
 
-// The line names a size, strength or count of which the item's name has only
-// other values. A piece count that is the line's own quantity is no part of it.
-bool LineMatcher::contradicts(const Item &item, const QtyUnit &quantity) const
+// The measures the line states of the item: a piece count that is the line's
+// own quantity is no part of them, nor is the item code written in the line.
+QList<Measure> LineMatcher::statedFor(const QtyUnit &quantity, QStringView leaveOut) const
 {
     if (m_measures.isEmpty())
-        return false;
+        return {};
     QList<Measure> stated = m_measures;
     if (quantity.unit != boxUnit) {
         const std::optional<double> ordered = parseDouble(QString(quantity.qty).replace(u',', u'.'));
@@ -354,13 +420,27 @@ bool LineMatcher::contradicts(const Item &item, const QtyUnit &quantity) const
         if (it != stated.end())
             stated.erase(it);
     }
-    return order_intake::contradicts(stated, measuresOf(plainUpper(item.name)));
+    if (!leaveOut.isEmpty()) {
+        const QString code = plainUpper(leaveOut);
+        stated.removeIf([&](const Measure &measure) {
+            return QStringView(m_upper).sliced(measure.from, measure.to - measure.from) == code;
+        });
+    }
+    return stated;
+}
+
+// The line names a size, strength or count of which the item's name has only
+// other values.
+bool LineMatcher::contradicts(const Item &item, const QtyUnit &quantity, QStringView leaveOut) const
+{
+    const QList<Measure> stated = statedFor(quantity, leaveOut);
+    return !stated.isEmpty() && order_intake::contradicts(stated, itemMeasures(item));
 }
 
 // A learned or code row: sure unless the line contradicts the item.
-Row LineMatcher::checkedRow(const Item &item, const QtyUnit &quantity, const QString &how) const
+Row LineMatcher::checkedRow(const Item &item, const QtyUnit &quantity, const QString &how, QStringView leaveOut) const
 {
-    return rowOf(m_line, item, quantity, contradicts(item, quantity) ? 89 : 100, how);
+    return rowOf(m_line, item, quantity, contradicts(item, quantity, leaveOut) ? 89 : 100, how);
 }
 
 std::optional<QString> LineMatcher::vocabFix() const

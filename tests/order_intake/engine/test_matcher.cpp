@@ -57,6 +57,38 @@ const QList<QStringList> &variantItems()
     return items;
 }
 
+// Siblings of a wholesaler's catalogue, told apart by what shop owners write.
+const Catalog &siblings()
+{
+    static const Catalog items = catalogOf({
+        {u"Z1"_s, u"ΖΑΧΑΡΗ ΛΕΥΚΗ 1KG"_s},
+        {u"Z5"_s, u"ΖΑΧΑΡΗ ΛΕΥΚΗ 5KG"_s},
+        {u"Z25"_s, u"ΖΑΧΑΡΗ ΛΕΥΚΗ 25KG"_s},
+        {u"C96"_s, u"ΚΑΦΕΣ ΕΛΛΗΝΙΚΟΣ ΛΟΥΜΙΔΗΣ 96GR"_s},
+        {u"C500"_s, u"ΚΑΦΕΣ ΕΛΛΗΝΙΚΟΣ ΛΟΥΜΙΔΗΣ 500GR"_s},
+        {u"O05"_s, u"ΕΛΑΙΟΛΑΔΟ ΜΙΝΕΡΒΑ 500ML"_s},
+        {u"O1"_s, u"ΕΛΑΙΟΛΑΔΟ ΜΙΝΕΡΒΑ 1LT"_s},
+        {u"O5"_s, u"ΕΛΑΙΟΛΑΔΟ ΜΙΝΕΡΒΑ 5LT"_s},
+        {u"W05"_s, u"WATER ZAGORI 500ML PET"_s},
+        {u"W15"_s, u"WATER ZAGORI 1,5LT PET"_s},
+        {u"B33"_s, u"ΜΠΥΡΑ ΑΛΦΑ 330ML"_s},
+        {u"B50"_s, u"ΜΠΥΡΑ ΑΛΦΑ 500ML"_s},
+        {u"N24"_s, u"ΧΑΡΤΟΠΕΤΣΕΤΑ ΛΕΥΚΗ 24X24"_s},
+        {u"N33"_s, u"ΧΑΡΤΟΠΕΤΣΕΤΑ ΛΕΥΚΗ 33X33"_s},
+        {u"E6"_s, u"ΑΥΓΑ ΜΕΣΑΙΑ 6ΤΕΜ"_s},
+        {u"E10"_s, u"ΑΥΓΑ ΜΕΣΑΙΑ 10ΤΕΜ"_s},
+        {u"G12"_s, u"WHISKY GLENFIDDICH 12 ΕΤΩΝ 700ML"_s},
+        {u"G18"_s, u"WHISKY GLENFIDDICH 18 ΕΤΩΝ 700ML"_s},
+        {u"C12"_s, u"WHISKY CHIVAS REGAL 12 YO 700ML"_s},
+        {u"C18"_s, u"WHISKY CHIVAS REGAL 18 YO 700ML"_s},
+        {u"A19"_s, u"ΚΡΑΣΙ ΑΓΙΩΡΓΙΤΙΚΟ ΣΚΟΥΡΑ 2019 750ML"_s},
+        {u"A21"_s, u"ΚΡΑΣΙ ΑΓΙΩΡΓΙΤΙΚΟ ΣΚΟΥΡΑ 2021 750ML"_s},
+        {u"P3"_s, u"ΜΑΚΑΡΟΝΙΑ ΜΙΣΚΟ Νο 3 500GR"_s},
+        {u"P10"_s, u"ΜΑΚΑΡΟΝΙΑ ΜΙΣΚΟ Νο 10 500GR"_s},
+    });
+    return items;
+}
+
 // The variant items without the one with the given code.
 Catalog variantsWithout(const QString &code)
 {
@@ -244,6 +276,68 @@ private Q_SLOTS:
         QCOMPARE(row->code, code);
         QCOMPARE(row->how, howDescription);
         QVERIFY2((row->score >= 90) == sure, qPrintable(QString::number(row->score)));
+    }
+
+    // Sizes written the way shop owners write them choose the sibling; the
+    // quantity is read around them.
+    void shopWrittenSizes_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("qty");
+        QTest::newRow("bare κ") << u"ζάχαρη λευκή 5κ 4 τεμ"_s << u"Z5"_s << u"4"_s;
+        QTest::newRow("bare κ with a dot") << u"ζάχαρη λευκή 25κ. 2 σακιά"_s << u"Z25"_s << u"2"_s;
+        QTest::newRow("of a kilo") << u"ζάχαρη λευκή κιλού 20 τεμ"_s << u"Z1"_s << u"20"_s;
+        QTest::newRow("half a kilo") << u"καφές λουμίδης μισό κιλό 4"_s << u"C500"_s << u"4"_s;
+        QTest::newRow("fraction") << u"καφές λουμίδης 1/2 κιλό x 3"_s << u"C500"_s << u"3"_s;
+        QTest::newRow("bare λ") << u"ελαιόλαδο μινέρβα 5λ 4 τεμ"_s << u"O5"_s << u"4"_s;
+        QTest::newRow("a half litre") << u"ελαιόλαδο μινέρβα μισόλιτρο 12"_s << u"O05"_s << u"12"_s;
+        QTest::newRow("of a litre") << u"ελαιόλαδο μινέρβα λίτρου 12"_s << u"O1"_s << u"12"_s;
+        QTest::newRow("bare decimal, Greeklish") << u"water zagori 1.5 x 6"_s << u"W15"_s << u"6"_s;
+        QTest::newRow("bare decimal comma") << u"μπύρα άλφα 0,5 2 κιβ"_s << u"B50"_s << u"2"_s;
+        QTest::newRow("bare millilitres") << u"μπύρα άλφα 330 4 κιβ"_s << u"B33"_s << u"4"_s;
+        QTest::newRow("dimension with a slash") << u"χαρτοπετσέτα λευκή 33/33 10"_s << u"N33"_s << u"10"_s;
+        QTest::newRow("dimension with a star") << u"χαρτοπετσέτα λευκή 33*33 20"_s << u"N33"_s << u"20"_s;
+        QTest::newRow("pack of ten, των") << u"αυγά μεσαία των 10 5"_s << u"E10"_s << u"5"_s;
+        QTest::newRow("pack of ten, -άρι") << u"αυγά μεσαία 10άρι 6"_s << u"E10"_s << u"6"_s;
+        QTest::newRow("age in Greek") << u"whisky glenfiddich 18 ετών 2"_s << u"G18"_s << u"2"_s;
+        QTest::newRow("age in Latin") << u"chivas regal 18 years 3"_s << u"C18"_s << u"3"_s;
+        QTest::newRow("age as -άρι") << u"chivas regal 12άρι 6 τεμ"_s << u"C12"_s << u"6"_s;
+        QTest::newRow("vintage") << u"αγιωργίτικο σκούρα 2021 12"_s << u"A21"_s << u"12"_s;
+        QTest::newRow("numbered, Greek letters") << u"μακαρόνια μίσκο νο 10 20 τεμ"_s << u"P10"_s << u"20"_s;
+        QTest::newRow("numbered, Latin letters") << u"μακαρόνια μίσκο No 3 1 κιβ"_s << u"P3"_s << u"1"_s;
+    }
+
+    void shopWrittenSizes()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, code);
+        QFETCH(QString, qty);
+        const auto row = matchLine(line, siblings(), Store(), QString());
+        QVERIFY(row);
+        QCOMPARE(row->qty, qty);
+        if (code.isEmpty()) {
+            QVERIFY2(row->score < 90, qPrintable(row->code)); // the line does not choose
+            return;
+        }
+        QCOMPARE(row->code, code);
+        QVERIFY2(row->score >= 90, qPrintable(QString::number(row->score)));
+    }
+
+    // A sibling that lacks the size the line names is not sure when another
+    // candidate names it.
+    void lackingTheStatedSize()
+    {
+        const Catalog catalog = catalogOf({{u"G"_s, u"WHISKY GLENFIDDICH RESERVE 700ML"_s},
+                                           {u"G18"_s, u"GLENFIDDICH RESERVE 18 ΕΤΩΝ 700ML"_s}});
+        const auto row = matchLine(u"whisky glenfiddich reserve 18 ετών 2"_s, catalog, Store(), QString());
+        QVERIFY(row);
+        QCOMPARE(row->code, u"G"_s); // shares more words with the line
+        QCOMPARE(row->score, 89);
+        const auto plain = matchLine(u"whisky glenfiddich reserve 2"_s, catalog, Store(), QString());
+        QVERIFY(plain);
+        QCOMPARE(plain->code, u"G"_s);
+        QVERIFY(plain->score >= 90);
     }
 
     // Codes and lines learned for other wordings are checked the same way; a
