@@ -9,6 +9,7 @@
 #include "platform/regex/ecma_regex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <tuple>
 
@@ -24,6 +25,7 @@ struct Patterns
     QRegularExpression promo = platform::ecmaRegex(
         uR"re(ΠΟΔΙΑ|ΔΙΑΦΗΜ|ΔΙΑΦ ΔΩΡ|ΔΩΡΕΑΝ|PARASOL|ΟΜΠΡΕΛ|POSTER|ΑΦΙΣ|ΦΥΛΛΑΔ|ΚΑΠΕΛ|ΜΠΛΟΥΖ|SHIRT|ΣΟΥΒΕΡ|COASTER|NEON|BARMAT|BAR MAT|ΠΟΤΗΡΙ|GLASS|ΧΑΡΤΟΚΙΒΩΤ|ΜΕΖΟΥΡ|ΣΤΑΝΤ|ΣΦΗΝΑΚ|MINIATURE|ΜΙΝΙΑΤΟΥΡ|XMAS PACK|GIFT PACK|GIFT BOX|PET BAG|(?<![\d,.])(?:[1-5] ?CL|[1-5]0 ?ML)(?![A-Z]))re");
     QRegularExpression parenthesised = platform::ecmaRegex(uR"re(\(([^()]*)\))re");
+    QRegularExpression shortened = re(uR"re((?<![\w])(\p{L}{3,})\.)re"_s);
 };
 
 const Patterns &patterns()
@@ -139,6 +141,8 @@ public:
     {
         readQuantityAround();
         m_words = withoutMeasureWords();
+        for (auto it = patterns().shortened.globalMatch(m_upper); it.hasNext();)
+            m_shortened.insert(oneScript(it.next().captured(1)));
     }
 
     std::optional<Row> match() const;
@@ -154,6 +158,10 @@ private:
     std::optional<QString> closestWord(const QString &word) const;
     void readQuantityAround();
     QString withoutMeasureWords() const;
+    QStringList distinguishingWords(QStringView text) const;
+    quint64 carriedWords(const QStringList &telling, const Item &item) const;
+    bool shortFor(const QString &word, const QString &named) const;
+    QStringList sharedWords(const QStringList &lineWords, const QStringList &itemWords, const Item &item) const;
     QList<Measure> statedFor(const QtyUnit &quantity, QStringView leaveOut = {}) const;
     bool contradicts(const Item &item, const QtyUnit &quantity, QStringView leaveOut = {}) const;
     Row checkedRow(const Item &item, const QtyUnit &quantity, const QString &how, QStringView leaveOut = {}) const;
@@ -167,7 +175,16 @@ private:
     QList<Measure> m_measures; // sizes, strengths and counts the line names
     QString m_quantityText;    // the line as the quantity is read from it
     QString m_words;           // the line as its description is read from it
+    QSet<QString> m_shortened; // words written with a dot: "ΜΕΝ." for ΜΕΝΤΑ
 };
+
+// Packaging words that are unit words as well.
+const QSet<QString> &packagingWords()
+{
+    static const QSet<QString> words = {u"ΚΟΥΤΙ"_s, u"ΚΟΥΤΙΑ"_s,    u"ΦΙΑΛΗ"_s,  u"ΦΙΑΛΕΣ"_s,
+                                        u"ΜΠΟΥΚΑΛΙ"_s, u"ΜΠΟΥΚΑΛΙΑ"_s, u"ΔΟΧΕΙΟ"_s, u"ΔΟΧΕΙΑ"_s};
+    return words;
+}
 
 QList<Measure> itemMeasures(const Item &item)
 {
@@ -227,6 +244,63 @@ QString LineMatcher::withoutMeasureWords() const
         }
     }
     return changed ? blanked : m_line.toString();
+}
+
+// The words of a line that may tell siblings apart: every word of three or
+// more letters but stop words, numbers, sizes and unit words other than
+// packaging ("κουτί", "φιάλη"). At most 64.
+QStringList LineMatcher::distinguishingWords(QStringView text) const
+{
+    const QSet<QString> &stops = stopWords();
+    QStringList out;
+    for (const QString &word : words(canon(text))) {
+        const bool packaging = packagingWords().contains(word);
+        if (runeLength(word) < 3 || isDigits(word) || digitsMl().match(word).hasMatch() || out.contains(word)
+            || (!packaging && (stops.contains(word) || isQtyToken(word) || isNumberWord(lat(word)))))
+            continue;
+        out.append(word);
+        if (out.size() == 64)
+            break;
+    }
+    return out;
+}
+
+// Which of the telling words the item's name carries, as bits: the same word,
+// or the start of a word the line shortened with a dot («πορτ.», «μεν.»).
+quint64 LineMatcher::carriedWords(const QStringList &telling, const Item &item) const
+{
+    const QStringList named = words(item.cname) + words(item.nname);
+    quint64 carried = 0;
+    for (qsizetype i = 0; i < telling.size(); ++i) {
+        const QString &word = telling[i];
+        if (std::any_of(named.begin(), named.end(),
+                        [&](const QString &other) { return sameWord(word, other) || shortFor(word, other); }))
+            carried |= quint64(1) << i;
+    }
+    return carried;
+}
+
+// The line shortened the item's word with a dot: «μεν.» for ΜΕΝΤΑ.
+bool LineMatcher::shortFor(const QString &word, const QString &named) const
+{
+    return named.size() > word.size() && named.startsWith(word) && m_shortened.contains(word);
+}
+
+// The line's words that the item's meaningful words share, and those the
+// line shortened from a word of the item's name.
+QStringList LineMatcher::sharedWords(const QStringList &lineWords, const QStringList &itemWords,
+                                     const Item &item) const
+{
+    QStringList shared = common(lineWords, itemWords);
+    if (m_shortened.isEmpty())
+        return shared;
+    const QStringList named = words(item.nname) + itemWords;
+    for (const QString &word : lineWords) {
+        if (!shared.contains(word)
+            && std::any_of(named.begin(), named.end(), [&](const QString &other) { return shortFor(word, other); }))
+            shared.append(word);
+    }
+    return shared;
 }
 
 QtyUnit LineMatcher::quantity(QStringView leaveOut) const
@@ -342,19 +416,18 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
     const Patterns &p = patterns();
     const bool promotional = p.promo.match(norm(text)).hasMatch();
     const QString sortedD = sortedWords(d);
+    const QStringList telling = distinguishingWords(text);
 
-    struct Best
+    struct Scored
     {
-        std::tuple<int, qsizetype, int, qsizetype, int, double> rank;
+        std::tuple<int, qsizetype, int, int, qsizetype, int, double> rank;
         int index = -1;
         double score = 0;
         QStringList common;
         QStringList itemWords;
-        bool contradicts = false;
-        int agreements = 0;
+        quint64 carried = 0; // the telling words of the line that the item's name carries
     };
-    std::optional<Best> best;
-    int mostAgreements = 0; // of the line's measures, by any candidate
+    QList<Scored> scored;
     const QList<Measure> stated = statedFor(amount);
     QSet<int> seen;
     for (const Match &candidate : std::as_const(candidates)) {
@@ -364,25 +437,34 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
         const double s = tokenSetRatio(d, candidate.choice);
         const Item &item = *m_catalog.active().at(candidate.index);
         const QStringList itemWords = meaningfulOfCanon(item.cname);
-        const QStringList shared = common(lineWords, itemWords);
+        const QStringList shared = sharedWords(lineWords, itemWords, item);
         if (shared.size() < std::min<qsizetype>({2, lineWords.size(), itemWords.size()}))
             continue;
         const bool clash = p.promo.match(item.nname).hasMatch() && !promotional;
         const qsizetype hinted = common(extra, itemWords).size();
         const double sorted = ratio(sortedD, sortedWords(candidate.choice));
-        // An item whose sizes or counts differ from the line's comes last;
-        // of items sharing as many words, one that names the line's comes first.
+        // An item whose sizes or counts differ from the line's comes last; of
+        // items sharing as many words, one that carries more of the line's
+        // telling words and sizes comes first.
         const QList<Measure> named = itemMeasures(item);
         const bool contradicting = order_intake::contradicts(stated, named);
-        const int agreeing = agreements(stated, named);
-        mostAgreements = std::max(mostAgreements, agreeing);
-        const auto rank = std::make_tuple(contradicting ? 0 : 1, shared.size(), agreeing, hinted, clash ? 0 : 1,
-                                          (sorted + s) / 2);
-        if (!best || rank > best->rank)
-            best = Best{rank, candidate.index, s, shared, itemWords, contradicting, agreeing};
+        const quint64 carried = carriedWords(telling, item);
+        const auto rank = std::make_tuple(contradicting ? 0 : 1, shared.size(), std::popcount(carried),
+                                          agreements(stated, named), hinted, clash ? 0 : 1, (sorted + s) / 2);
+        scored.append(Scored{rank, candidate.index, s, shared, itemWords, carried});
     }
-    if (!best)
+    if (scored.isEmpty())
         return std::nullopt;
+    const auto bestAt = std::max_element(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) {
+        return a.rank < b.rank; // the first of equal ranks stays
+    });
+    const Scored *const best = &*bestAt;
+
+    // Not sure when another candidate carries a telling word or a size that
+    // the item lacks.
+    bool lacking = std::get<0>(best->rank) == 0;
+    for (const Scored &other : std::as_const(scored))
+        lacking = lacking || (other.carried & ~best->carried) != 0 || std::get<3>(other.rank) > std::get<3>(best->rank);
 
     QStringList inParentheses;
     for (auto it = p.parenthesised.globalMatch(text); it.hasNext();)
@@ -396,9 +478,7 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
     const double coverage = shared / std::max(1.0, shared + double(unmatched));
     double score = coverage == 1 ? best->score : std::min(best->score, 60 + 40 * coverage);
     int result = int(std::trunc(score));
-    // Not sure either when another candidate names a size the item lacks.
-    if (lineWords.size() == 1 || shared / std::max(1.0, double(best->itemWords.size())) < 0.5 || best->contradicts
-        || best->agreements < mostAgreements)
+    if (lineWords.size() == 1 || shared / std::max(1.0, double(best->itemWords.size())) < 0.5 || lacking)
         result = std::min(result, 89);
     if (result < 72)
         return std::nullopt;

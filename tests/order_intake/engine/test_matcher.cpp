@@ -340,6 +340,58 @@ private Q_SLOTS:
         QVERIFY(plain->score >= 90);
     }
 
+    // A word the line names that tells siblings apart (a packaging, a flavour,
+    // a colour, also shortened with a dot) chooses the item that carries it;
+    // an item that lacks it is not sure when another candidate carries it.
+    void tellingWords_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("missing"); // items left out of the catalogue
+        QTest::addColumn<QString>("code");        // empty: no row, or not sure
+        QTest::addColumn<bool>("sure");
+        // With the item that carries the word left out, no other is sure.
+        const auto add = [](const char *name, const QString &line, const QString &right, bool sure = true) {
+            QTest::addRow("%s", name) << line << QStringList() << right << sure;
+            QTest::addRow("%s, left out", name) << line << QStringList{right} << QString() << false;
+        };
+        QTest::newRow("can") << u"coca cola κουτί 24 τεμ"_s << QStringList() << u"K330"_s << true;
+        add("PET, Latin", u"coca cola pet 12 pcs"_s, u"P500"_s);
+        add("glass", u"coca cola γυάλινη 24 τεμ"_s, u"G250"_s);
+        QTest::newRow("bottle") << u"μπύρα φιξ φιάλη 500ml 2 κιβ"_s << QStringList() << u"F500"_s << true;
+        add("can, Greeklish", u"mpyra fix kouti 500ml 2 kib"_s, u"C500L"_s);
+        // A shortened word chooses the item, but the row stays to check.
+        add("shortened flavour", u"σιρόπι monin μεν. 2 τεμ"_s, u"MINT"_s, false);
+        add("shortened flavour, Latin", u"monin syrup straw. 2"_s, u"STRAW"_s, false);
+        add("shortened colour", u"κρασί χύμα κοκ. 5λ 4"_s, u"RED"_s, false);
+        add("colour", u"κρασί χύμα λευκό 5λ 4"_s, u"WHITE"_s);
+        add("variant word", u"coca cola zero 24 τεμ"_s, u"Z330"_s);
+    }
+
+    void tellingWords()
+    {
+        QFETCH(QStringList, missing);
+        QFETCH(QString, line);
+        QFETCH(QString, code);
+        QFETCH(bool, sure);
+        QList<QStringList> items = {
+            {u"K330"_s, u"COCA COLA ΚΟΥΤΙ 330ML"_s},   {u"P500"_s, u"COCA COLA PET 500ML"_s},
+            {u"G250"_s, u"COCA COLA ΓΥΑΛΙΝΗ 250ML"_s}, {u"Z330"_s, u"COCA COLA ZERO ΚΟΥΤΙ 330ML"_s},
+            {u"F500"_s, u"ΜΠΥΡΑ ΦΙΞ ΦΙΑΛΗ 500ML"_s},   {u"C500"_s, u"ΜΠΥΡΑ ΦΙΞ ΚΟΥΤΙ 500ML"_s},
+            {u"F500L"_s, u"MPYRA FIX FIALI 500ML"_s},  {u"C500L"_s, u"MPYRA FIX KOUTI 500ML"_s},
+            {u"MINT"_s, u"ΣΙΡΟΠΙ MONIN ΜΕΝΤΑ 700ML"_s}, {u"STRAW"_s, u"MONIN SYRUP STRAWBERRY 700ML"_s},
+            {u"RED"_s, u"ΚΡΑΣΙ ΧΥΜΑ ΚΟΚΚΙΝΟ 5LT"_s},   {u"WHITE"_s, u"ΚΡΑΣΙ ΧΥΜΑ ΛΕΥΚΟ 5LT"_s},
+        };
+        items.removeIf([&](const QStringList &item) { return missing.contains(item.first()); });
+        const auto row = matchLine(line, catalogOf(items), Store(), QString());
+        if (code.isEmpty()) {
+            QVERIFY2(!row || row->score < 90, qPrintable(row->code));
+            return;
+        }
+        QVERIFY(row);
+        QCOMPARE(row->code, code);
+        QVERIFY2((row->score >= 90) == sure, qPrintable(QString::number(row->score)));
+    }
+
     // Codes and lines learned for other wordings are checked the same way; a
     // line the clerk taught as it stands is not.
     void sizesAgainstCodesAndLearning()
