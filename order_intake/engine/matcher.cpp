@@ -178,6 +178,15 @@ private:
     QSet<QString> m_shortened; // words written with a dot: "ΜΕΝ." for ΜΕΝΤΑ
 };
 
+// Item names of one product that differ in at most one meaningful word each
+// (a flavour, a colour) besides their sizes.
+bool siblingNames(const QStringList &a, const QStringList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    return std::count_if(a.begin(), a.end(), [&](const QString &word) { return !b.contains(word); }) <= 1;
+}
+
 // Packaging words that are unit words as well.
 const QSet<QString> &packagingWords()
 {
@@ -461,10 +470,22 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
     const Scored *const best = &*bestAt;
 
     // Not sure when another candidate carries a telling word or a size that
-    // the item lacks.
+    // the item lacks, or when the line does not choose between siblings that
+    // it matches equally.
     bool lacking = std::get<0>(best->rank) == 0;
-    for (const Scored &other : std::as_const(scored))
+    bool undecided = false;
+    const auto allButRatio = [](const Scored &candidate) {
+        const auto &[agrees, shared, carried, sizes, hinted, product, ratio] = candidate.rank;
+        return std::make_tuple(agrees, shared, carried, sizes, hinted, product);
+    };
+    for (const Scored &other : std::as_const(scored)) {
+        if (&other == best)
+            continue;
         lacking = lacking || (other.carried & ~best->carried) != 0 || std::get<3>(other.rank) > std::get<3>(best->rank);
+        undecided = undecided
+                    || (allButRatio(other) == allButRatio(*best) && other.common == best->common
+                        && other.carried == best->carried && siblingNames(best->itemWords, other.itemWords));
+    }
 
     QStringList inParentheses;
     for (auto it = p.parenthesised.globalMatch(text); it.hasNext();)
@@ -478,7 +499,8 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
     const double coverage = shared / std::max(1.0, shared + double(unmatched));
     double score = coverage == 1 ? best->score : std::min(best->score, 60 + 40 * coverage);
     int result = int(std::trunc(score));
-    if (lineWords.size() == 1 || shared / std::max(1.0, double(best->itemWords.size())) < 0.5 || lacking)
+    if (lineWords.size() == 1 || shared / std::max(1.0, double(best->itemWords.size())) < 0.5 || lacking
+        || undecided)
         result = std::min(result, 89);
     if (result < 72)
         return std::nullopt;

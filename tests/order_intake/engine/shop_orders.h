@@ -203,7 +203,7 @@ inline const QList<Line> &lines()
         {u"coca cola γυάλινο 24 τεμ"_s, u"CC25G"_s},
         {u"coca cola zero κουτί 330 ml 2 κιβ"_s, u"CZ33K"_s},
         {u"coca cola zero 24 τεμ"_s, u"CZ33K"_s},
-        {u"COCA COLA 330ML 3 ΚΙΒ"_s, QString()},
+        {u"COCA COLA 330ML 3 ΚΙΒ"_s, u"CC33K"_s}, // the plain can, not the zero
         {u"coca cola 5 κιβ"_s, QString()},
         {u"coca cola can 330 x 24"_s, u"CC33K"_s},
         // Beer: bottle or can, size.

@@ -261,8 +261,8 @@ private Q_SLOTS:
         add("number", u"πινέλο σχολικό νο 8 10 τεμ"_s, u"P8"_s, u"P6"_s);
         // The line's own quantity in pieces says nothing about the item.
         QTest::newRow("pieces ordered") << u"χαρτομάντηλα τσέπης 10 τεμ"_s << u"M10"_s << u"M24"_s << true;
-        // Without such values the choice stays as it was.
-        QTest::newRow("no values") << u"γιαούρτι στραγγιστό 2κ"_s << QString() << u"Y02"_s << true;
+        // Without such values the line does not choose between the two.
+        QTest::newRow("no values") << u"γιαούρτι στραγγιστό 2κ"_s << QString() << u"Y02"_s << false;
     }
 
     void sizesAndCounts()
@@ -390,6 +390,64 @@ private Q_SLOTS:
         QVERIFY(row);
         QCOMPARE(row->code, code);
         QVERIFY2((row->score >= 90) == sure, qPrintable(QString::number(row->score)));
+    }
+
+    // A line that matches siblings equally and says nothing of what tells them
+    // apart is shown for checking, whichever sibling comes first.
+    void undecidedLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("code"); // empty: not sure
+        QTest::newRow("sizes, Greek") << u"ζάχαρη λευκή 4"_s << QString();
+        QTest::newRow("sizes, Latin") << u"water zagori 10 κιβ"_s << QString();
+        QTest::newRow("sizes, Greeklish line, Greek unit") << u"water zagori 5 kib"_s << QString();
+        QTest::newRow("κ, the line's only number, is boxes") << u"ζάχαρη λευκή 5κ"_s << QString();
+        QTest::newRow("ages") << u"chivas regal 6 φιάλες"_s << QString();
+        QTest::newRow("age, the line's only number") << u"chivas regal 18 yo"_s << QString();
+        QTest::newRow("vintages") << u"αγιωργίτικο σκούρα 6 φιάλες"_s << QString();
+        QTest::newRow("numbers") << u"μακαρόνια μίσκο 2 κιβ"_s << QString();
+        QTest::newRow("dimensions") << u"χαρτοπετσέτα λευκή 10 πακ"_s << QString();
+        QTest::newRow("pack counts") << u"αυγά μεσαία 5 κιβ"_s << QString();
+        // Lines that choose stay sure.
+        QTest::newRow("size named") << u"ζάχαρη λευκή 5 κιλά 4"_s << u"Z5"_s;
+        QTest::newRow("age named") << u"chivas regal 12 years 6"_s << u"C12"_s;
+        QTest::newRow("one item of its name") << u"whisky glenfiddich 12 ετών 6"_s << u"G12"_s;
+    }
+
+    void undecidedLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, code);
+        const auto row = matchLine(line, siblings(), Store(), QString());
+        QVERIFY(row);
+        if (code.isEmpty()) {
+            QVERIFY2(row->score < 90, qPrintable(row->code));
+            return;
+        }
+        QCOMPARE(row->code, code);
+        QVERIFY2(row->score >= 90, qPrintable(QString::number(row->score)));
+    }
+
+    // Siblings that differ in one word the line does not name (a flavour, a
+    // colour) leave it undecided; an item with more words is no sibling.
+    void undecidedBetweenWords()
+    {
+        const QList<QStringList> red = {{u"R"_s, u"ΚΡΑΣΙ ΧΥΜΑ ΚΟΚΚΙΝΟ ΑΣΚΟΣ 5LT"_s}};
+        const Catalog catalog = catalogOf(red
+                                          + QList<QStringList>{{u"W"_s, u"ΚΡΑΣΙ ΧΥΜΑ ΛΕΥΚΟ ΑΣΚΟΣ 5LT"_s},
+                                                               {u"S"_s, u"ΣΙΡΟΠΙ ΦΡΑΟΥΛΑ 700ML"_s},
+                                                               {u"M"_s, u"MONIN SYRUP STRAWBERRY 700ML"_s}});
+        const QString line = u"κρασί χύμα ασκός 5λ 4"_s;
+        const auto wine = matchLine(line, catalog, Store(), QString());
+        QVERIFY(wine);
+        QVERIFY2(wine->score < 90, qPrintable(QString::number(wine->score)));
+        const auto onlyRed = matchLine(line, catalogOf(red), Store(), QString());
+        QVERIFY(onlyRed);
+        QVERIFY2(onlyRed->score >= 90, qPrintable(QString::number(onlyRed->score)));
+        const auto syrup = matchLine(u"σιρόπι φράουλα 2 κιβ"_s, catalog, Store(), QString());
+        QVERIFY(syrup);
+        QCOMPARE(syrup->code, u"S"_s);
+        QVERIFY(syrup->score >= 90);
     }
 
     // Codes and lines learned for other wordings are checked the same way; a

@@ -43,8 +43,8 @@ private Q_SLOTS:
         for (const QString &wrong : std::as_const(sureWrong))
             qInfo("%s", qPrintable(wrong));
         // Figures of the matcher as it stands: fewer wrong, no fewer right.
-        QVERIFY2(sureWrong.size() <= 24, qPrintable(sureWrong.join(u'\n')));
-        QVERIFY(sureRight >= 115);
+        QVERIFY2(sureWrong.size() <= 1, qPrintable(sureWrong.join(u'\n')));
+        QVERIFY(sureRight >= 116);
     }
 };
 
