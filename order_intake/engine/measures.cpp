@@ -209,7 +209,10 @@ private:
     // kind the item is sold by ("νερό 1,5", "κουτάκι 330").
     std::optional<Measure> bare(qsizetype from, qsizetype end, double number, bool decimal) const
     {
-        if (from > 0 && m_text[from - 1] == u'/')
+        // Dates and prices are none.
+        const qsizetype next = spacesFrom(end);
+        if ((from > 0 && (m_text[from - 1] == u'/' || m_text[from - 1] == u'€')) || at(next) == u'€'
+            || m_text.sliced(next).startsWith(u"ΕΥΡΩ") || m_text.sliced(next).startsWith(u"EUR"))
             return std::nullopt;
         const qsizetype digits = decimal ? 0 : end - from;
         if (digits == 4 && number >= 1950 && number <= 2039)

@@ -99,6 +99,7 @@ private Q_SLOTS:
         QTest::newRow("a bare decimal") << u"νερό 1,5 6"_s << QStringList{u"1500 amount [1,5]"_s};
         QTest::newRow("a bare size of three digits") << u"κουτάκι 330 24"_s << QStringList{u"330 amount [330]"_s};
         QTest::newRow("two digits are no size") << u"νερό 24 κιβ"_s << QStringList();
+        QTest::newRow("prices are no sizes") << u"νερό 2,50€ 0,80 ευρώ €1,20 3 EUR"_s << QStringList();
         QTest::newRow("a pack count, των") << u"αυγά των 10 5"_s << QStringList{u"10 pieces [ΤΩΝ 10]"_s};
         QTest::newRow("των before a unit is a size") << u"ζάχαρη των 25 κιλών 2"_s << QStringList{u"25000 g [25 ΚΙΛΩΝ]"_s};
         QTest::newRow("a count, -άρι") << u"αυγά 10άρι 6"_s << QStringList{u"10 count [10ΑΡΙ]"_s};
