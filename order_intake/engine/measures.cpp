@@ -49,8 +49,8 @@ const QHash<QString, Unit> &unitWords()
             {{MeasureKind::pieces, 1},
              {u"ΤΕΜ"_s, u"ΤΕΜΑΧΙΟ"_s, u"ΤΕΜΑΧΙΑ"_s, u"ΤΕΜΑΧΙΩΝ"_s, u"ΤΜΧ"_s, u"PC"_s, u"PCS"_s, u"PIECES"_s}},
             {{MeasureKind::age, 1},
-             {u"ΕΤΩΝ"_s, u"ΕΤΟΥΣ"_s, u"ΕΤΗ"_s, u"ΧΡΟΝΩΝ"_s, u"ΧΡΟΝΙΩΝ"_s, u"ΧΡΟΝΟΝ"_s, u"ΧΡΟΝΙΑ"_s, u"YEARS"_s,
-              u"YEAR"_s, u"YRS"_s, u"YO"_s}},
+             {u"ΕΤΩΝ"_s, u"ΕΤΟΥΣ"_s, u"ΕΤΗ"_s, u"ΧΡΟΝΩΝ"_s, u"ΧΡΟΝΙΩΝ"_s, u"ΧΡΟΝΟΝ"_s, u"ΧΡΟΝΙΑ"_s, u"ETON"_s,
+              u"ETWN"_s, u"XRONON"_s, u"XRONWN"_s, u"CHRONON"_s, u"YEARS"_s, u"YEAR"_s, u"YRS"_s, u"YO"_s}},
         };
         QHash<QString, Unit> words;
         for (const Source &source : sources) {
@@ -186,7 +186,8 @@ private:
             // "25κ": kilograms with a bare Greek letter; "12άρι": a count.
             if (written == u"Κ")
                 return Measure{MeasureKind::weight, number * 1000, from, unitEnd, decimal, u"KG", true};
-            if (unitFrom == end && !decimal && (written == u"ΑΡΙ" || written == u"ΑΡΙΑ"))
+            if (unitFrom == end && !decimal
+                && (written == u"ΑΡΙ" || written == u"ΑΡΙΑ" || written == u"ARI" || written == u"ARIA"))
                 return Measure{MeasureKind::count, number, from, unitEnd, false, {}, true};
         }
         // A digit may follow only a pack's X ("500MLX12" has the unit ML).

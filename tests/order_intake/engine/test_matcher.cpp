@@ -302,6 +302,8 @@ private Q_SLOTS:
         QTest::newRow("pack of ten, -άρι") << u"αυγά μεσαία 10άρι 6"_s << u"E10"_s << u"6"_s;
         QTest::newRow("age in Greek") << u"whisky glenfiddich 18 ετών 2"_s << u"G18"_s << u"2"_s;
         QTest::newRow("age in Latin") << u"chivas regal 18 years 3"_s << u"C18"_s << u"3"_s;
+        QTest::newRow("age in Greeklish") << u"chivas regal 18 eton x 2"_s << u"C18"_s << u"2"_s;
+        QTest::newRow("age as -ari in Greeklish") << u"chivas regal 12ari x 6"_s << u"C12"_s << u"6"_s;
         QTest::newRow("age as -άρι") << u"chivas regal 12άρι 6 τεμ"_s << u"C12"_s << u"6"_s;
         QTest::newRow("vintage") << u"αγιωργίτικο σκούρα 2021 12"_s << u"A21"_s << u"12"_s;
         QTest::newRow("numbered, Greek letters") << u"μακαρόνια μίσκο νο 10 20 τεμ"_s << u"P10"_s << u"20"_s;

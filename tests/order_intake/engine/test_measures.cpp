@@ -109,6 +109,8 @@ private Q_SLOTS:
         QTest::newRow("dimension with a star") << u"χαρτοπετσέτες 33*33 10"_s
                                                << QStringList{u"330033 dimension [33*33]"_s};
         QTest::newRow("age in years") << u"chivas 18 χρονών 2"_s << QStringList{u"18 age [18 ΧΡΟΝΩΝ]"_s};
+        QTest::newRow("age in Greeklish") << u"chivas 18 xronon 2"_s << QStringList{u"18 age [18 XRONON]"_s};
+        QTest::newRow("a count in Greeklish") << u"chivas 12ari 2"_s << QStringList{u"12 count [12ARI]"_s};
         QTest::newRow("a date is no dimension or vintage") << u"παράδοση 12/05/2024"_s << QStringList();
         QTest::newRow("a pack of bottles is no dimension") << u"νερό 6x1,5lt 3"_s << QStringList{u"1500 ml [1,5LT]"_s};
     }
