@@ -25,7 +25,6 @@ struct Patterns
     QRegularExpression promo = platform::ecmaRegex(
         uR"re(ΠΟΔΙΑ|ΔΙΑΦΗΜ|ΔΙΑΦ ΔΩΡ|ΔΩΡΕΑΝ|PARASOL|ΟΜΠΡΕΛ|POSTER|ΑΦΙΣ|ΦΥΛΛΑΔ|ΚΑΠΕΛ|ΜΠΛΟΥΖ|SHIRT|ΣΟΥΒΕΡ|COASTER|NEON|BARMAT|BAR MAT|ΠΟΤΗΡΙ|GLASS|ΧΑΡΤΟΚΙΒΩΤ|ΜΕΖΟΥΡ|ΣΤΑΝΤ|ΣΦΗΝΑΚ|MINIATURE|ΜΙΝΙΑΤΟΥΡ|XMAS PACK|GIFT PACK|GIFT BOX|PET BAG|(?<![\d,.])(?:[1-5] ?CL|[1-5]0 ?ML)(?![A-Z]))re");
     QRegularExpression parenthesised = platform::ecmaRegex(uR"re(\(([^()]*)\))re");
-    QRegularExpression shortened = re(uR"re((?<![\w])(\p{L}{3,})\.)re"_s);
 };
 
 const Patterns &patterns()
@@ -85,11 +84,11 @@ QStringList common(const QStringList &a, const QStringList &b)
     return out;
 }
 
-// The canonical words of the text that are neither quantities nor number words.
-QString description(QStringView text)
+// The canonical words of a text that are neither quantities nor number words.
+QString description(const QStringList &canonicalWords)
 {
     QStringList kept;
-    for (const QString &word : words(canon(text))) {
+    for (const QString &word : canonicalWords) {
         if (!isQtyToken(word) && !isNumberWord(lat(word)))
             kept.append(word);
     }
@@ -141,8 +140,7 @@ public:
     {
         readQuantityAround();
         m_words = withoutMeasureWords();
-        for (auto it = patterns().shortened.globalMatch(m_upper); it.hasNext();)
-            m_shortened.insert(oneScript(it.next().captured(1)));
+        readShortenedWords();
     }
 
     std::optional<Row> match() const;
@@ -158,9 +156,10 @@ private:
     std::optional<QString> closestWord(const QString &word) const;
     void readQuantityAround();
     QString withoutMeasureWords() const;
-    QStringList distinguishingWords(QStringView text) const;
-    quint64 carriedWords(const QStringList &telling, const Item &item) const;
-    bool shortFor(const QString &word, const QString &named) const;
+    void readShortenedWords();
+    QStringList distinguishingWords(const QStringList &canonicalWords) const;
+    quint64 carriedWords(const QStringList &telling, const QStringList &shared, const Item &item) const;
+    bool shortFor(const QString &word, QStringView named) const;
     QStringList sharedWords(const QStringList &lineWords, const QStringList &itemWords, const Item &item) const;
     QList<Measure> statedFor(const QtyUnit &quantity, QStringView leaveOut = {}) const;
     bool contradicts(const Item &item, const QtyUnit &quantity, QStringView leaveOut = {}) const;
@@ -255,14 +254,26 @@ QString LineMatcher::withoutMeasureWords() const
     return changed ? blanked : m_line.toString();
 }
 
+// Words of three or more letters written with a dot after them.
+void LineMatcher::readShortenedWords()
+{
+    for (qsizetype dot = m_upper.indexOf(u'.'); dot > 0; dot = m_upper.indexOf(u'.', dot + 1)) {
+        qsizetype from = dot;
+        while (from > 0 && m_upper[from - 1].isLetter())
+            --from;
+        if (dot - from >= 3 && (from == 0 || !(m_upper[from - 1].isNumber() || m_upper[from - 1] == u'_')))
+            m_shortened.insert(oneScript(QStringView(m_upper).sliced(from, dot - from)));
+    }
+}
+
 // The words of a line that may tell siblings apart: every word of three or
 // more letters but stop words, numbers, sizes and unit words other than
 // packaging ("κουτί", "φιάλη"). At most 64.
-QStringList LineMatcher::distinguishingWords(QStringView text) const
+QStringList LineMatcher::distinguishingWords(const QStringList &canonicalWords) const
 {
     const QSet<QString> &stops = stopWords();
     QStringList out;
-    for (const QString &word : words(canon(text))) {
+    for (const QString &word : canonicalWords) {
         const bool packaging = packagingWords().contains(word);
         if (runeLength(word) < 3 || isDigits(word) || digitsMl().match(word).hasMatch() || out.contains(word)
             || (!packaging && (stops.contains(word) || isQtyToken(word) || isNumberWord(lat(word)))))
@@ -274,23 +285,31 @@ QStringList LineMatcher::distinguishingWords(QStringView text) const
     return out;
 }
 
-// Which of the telling words the item's name carries, as bits: the same word,
-// or the start of a word the line shortened with a dot («πορτ.», «μεν.»).
-quint64 LineMatcher::carriedWords(const QStringList &telling, const Item &item) const
+// Which of the telling words the item's name carries, as bits: a word the
+// item shares with the line, the same word or its start, or the start of a
+// word the line shortened with a dot («πορτ.», «μεν.»).
+quint64 LineMatcher::carriedWords(const QStringList &telling, const QStringList &shared, const Item &item) const
 {
-    const QStringList named = words(item.cname) + words(item.nname);
     quint64 carried = 0;
     for (qsizetype i = 0; i < telling.size(); ++i) {
         const QString &word = telling[i];
-        if (std::any_of(named.begin(), named.end(),
-                        [&](const QString &other) { return sameWord(word, other) || shortFor(word, other); }))
+        const auto carries = [&](QStringView other) {
+            return other == word || shortFor(word, other)
+                   || (std::min(word.size(), other.size()) >= 4 && (other.startsWith(word) || word.startsWith(other)));
+        };
+        bool found = shared.contains(word);
+        for (const QString *named : {&item.cname, &item.nname}) {
+            for (const QStringView other : QStringView(*named).tokenize(u' '))
+                found = found || carries(other);
+        }
+        if (found)
             carried |= quint64(1) << i;
     }
     return carried;
 }
 
 // The line shortened the item's word with a dot: «μεν.» for ΜΕΝΤΑ.
-bool LineMatcher::shortFor(const QString &word, const QString &named) const
+bool LineMatcher::shortFor(const QString &word, QStringView named) const
 {
     return named.size() > word.size() && named.startsWith(word) && m_shortened.contains(word);
 }
@@ -405,7 +424,8 @@ std::optional<Row> LineMatcher::byDescription(const QString &key) const
 std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineWords, const QtyUnit &amount,
                                       const QSet<QString> &hints) const
 {
-    const QString d = description(text);
+    const QStringList canonicalWords = words(canon(text));
+    const QString d = description(canonicalWords);
     if (d.isEmpty())
         return std::nullopt;
     QStringList extra;
@@ -425,7 +445,7 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
     const Patterns &p = patterns();
     const bool promotional = p.promo.match(norm(text)).hasMatch();
     const QString sortedD = sortedWords(d);
-    const QStringList telling = distinguishingWords(text);
+    const QStringList telling = distinguishingWords(canonicalWords);
 
     struct Scored
     {
@@ -455,9 +475,9 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
         // An item whose sizes or counts differ from the line's comes last; of
         // items sharing as many words, one that carries more of the line's
         // telling words and sizes comes first.
-        const QList<Measure> named = itemMeasures(item);
+        const QList<Measure> named = stated.isEmpty() ? QList<Measure>() : itemMeasures(item);
         const bool contradicting = order_intake::contradicts(stated, named);
-        const quint64 carried = carriedWords(telling, item);
+        const quint64 carried = carriedWords(telling, shared, item);
         const auto rank = std::make_tuple(contradicting ? 0 : 1, shared.size(), std::popcount(carried),
                                           agreements(stated, named), hinted, clash ? 0 : 1, (sorted + s) / 2);
         scored.append(Scored{rank, candidate.index, s, shared, itemWords, carried});
