@@ -157,7 +157,7 @@ private:
     void readQuantityAround();
     QString withoutMeasureWords() const;
     void readShortenedWords();
-    QStringList distinguishingWords(const QStringList &canonicalWords) const;
+    QStringList distinguishingWords(const QStringList &lineWords, const QStringList &canonicalWords) const;
     quint64 carriedWords(const QStringList &telling, const QStringList &shared, const Item &item) const;
     bool shortFor(const QString &word, QStringView named) const;
     QStringList sharedWords(const QStringList &lineWords, const QStringList &itemWords, const Item &item) const;
@@ -266,23 +266,16 @@ void LineMatcher::readShortenedWords()
     }
 }
 
-// The words of a line that may tell siblings apart: every word of three or
-// more letters but stop words, numbers, sizes and unit words other than
-// packaging ("κουτί", "φιάλη"). At most 64.
-QStringList LineMatcher::distinguishingWords(const QStringList &canonicalWords) const
+// The words of a line that may tell siblings apart: its meaningful words and
+// the packaging words among its unit words ("κουτί", "φιάλη"). At most 64.
+QStringList LineMatcher::distinguishingWords(const QStringList &lineWords, const QStringList &canonicalWords) const
 {
-    const QSet<QString> &stops = stopWords();
-    QStringList out;
+    QStringList out = lineWords;
     for (const QString &word : canonicalWords) {
-        const bool packaging = packagingWords().contains(word);
-        if (runeLength(word) < 3 || isDigits(word) || digitsMl().match(word).hasMatch() || out.contains(word)
-            || (!packaging && (stops.contains(word) || isQtyToken(word) || isNumberWord(lat(word)))))
-            continue;
-        out.append(word);
-        if (out.size() == 64)
-            break;
+        if (packagingWords().contains(word) && !out.contains(word))
+            out.append(word);
     }
-    return out;
+    return out.mid(0, 64);
 }
 
 // Which of the telling words the item's name carries, as bits: a word the
@@ -445,7 +438,7 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
     const Patterns &p = patterns();
     const bool promotional = p.promo.match(norm(text)).hasMatch();
     const QString sortedD = sortedWords(d);
-    const QStringList telling = distinguishingWords(canonicalWords);
+    const QStringList telling = distinguishingWords(lineWords, canonicalWords);
 
     struct Scored
     {
