@@ -210,19 +210,19 @@ private:
     // kind the item is sold by ("νερό 1,5", "κουτάκι 330").
     std::optional<Measure> bare(qsizetype from, qsizetype end, double number, bool decimal) const
     {
+        const qsizetype digits = decimal ? 0 : end - from;
+        const bool year = digits == 4 && number >= 1950 && number <= 2039;
+        const bool amount = m_orderLine && ((decimal && number > 0 && number < 10) || (digits == 3 && number >= 100));
+        if (!year && !amount)
+            return std::nullopt;
         // Dates and prices are none.
         const qsizetype next = spacesFrom(end);
         if ((from > 0 && (m_text[from - 1] == u'/' || m_text[from - 1] == u'€')) || at(next) == u'€'
             || m_text.sliced(next).startsWith(u"ΕΥΡΩ") || m_text.sliced(next).startsWith(u"EUR"))
             return std::nullopt;
-        const qsizetype digits = decimal ? 0 : end - from;
-        if (digits == 4 && number >= 1950 && number <= 2039)
+        if (year)
             return Measure{MeasureKind::year, number, from, end, false, {}, true};
-        if (!m_orderLine)
-            return std::nullopt;
-        if ((decimal && number > 0 && number < 10) || (digits == 3 && number >= 100))
-            return Measure{MeasureKind::amount, decimal ? number * 1000 : number, from, end, decimal, {}, true};
-        return std::nullopt;
+        return Measure{MeasureKind::amount, decimal ? number * 1000 : number, from, end, decimal, {}, true};
     }
 
     // "33X33", "33*33", "33/33": two numbers of two or three digits.
@@ -286,6 +286,9 @@ private:
             {u"ΕΞΑΔΑ", MeasureKind::pieces, 6},       {u"ΔΕΚΑΔΑ", MeasureKind::pieces, 10},
             {u"ΔΩΔΕΚΑΔΑ", MeasureKind::pieces, 12},
         };
+        static constexpr QStringView firstLetters = u"ΜΛΚΕΔΤ";
+        if (!firstLetters.contains(m_text[from]))
+            return std::nullopt;
         const qsizetype end = lettersFrom(from);
         const QStringView word = m_text.sliced(from, end - from);
         for (const Word &whole : wholeWords) {
