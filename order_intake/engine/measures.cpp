@@ -362,8 +362,9 @@ bool sameValue(const Measure &a, const Measure &b)
 
 bool names(const QList<Measure> &item, const Measure &stated)
 {
-    return std::any_of(item.begin(), item.end(),
-                       [&](const Measure &named) { return comparable(stated.kind, named.kind) && sameValue(stated, named); });
+    return std::any_of(item.begin(), item.end(), [&](const Measure &named) {
+        return comparable(stated.kind, named.kind) && sameValue(stated, named);
+    });
 }
 
 } // namespace
@@ -380,8 +381,9 @@ bool contradicts(const QList<Measure> &line, const QList<Measure> &item)
         if (!std::any_of(item.begin(), item.end(), ofKind))
             continue;
         // This kind contradicts when none of the line's values of it is the item's.
-        const bool agrees = std::any_of(line.begin(), line.end(),
-                                        [&](const Measure &own) { return own.kind == stated.kind && names(item, own); });
+        const bool agrees = std::any_of(line.begin(), line.end(), [&](const Measure &own) {
+            return own.kind == stated.kind && names(item, own);
+        });
         if (!agrees)
             return true;
     }
