@@ -9,6 +9,7 @@
 #include "platform/regex/ecma_regex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <tuple>
 
@@ -83,11 +84,11 @@ QStringList common(const QStringList &a, const QStringList &b)
     return out;
 }
 
-// The canonical words of the text that are neither quantities nor number words.
-QString description(QStringView text)
+// The canonical words of a text that are neither quantities nor number words.
+QString description(const QStringList &canonicalWords)
 {
     QStringList kept;
-    for (const QString &word : words(canon(text))) {
+    for (const QString &word : canonicalWords) {
         if (!isQtyToken(word) && !isNumberWord(lat(word)))
             kept.append(word);
     }
@@ -133,8 +134,13 @@ public:
         , m_store(store)
         , m_customer(customer)
         , m_context(context)
-        , m_measures(measuresOf(plainUpper(line)))
+        , m_upper(plainUpper(line))
+        , m_measures(measuresOf(m_upper, MeasureSource::orderLine))
+        , m_quantityText(line.toString())
     {
+        readQuantityAround();
+        m_words = withoutMeasureWords();
+        readShortenedWords();
     }
 
     std::optional<Row> match() const;
@@ -148,16 +154,50 @@ private:
                              const QSet<QString> &hints) const;
     std::optional<QString> vocabFix() const;
     std::optional<QString> closestWord(const QString &word) const;
-    bool contradicts(const Item &item, const QtyUnit &quantity) const;
-    Row checkedRow(const Item &item, const QtyUnit &quantity, const QString &how) const;
+    void readQuantityAround();
+    QString withoutMeasureWords() const;
+    void readShortenedWords();
+    QStringList distinguishingWords(const QStringList &lineWords, const QStringList &canonicalWords) const;
+    quint64 carriedWords(const QStringList &telling, const QStringList &shared, const Item &item) const;
+    bool shortFor(const QString &word, QStringView named) const;
+    QStringList sharedWords(const QStringList &lineWords, const QStringList &itemWords, const Item &item) const;
+    QList<Measure> statedFor(const QtyUnit &quantity, QStringView leaveOut = {}) const;
+    bool contradicts(const Item &item, const QtyUnit &quantity, QStringView leaveOut = {}) const;
+    Row checkedRow(const Item &item, const QtyUnit &quantity, const QString &how, QStringView leaveOut = {}) const;
 
     QStringView m_line;
     const Catalog &m_catalog;
     const Store &m_store;
     const QString &m_customer;
     const LineContext &m_context;
+    QString m_upper;
     QList<Measure> m_measures; // sizes, strengths and counts the line names
+    QString m_quantityText;    // the line as the quantity is read from it
+    QString m_words;           // the line as its description is read from it
+    QSet<QString> m_shortened; // words written with a dot: "ΜΕΝ." for ΜΕΝΤΑ
 };
+
+// Item names of one product that differ in at most one meaningful word each
+// (a flavour, a colour) besides their sizes.
+bool siblingNames(const QStringList &a, const QStringList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    return std::count_if(a.begin(), a.end(), [&](const QString &word) { return !b.contains(word); }) <= 1;
+}
+
+// Packaging words that are unit words as well.
+const QSet<QString> &packagingWords()
+{
+    static const QSet<QString> words = {u"ΚΟΥΤΙ"_s, u"ΚΟΥΤΙΑ"_s,    u"ΦΙΑΛΗ"_s,  u"ΦΙΑΛΕΣ"_s,
+                                        u"ΜΠΟΥΚΑΛΙ"_s, u"ΜΠΟΥΚΑΛΙΑ"_s, u"ΔΟΧΕΙΟ"_s, u"ΔΟΧΕΙΑ"_s};
+    return words;
+}
+
+QList<Measure> itemMeasures(const Item &item)
+{
+    return measuresOf(plainUpper(item.name));
+}
 
 std::optional<Row> LineMatcher::match() const
 {
@@ -173,11 +213,122 @@ std::optional<Row> LineMatcher::match() const
     return byDescription(key);
 }
 
+// Sizes that the quantity reader would take for a bare number or a box count
+// ("25κ", "12 ετών", "2019", "των 10") are left out of the quantity, unless the
+// line has no other: then that number is the quantity and no measure.
+void LineMatcher::readQuantityAround()
+{
+    const auto quantityLike = [](const Measure &measure) { return measure.quantityLike; };
+    if (std::none_of(m_measures.begin(), m_measures.end(), quantityLike))
+        return;
+    QString blanked = m_upper;
+    for (const Measure &measure : std::as_const(m_measures)) {
+        if (measure.quantityLike)
+            blanked.replace(measure.from, measure.to - measure.from, QString(measure.to - measure.from, u' '));
+    }
+    if (!qtyUnit(blanked).qty.isEmpty() || !m_context.qtyLine.isEmpty())
+        m_quantityText = blanked;
+    else
+        m_measures.removeIf(quantityLike);
+}
+
+// The line without the words of its measures ("κιλού", "μισόλιτρο", "12 ετών"),
+// which name no item: the line itself when it has none.
+QString LineMatcher::withoutMeasureWords() const
+{
+    QString blanked = m_upper;
+    bool changed = false;
+    for (const Measure &measure : m_measures) {
+        const QStringView written = QStringView(m_upper).sliced(measure.from, measure.to - measure.from);
+        qsizetype letters = 0;
+        qsizetype longest = 0;
+        for (const QChar c : written) {
+            letters = c.isLetter() ? letters + 1 : 0;
+            longest = std::max(longest, letters);
+        }
+        if (longest >= 3) {
+            blanked.replace(measure.from, written.size(), QString(written.size(), u' '));
+            changed = true;
+        }
+    }
+    return changed ? blanked : m_line.toString();
+}
+
+// Words of three or more letters written with a dot after them.
+void LineMatcher::readShortenedWords()
+{
+    for (qsizetype dot = m_upper.indexOf(u'.'); dot > 0; dot = m_upper.indexOf(u'.', dot + 1)) {
+        qsizetype from = dot;
+        while (from > 0 && m_upper[from - 1].isLetter())
+            --from;
+        if (dot - from >= 3 && (from == 0 || !(m_upper[from - 1].isNumber() || m_upper[from - 1] == u'_')))
+            m_shortened.insert(oneScript(QStringView(m_upper).sliced(from, dot - from)));
+    }
+}
+
+// The words of a line that may tell siblings apart: its meaningful words and
+// the packaging words among its unit words ("κουτί", "φιάλη"). At most 64.
+QStringList LineMatcher::distinguishingWords(const QStringList &lineWords, const QStringList &canonicalWords) const
+{
+    QStringList out = lineWords;
+    for (const QString &word : canonicalWords) {
+        if (packagingWords().contains(word) && !out.contains(word))
+            out.append(word);
+    }
+    return out.mid(0, 64);
+}
+
+// Which of the telling words the item's name carries, as bits: a word the
+// item shares with the line, the same word or its start, or the start of a
+// word the line shortened with a dot («πορτ.», «μεν.»).
+quint64 LineMatcher::carriedWords(const QStringList &telling, const QStringList &shared, const Item &item) const
+{
+    quint64 carried = 0;
+    for (qsizetype i = 0; i < telling.size(); ++i) {
+        const QString &word = telling[i];
+        const auto carries = [&](QStringView other) {
+            return other == word || shortFor(word, other)
+                   || (std::min(word.size(), other.size()) >= 4 && (other.startsWith(word) || word.startsWith(other)));
+        };
+        bool found = shared.contains(word);
+        for (const QString *named : {&item.cname, &item.nname}) {
+            for (const QStringView other : QStringView(*named).tokenize(u' '))
+                found = found || carries(other);
+        }
+        if (found)
+            carried |= quint64(1) << i;
+    }
+    return carried;
+}
+
+// The line shortened the item's word with a dot: «μεν.» for ΜΕΝΤΑ.
+bool LineMatcher::shortFor(const QString &word, QStringView named) const
+{
+    return named.size() > word.size() && named.startsWith(word) && m_shortened.contains(word);
+}
+
+// The line's words that the item's meaningful words share, and those the
+// line shortened from a word of the item's name.
+QStringList LineMatcher::sharedWords(const QStringList &lineWords, const QStringList &itemWords,
+                                     const Item &item) const
+{
+    QStringList shared = common(lineWords, itemWords);
+    if (m_shortened.isEmpty())
+        return shared;
+    const QStringList named = words(item.nname) + itemWords;
+    for (const QString &word : lineWords) {
+        if (!shared.contains(word)
+            && std::any_of(named.begin(), named.end(), [&](const QString &other) { return shortFor(word, other); }))
+            shared.append(word);
+    }
+    return shared;
+}
+
 QtyUnit LineMatcher::quantity(QStringView leaveOut) const
 {
     if (m_context.tableQty && !m_context.tableQty->qty.isEmpty())
         return *m_context.tableQty;
-    QtyUnit found = qtyUnit(m_line, leaveOut);
+    QtyUnit found = qtyUnit(m_quantityText, leaveOut);
     if (found.qty.isEmpty() && !m_context.qtyLine.isEmpty()) {
         const QtyUnit paired = qtyUnit(m_context.qtyLine);
         found.qty = paired.qty;
@@ -225,23 +376,23 @@ std::optional<Row> LineMatcher::byCode() const
         const bool taken = !isDigits(token) || !common(lineWords, meaningfulOfCanon(item.cname)).isEmpty()
                            || (runeLength(token) >= 4 && lineTokens.size() <= 3);
         if (taken)
-            return checkedRow(item, quantity(token), howCode);
+            return checkedRow(item, quantity(token), howCode, token);
     }
     return std::nullopt;
 }
 
 std::optional<Row> LineMatcher::byDescription(const QString &key) const
 {
-    const QStringList lineWords = meaningful(m_line);
+    const QStringList lineWords = meaningful(m_words);
     if (lineWords.isEmpty() || runeLength(key) > 200 || phonePattern().match(m_line).hasMatch())
         return std::nullopt;
     const QtyUnit amount = quantity();
     if (amount.qty.isEmpty())
         return std::nullopt;
 
-    std::optional<Row> row = fuzzy(m_line, lineWords, amount, m_context.hints);
+    std::optional<Row> row = fuzzy(m_words, lineWords, amount, m_context.hints);
     if (!row && !m_context.hints.isEmpty())
-        row = fuzzy(m_line, lineWords, amount, {});
+        row = fuzzy(m_words, lineWords, amount, {});
     // Variants of the line are less certain than the line itself.
     const auto asVariant = [&](std::optional<Row> found) {
         if (found) {
@@ -251,8 +402,8 @@ std::optional<Row> LineMatcher::byDescription(const QString &key) const
         return found;
     };
     if (!row && hasGreekLetter(m_line)) {
-        const QString latin = greekToLatin(m_line);
-        if (latin != m_line)
+        const QString latin = greekToLatin(m_words);
+        if (latin != m_words)
             row = asVariant(fuzzy(latin, meaningful(latin), amount, m_context.hints));
     }
     if (row)
@@ -266,7 +417,8 @@ std::optional<Row> LineMatcher::byDescription(const QString &key) const
 std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineWords, const QtyUnit &amount,
                                       const QSet<QString> &hints) const
 {
-    const QString d = description(text);
+    const QStringList canonicalWords = words(canon(text));
+    const QString d = description(canonicalWords);
     if (d.isEmpty())
         return std::nullopt;
     QStringList extra;
@@ -286,17 +438,19 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
     const Patterns &p = patterns();
     const bool promotional = p.promo.match(norm(text)).hasMatch();
     const QString sortedD = sortedWords(d);
+    const QStringList telling = distinguishingWords(lineWords, canonicalWords);
 
-    struct Best
+    struct Scored
     {
-        std::tuple<int, qsizetype, qsizetype, int, double> rank;
+        std::tuple<int, qsizetype, int, int, qsizetype, int, double> rank;
         int index = -1;
         double score = 0;
         QStringList common;
         QStringList itemWords;
-        bool contradicts = false;
+        quint64 carried = 0; // the telling words of the line that the item's name carries
     };
-    std::optional<Best> best;
+    QList<Scored> scored;
+    const QList<Measure> stated = statedFor(amount);
     QSet<int> seen;
     for (const Match &candidate : std::as_const(candidates)) {
         if (seen.contains(candidate.index))
@@ -305,20 +459,46 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
         const double s = tokenSetRatio(d, candidate.choice);
         const Item &item = *m_catalog.active().at(candidate.index);
         const QStringList itemWords = meaningfulOfCanon(item.cname);
-        const QStringList shared = common(lineWords, itemWords);
+        const QStringList shared = sharedWords(lineWords, itemWords, item);
         if (shared.size() < std::min<qsizetype>({2, lineWords.size(), itemWords.size()}))
             continue;
         const bool clash = p.promo.match(item.nname).hasMatch() && !promotional;
         const qsizetype hinted = common(extra, itemWords).size();
         const double sorted = ratio(sortedD, sortedWords(candidate.choice));
-        // An item whose sizes or counts differ from the line's comes last.
-        const bool contradicting = contradicts(item, amount);
-        const auto rank = std::make_tuple(contradicting ? 0 : 1, shared.size(), hinted, clash ? 0 : 1, (sorted + s) / 2);
-        if (!best || rank > best->rank)
-            best = Best{rank, candidate.index, s, shared, itemWords, contradicting};
+        // An item whose sizes or counts differ from the line's comes last; of
+        // items sharing as many words, one that carries more of the line's
+        // telling words and sizes comes first.
+        const QList<Measure> named = stated.isEmpty() ? QList<Measure>() : itemMeasures(item);
+        const bool contradicting = order_intake::contradicts(stated, named);
+        const quint64 carried = carriedWords(telling, shared, item);
+        const auto rank = std::make_tuple(contradicting ? 0 : 1, shared.size(), std::popcount(carried),
+                                          agreements(stated, named), hinted, clash ? 0 : 1, (sorted + s) / 2);
+        scored.append(Scored{rank, candidate.index, s, shared, itemWords, carried});
     }
-    if (!best)
+    if (scored.isEmpty())
         return std::nullopt;
+    const auto bestAt = std::max_element(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) {
+        return a.rank < b.rank; // the first of equal ranks stays
+    });
+    const Scored *const best = &*bestAt;
+
+    // Not sure when another candidate carries a telling word or a size that
+    // the item lacks, or when the line does not choose between siblings that
+    // it matches equally.
+    bool lacking = std::get<0>(best->rank) == 0;
+    bool undecided = false;
+    const auto allButRatio = [](const Scored &candidate) {
+        const auto &[agrees, shared, carried, sizes, hinted, product, ratio] = candidate.rank;
+        return std::make_tuple(agrees, shared, carried, sizes, hinted, product);
+    };
+    for (const Scored &other : std::as_const(scored)) {
+        if (&other == best)
+            continue;
+        lacking = lacking || (other.carried & ~best->carried) != 0 || std::get<3>(other.rank) > std::get<3>(best->rank);
+        undecided = undecided
+                    || (allButRatio(other) == allButRatio(*best) && other.common == best->common
+                        && other.carried == best->carried && siblingNames(best->itemWords, other.itemWords));
+    }
 
     QStringList inParentheses;
     for (auto it = p.parenthesised.globalMatch(text); it.hasNext();)
@@ -332,19 +512,20 @@ std::optional<Row> LineMatcher::fuzzy(QStringView text, const QStringList &lineW
     const double coverage = shared / std::max(1.0, shared + double(unmatched));
     double score = coverage == 1 ? best->score : std::min(best->score, 60 + 40 * coverage);
     int result = int(std::trunc(score));
-    if (lineWords.size() == 1 || shared / std::max(1.0, double(best->itemWords.size())) < 0.5 || best->contradicts)
+    if (lineWords.size() == 1 || shared / std::max(1.0, double(best->itemWords.size())) < 0.5 || lacking
+        || undecided)
         result = std::min(result, 89);
     if (result < 72)
         return std::nullopt;
-    return rowOf(text, *m_catalog.active().at(best->index), amount, result, howDescription);
+    return rowOf(m_line, *m_catalog.active().at(best->index), amount, result, howDescription);
 }
 
-// The line names a size, strength or count of which the item's name has only
-// other values. A piece count that is the line's own quantity is no part of it.
-bool LineMatcher::contradicts(const Item &item, const QtyUnit &quantity) const
+// The measures the line states of the item: a piece count that is the line's
+// own quantity is no part of them, nor is the item code written in the line.
+QList<Measure> LineMatcher::statedFor(const QtyUnit &quantity, QStringView leaveOut) const
 {
     if (m_measures.isEmpty())
-        return false;
+        return {};
     QList<Measure> stated = m_measures;
     if (quantity.unit != boxUnit) {
         const std::optional<double> ordered = parseDouble(QString(quantity.qty).replace(u',', u'.'));
@@ -354,13 +535,27 @@ bool LineMatcher::contradicts(const Item &item, const QtyUnit &quantity) const
         if (it != stated.end())
             stated.erase(it);
     }
-    return order_intake::contradicts(stated, measuresOf(plainUpper(item.name)));
+    if (!leaveOut.isEmpty()) {
+        const QString code = plainUpper(leaveOut);
+        stated.removeIf([&](const Measure &measure) {
+            return QStringView(m_upper).sliced(measure.from, measure.to - measure.from) == code;
+        });
+    }
+    return stated;
+}
+
+// The line names a size, strength or count of which the item's name has only
+// other values.
+bool LineMatcher::contradicts(const Item &item, const QtyUnit &quantity, QStringView leaveOut) const
+{
+    const QList<Measure> stated = statedFor(quantity, leaveOut);
+    return !stated.isEmpty() && order_intake::contradicts(stated, itemMeasures(item));
 }
 
 // A learned or code row: sure unless the line contradicts the item.
-Row LineMatcher::checkedRow(const Item &item, const QtyUnit &quantity, const QString &how) const
+Row LineMatcher::checkedRow(const Item &item, const QtyUnit &quantity, const QString &how, QStringView leaveOut) const
 {
-    return rowOf(m_line, item, quantity, contradicts(item, quantity) ? 89 : 100, how);
+    return rowOf(m_line, item, quantity, contradicts(item, quantity, leaveOut) ? 89 : 100, how);
 }
 
 std::optional<QString> LineMatcher::vocabFix() const

@@ -57,6 +57,38 @@ const QList<QStringList> &variantItems()
     return items;
 }
 
+// Siblings of a wholesaler's catalogue, told apart by what shop owners write.
+const Catalog &siblings()
+{
+    static const Catalog items = catalogOf({
+        {u"Z1"_s, u"ΖΑΧΑΡΗ ΛΕΥΚΗ 1KG"_s},
+        {u"Z5"_s, u"ΖΑΧΑΡΗ ΛΕΥΚΗ 5KG"_s},
+        {u"Z25"_s, u"ΖΑΧΑΡΗ ΛΕΥΚΗ 25KG"_s},
+        {u"C96"_s, u"ΚΑΦΕΣ ΕΛΛΗΝΙΚΟΣ ΛΟΥΜΙΔΗΣ 96GR"_s},
+        {u"C500"_s, u"ΚΑΦΕΣ ΕΛΛΗΝΙΚΟΣ ΛΟΥΜΙΔΗΣ 500GR"_s},
+        {u"O05"_s, u"ΕΛΑΙΟΛΑΔΟ ΜΙΝΕΡΒΑ 500ML"_s},
+        {u"O1"_s, u"ΕΛΑΙΟΛΑΔΟ ΜΙΝΕΡΒΑ 1LT"_s},
+        {u"O5"_s, u"ΕΛΑΙΟΛΑΔΟ ΜΙΝΕΡΒΑ 5LT"_s},
+        {u"W05"_s, u"WATER ZAGORI 500ML PET"_s},
+        {u"W15"_s, u"WATER ZAGORI 1,5LT PET"_s},
+        {u"B33"_s, u"ΜΠΥΡΑ ΑΛΦΑ 330ML"_s},
+        {u"B50"_s, u"ΜΠΥΡΑ ΑΛΦΑ 500ML"_s},
+        {u"N24"_s, u"ΧΑΡΤΟΠΕΤΣΕΤΑ ΛΕΥΚΗ 24X24"_s},
+        {u"N33"_s, u"ΧΑΡΤΟΠΕΤΣΕΤΑ ΛΕΥΚΗ 33X33"_s},
+        {u"E6"_s, u"ΑΥΓΑ ΜΕΣΑΙΑ 6ΤΕΜ"_s},
+        {u"E10"_s, u"ΑΥΓΑ ΜΕΣΑΙΑ 10ΤΕΜ"_s},
+        {u"G12"_s, u"WHISKY GLENFIDDICH 12 ΕΤΩΝ 700ML"_s},
+        {u"G18"_s, u"WHISKY GLENFIDDICH 18 ΕΤΩΝ 700ML"_s},
+        {u"C12"_s, u"WHISKY CHIVAS REGAL 12 YO 700ML"_s},
+        {u"C18"_s, u"WHISKY CHIVAS REGAL 18 YO 700ML"_s},
+        {u"A19"_s, u"ΚΡΑΣΙ ΑΓΙΩΡΓΙΤΙΚΟ ΣΚΟΥΡΑ 2019 750ML"_s},
+        {u"A21"_s, u"ΚΡΑΣΙ ΑΓΙΩΡΓΙΤΙΚΟ ΣΚΟΥΡΑ 2021 750ML"_s},
+        {u"P3"_s, u"ΜΑΚΑΡΟΝΙΑ ΜΙΣΚΟ Νο 3 500GR"_s},
+        {u"P10"_s, u"ΜΑΚΑΡΟΝΙΑ ΜΙΣΚΟ Νο 10 500GR"_s},
+    });
+    return items;
+}
+
 // The variant items without the one with the given code.
 Catalog variantsWithout(const QString &code)
 {
@@ -229,8 +261,8 @@ private Q_SLOTS:
         add("number", u"πινέλο σχολικό νο 8 10 τεμ"_s, u"P8"_s, u"P6"_s);
         // The line's own quantity in pieces says nothing about the item.
         QTest::newRow("pieces ordered") << u"χαρτομάντηλα τσέπης 10 τεμ"_s << u"M10"_s << u"M24"_s << true;
-        // Without such values the choice stays as it was.
-        QTest::newRow("no values") << u"γιαούρτι στραγγιστό 2κ"_s << QString() << u"Y02"_s << true;
+        // Without such values the line does not choose between the two.
+        QTest::newRow("no values") << u"γιαούρτι στραγγιστό 2κ"_s << QString() << u"Y02"_s << false;
     }
 
     void sizesAndCounts()
@@ -244,6 +276,180 @@ private Q_SLOTS:
         QCOMPARE(row->code, code);
         QCOMPARE(row->how, howDescription);
         QVERIFY2((row->score >= 90) == sure, qPrintable(QString::number(row->score)));
+    }
+
+    // Sizes written the way shop owners write them choose the sibling; the
+    // quantity is read around them.
+    void shopWrittenSizes_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("qty");
+        QTest::newRow("bare κ") << u"ζάχαρη λευκή 5κ 4 τεμ"_s << u"Z5"_s << u"4"_s;
+        QTest::newRow("bare κ with a dot") << u"ζάχαρη λευκή 25κ. 2 σακιά"_s << u"Z25"_s << u"2"_s;
+        QTest::newRow("of a kilo") << u"ζάχαρη λευκή κιλού 20 τεμ"_s << u"Z1"_s << u"20"_s;
+        QTest::newRow("half a kilo") << u"καφές λουμίδης μισό κιλό 4"_s << u"C500"_s << u"4"_s;
+        QTest::newRow("fraction") << u"καφές λουμίδης 1/2 κιλό x 3"_s << u"C500"_s << u"3"_s;
+        QTest::newRow("bare λ") << u"ελαιόλαδο μινέρβα 5λ 4 τεμ"_s << u"O5"_s << u"4"_s;
+        QTest::newRow("a half litre") << u"ελαιόλαδο μινέρβα μισόλιτρο 12"_s << u"O05"_s << u"12"_s;
+        QTest::newRow("of a litre") << u"ελαιόλαδο μινέρβα λίτρου 12"_s << u"O1"_s << u"12"_s;
+        QTest::newRow("bare decimal, Greeklish") << u"water zagori 1.5 x 6"_s << u"W15"_s << u"6"_s;
+        QTest::newRow("bare decimal comma") << u"μπύρα άλφα 0,5 2 κιβ"_s << u"B50"_s << u"2"_s;
+        QTest::newRow("bare millilitres") << u"μπύρα άλφα 330 4 κιβ"_s << u"B33"_s << u"4"_s;
+        QTest::newRow("dimension with a slash") << u"χαρτοπετσέτα λευκή 33/33 10"_s << u"N33"_s << u"10"_s;
+        QTest::newRow("dimension with a star") << u"χαρτοπετσέτα λευκή 33*33 20"_s << u"N33"_s << u"20"_s;
+        QTest::newRow("pack of ten, των") << u"αυγά μεσαία των 10 5"_s << u"E10"_s << u"5"_s;
+        QTest::newRow("pack of ten, -άρι") << u"αυγά μεσαία 10άρι 6"_s << u"E10"_s << u"6"_s;
+        QTest::newRow("age in Greek") << u"whisky glenfiddich 18 ετών 2"_s << u"G18"_s << u"2"_s;
+        QTest::newRow("age in Latin") << u"chivas regal 18 years 3"_s << u"C18"_s << u"3"_s;
+        QTest::newRow("age in Greeklish") << u"chivas regal 18 eton x 2"_s << u"C18"_s << u"2"_s;
+        QTest::newRow("age as -ari in Greeklish") << u"chivas regal 12ari x 6"_s << u"C12"_s << u"6"_s;
+        QTest::newRow("age as -άρι") << u"chivas regal 12άρι 6 τεμ"_s << u"C12"_s << u"6"_s;
+        QTest::newRow("vintage") << u"αγιωργίτικο σκούρα 2021 12"_s << u"A21"_s << u"12"_s;
+        QTest::newRow("numbered, Greek letters") << u"μακαρόνια μίσκο νο 10 20 τεμ"_s << u"P10"_s << u"20"_s;
+        QTest::newRow("numbered, Latin letters") << u"μακαρόνια μίσκο No 3 1 κιβ"_s << u"P3"_s << u"1"_s;
+    }
+
+    void shopWrittenSizes()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, code);
+        QFETCH(QString, qty);
+        const auto row = matchLine(line, siblings(), Store(), QString());
+        QVERIFY(row);
+        QCOMPARE(row->qty, qty);
+        if (code.isEmpty()) {
+            QVERIFY2(row->score < 90, qPrintable(row->code)); // the line does not choose
+            return;
+        }
+        QCOMPARE(row->code, code);
+        QVERIFY2(row->score >= 90, qPrintable(QString::number(row->score)));
+    }
+
+    // A sibling that lacks the size the line names is not sure when another
+    // candidate names it.
+    void lackingTheStatedSize()
+    {
+        const Catalog catalog = catalogOf({{u"G"_s, u"WHISKY GLENFIDDICH RESERVE 700ML"_s},
+                                           {u"G18"_s, u"GLENFIDDICH RESERVE 18 ΕΤΩΝ 700ML"_s}});
+        const auto row = matchLine(u"whisky glenfiddich reserve 18 ετών 2"_s, catalog, Store(), QString());
+        QVERIFY(row);
+        QCOMPARE(row->code, u"G"_s); // shares more words with the line
+        QCOMPARE(row->score, 89);
+        const auto plain = matchLine(u"whisky glenfiddich reserve 2"_s, catalog, Store(), QString());
+        QVERIFY(plain);
+        QCOMPARE(plain->code, u"G"_s);
+        QVERIFY(plain->score >= 90);
+    }
+
+    // A word the line names that tells siblings apart (a packaging, a flavour,
+    // a colour, also shortened with a dot) chooses the item that carries it;
+    // an item that lacks it is not sure when another candidate carries it.
+    void tellingWords_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("missing"); // items left out of the catalogue
+        QTest::addColumn<QString>("code");        // empty: no row, or not sure
+        QTest::addColumn<bool>("sure");
+        // With the item that carries the word left out, no other is sure.
+        const auto add = [](const char *name, const QString &line, const QString &right, bool sure = true) {
+            QTest::addRow("%s", name) << line << QStringList() << right << sure;
+            QTest::addRow("%s, left out", name) << line << QStringList{right} << QString() << false;
+        };
+        QTest::newRow("can") << u"coca cola κουτί 24 τεμ"_s << QStringList() << u"K330"_s << true;
+        add("PET, Latin", u"coca cola pet 12 pcs"_s, u"P500"_s);
+        add("glass", u"coca cola γυάλινη 24 τεμ"_s, u"G250"_s);
+        QTest::newRow("bottle") << u"μπύρα φιξ φιάλη 500ml 2 κιβ"_s << QStringList() << u"F500"_s << true;
+        add("can, Greeklish", u"mpyra fix kouti 500ml 2 kib"_s, u"C500L"_s);
+        // A shortened word chooses the item, but the row stays to check.
+        add("shortened flavour", u"σιρόπι monin μεν. 2 τεμ"_s, u"MINT"_s, false);
+        add("shortened flavour, Latin", u"monin syrup straw. 2"_s, u"STRAW"_s, false);
+        add("shortened colour", u"κρασί χύμα κοκ. 5λ 4"_s, u"RED"_s, false);
+        add("colour", u"κρασί χύμα λευκό 5λ 4"_s, u"WHITE"_s);
+        add("variant word", u"coca cola zero 24 τεμ"_s, u"Z330"_s);
+    }
+
+    void tellingWords()
+    {
+        QFETCH(QStringList, missing);
+        QFETCH(QString, line);
+        QFETCH(QString, code);
+        QFETCH(bool, sure);
+        QList<QStringList> items = {
+            {u"K330"_s, u"COCA COLA ΚΟΥΤΙ 330ML"_s},   {u"P500"_s, u"COCA COLA PET 500ML"_s},
+            {u"G250"_s, u"COCA COLA ΓΥΑΛΙΝΗ 250ML"_s}, {u"Z330"_s, u"COCA COLA ZERO ΚΟΥΤΙ 330ML"_s},
+            {u"F500"_s, u"ΜΠΥΡΑ ΦΙΞ ΦΙΑΛΗ 500ML"_s},   {u"C500"_s, u"ΜΠΥΡΑ ΦΙΞ ΚΟΥΤΙ 500ML"_s},
+            {u"F500L"_s, u"MPYRA FIX FIALI 500ML"_s},  {u"C500L"_s, u"MPYRA FIX KOUTI 500ML"_s},
+            {u"MINT"_s, u"ΣΙΡΟΠΙ MONIN ΜΕΝΤΑ 700ML"_s}, {u"STRAW"_s, u"MONIN SYRUP STRAWBERRY 700ML"_s},
+            {u"RED"_s, u"ΚΡΑΣΙ ΧΥΜΑ ΚΟΚΚΙΝΟ 5LT"_s},   {u"WHITE"_s, u"ΚΡΑΣΙ ΧΥΜΑ ΛΕΥΚΟ 5LT"_s},
+        };
+        items.removeIf([&](const QStringList &item) { return missing.contains(item.first()); });
+        const auto row = matchLine(line, catalogOf(items), Store(), QString());
+        if (code.isEmpty()) {
+            QVERIFY2(!row || row->score < 90, qPrintable(row->code));
+            return;
+        }
+        QVERIFY(row);
+        QCOMPARE(row->code, code);
+        QVERIFY2((row->score >= 90) == sure, qPrintable(QString::number(row->score)));
+    }
+
+    // A line that matches siblings equally and says nothing of what tells them
+    // apart is shown for checking, whichever sibling comes first.
+    void undecidedLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("code"); // empty: not sure
+        QTest::newRow("sizes, Greek") << u"ζάχαρη λευκή 4"_s << QString();
+        QTest::newRow("sizes, Latin") << u"water zagori 10 κιβ"_s << QString();
+        QTest::newRow("sizes, Greeklish line, Greek unit") << u"water zagori 5 kib"_s << QString();
+        QTest::newRow("κ, the line's only number, is boxes") << u"ζάχαρη λευκή 5κ"_s << QString();
+        QTest::newRow("ages") << u"chivas regal 6 φιάλες"_s << QString();
+        QTest::newRow("age, the line's only number") << u"chivas regal 18 yo"_s << QString();
+        QTest::newRow("vintages") << u"αγιωργίτικο σκούρα 6 φιάλες"_s << QString();
+        QTest::newRow("numbers") << u"μακαρόνια μίσκο 2 κιβ"_s << QString();
+        QTest::newRow("dimensions") << u"χαρτοπετσέτα λευκή 10 πακ"_s << QString();
+        QTest::newRow("pack counts") << u"αυγά μεσαία 5 κιβ"_s << QString();
+        // Lines that choose stay sure.
+        QTest::newRow("size named") << u"ζάχαρη λευκή 5 κιλά 4"_s << u"Z5"_s;
+        QTest::newRow("age named") << u"chivas regal 12 years 6"_s << u"C12"_s;
+        QTest::newRow("one item of its name") << u"whisky glenfiddich 12 ετών 6"_s << u"G12"_s;
+    }
+
+    void undecidedLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, code);
+        const auto row = matchLine(line, siblings(), Store(), QString());
+        QVERIFY(row);
+        if (code.isEmpty()) {
+            QVERIFY2(row->score < 90, qPrintable(row->code));
+            return;
+        }
+        QCOMPARE(row->code, code);
+        QVERIFY2(row->score >= 90, qPrintable(QString::number(row->score)));
+    }
+
+    // Siblings that differ in one word the line does not name (a flavour, a
+    // colour) leave it undecided; an item with more words is no sibling.
+    void undecidedBetweenWords()
+    {
+        const QList<QStringList> red = {{u"R"_s, u"ΚΡΑΣΙ ΧΥΜΑ ΚΟΚΚΙΝΟ ΑΣΚΟΣ 5LT"_s}};
+        const Catalog catalog = catalogOf(red
+                                          + QList<QStringList>{{u"W"_s, u"ΚΡΑΣΙ ΧΥΜΑ ΛΕΥΚΟ ΑΣΚΟΣ 5LT"_s},
+                                                               {u"S"_s, u"ΣΙΡΟΠΙ ΦΡΑΟΥΛΑ 700ML"_s},
+                                                               {u"M"_s, u"MONIN SYRUP STRAWBERRY 700ML"_s}});
+        const QString line = u"κρασί χύμα ασκός 5λ 4"_s;
+        const auto wine = matchLine(line, catalog, Store(), QString());
+        QVERIFY(wine);
+        QVERIFY2(wine->score < 90, qPrintable(QString::number(wine->score)));
+        const auto onlyRed = matchLine(line, catalogOf(red), Store(), QString());
+        QVERIFY(onlyRed);
+        QVERIFY2(onlyRed->score >= 90, qPrintable(QString::number(onlyRed->score)));
+        const auto syrup = matchLine(u"σιρόπι φράουλα 2 κιβ"_s, catalog, Store(), QString());
+        QVERIFY(syrup);
+        QCOMPARE(syrup->code, u"S"_s);
+        QVERIFY(syrup->score >= 90);
     }
 
     // Codes and lines learned for other wordings are checked the same way; a
