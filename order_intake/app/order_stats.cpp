@@ -381,6 +381,51 @@ void countIn(QList<std::pair<QString, int>> &counts, const QString &key)
     counts.append({key, 1});
 }
 
+// Sums by text. Read records share their texts, so a text is looked up by
+// its characters only the first time its shared data is met; after that by
+// the data's address and length.
+template<typename Value>
+class Tally
+{
+public:
+    Value &operator[](const QString &text)
+    {
+        const auto [seen, fresh] = m_bySharing.try_emplace({text.constData(), text.size()}, 0);
+        if (fresh) {
+            auto byText = m_byText.constFind(text);
+            if (byText == m_byText.cend()) {
+                byText = m_byText.insert(text, m_entries.size());
+                m_entries.push_back({text, Value{}});
+            }
+            seen->second = *byText;
+        }
+        return m_entries[seen->second].second;
+    }
+
+    QHash<QString, Value> take()
+    {
+        QHash<QString, Value> sums;
+        sums.reserve(qsizetype(m_entries.size()));
+        for (auto &[text, value] : m_entries)
+            sums.insert(text, std::move(value));
+        return sums;
+    }
+
+private:
+    using Sharing = std::pair<const QChar *, qsizetype>;
+    struct SharingHash
+    {
+        size_t operator()(const Sharing &sharing) const
+        {
+            return std::hash<const void *>()(sharing.first) ^ (size_t(sharing.second) << 1);
+        }
+    };
+
+    std::unordered_map<Sharing, size_t, SharingHash> m_bySharing;
+    QHash<QString, size_t> m_byText;
+    std::vector<std::pair<QString, Value>> m_entries;
+};
+
 } // namespace
 
 OrderStat OrderStat::of(QString id, QDateTime time, QString customer, QString customerCode, QString salesName,
@@ -569,29 +614,42 @@ QString repFromBody(const QString &content)
     return {};
 }
 
-Totals Totals::of(const QList<OrderStat> &records)
+Totals Totals::of(const QList<OrderStat> &records, QDate from)
 {
     Totals totals;
+    Tally<CustomerTotal> customers;
+    Tally<ItemTotal> items;
+    Tally<int> salesNames;
+    Tally<int> sources;
+    const QString unknownCustomer = u"Άγνωστος πελάτης"_s;
+    const QString noSalesName = u"—"_s;
     for (const OrderStat &stat : records) {
+        const QDate day = localDay(stat.time);
+        if (from.isValid() && !(day >= from))
+            continue;
         ++totals.orders;
         totals.lines += stat.lines;
         totals.automatic += stat.automatic;
         totals.fixed += stat.fixed;
         totals.unsure += stat.unsure;
-        CustomerTotal &customer = totals.customers[stat.customer.isEmpty() ? u"Άγνωστος πελάτης"_s : stat.customer];
+        CustomerTotal &customer = customers[stat.customer.isEmpty() ? unknownCustomer : stat.customer];
         ++customer.orders;
         customer.lines += stat.lines;
         for (const StatItem &item : stat.items) {
-            ItemTotal &itemTotal = totals.items[item.code];
+            ItemTotal &itemTotal = items[item.code];
             itemTotal.pieces += item.pieces;
             ++itemTotal.times;
             if (!itemTotal.name.isSharedWith(item.name)) // read records share their texts
                 itemTotal.name = item.name;
         }
-        ++totals.salesNames[stat.salesName.isEmpty() ? u"—"_s : stat.salesName];
-        ++totals.sources[stat.source];
-        ++totals.days[localDay(stat.time)];
+        ++salesNames[stat.salesName.isEmpty() ? noSalesName : stat.salesName];
+        ++sources[stat.source];
+        ++totals.days[day];
     }
+    totals.customers = customers.take();
+    totals.items = items.take();
+    totals.salesNames = salesNames.take();
+    totals.sources = sources.take();
     return totals;
 }
 

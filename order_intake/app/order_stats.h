@@ -119,7 +119,8 @@ struct Totals
     QHash<QString, int> sources;             // orders by source label
     QMap<QDate, int> days;                   // orders by calendar day
 
-    static Totals of(const QList<OrderStat> &records);
+    // Of the records whose local day is from on (all records without one).
+    static Totals of(const QList<OrderStat> &records, QDate from = {});
 
     // The entries of the map with the largest measures, largest first, at most count.
     template<typename Map, typename Measure>

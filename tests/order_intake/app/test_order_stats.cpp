@@ -286,6 +286,17 @@ private Q_SLOTS:
         QCOMPARE(totals.salesNames, (QHash<QString, int>{{u"Νίκος"_s, 1}, {u"—"_s, 2}}));
         QCOMPARE(totals.sources, (QHash<QString, int>{{u"Email"_s, 2}, {u"Φωνή"_s, 1}}));
         QCOMPARE(totals.days, (QMap<QDate, int>{{QDate(2025, 6, 2), 2}, {QDate(2025, 6, 3), 1}}));
+        // Read back, the records share their texts: the same sums.
+        const Totals read = Totals::of(*readStats(writeStats({first, second, third, first})));
+        QCOMPARE(read.orders, 4);
+        QCOMPARE(read.customers.value(u"Α"_s).orders, 3);
+        QCOMPARE(read.items.value(u"X"_s).times, 3);
+        QCOMPARE(read.items.value(u"Y"_s).pieces, 24.0);
+        QCOMPARE(read.salesNames, (QHash<QString, int>{{u"Νίκος"_s, 2}, {u"—"_s, 2}}));
+        // Only the days from the first one asked.
+        const Totals later = Totals::of({first, second, third}, QDate(2025, 6, 3));
+        QCOMPARE(later.orders, 1);
+        QCOMPARE(later.customers.keys(), QList<QString>{u"Α"_s});
 
         const auto top = Totals::top(QHash<QString, int>{{u"a"_s, 1}, {u"b"_s, 5}, {u"c"_s, 3}},
                                      [](int orders) { return orders; }, 2);
