@@ -1,11 +1,11 @@
 #include "order_intake/app/order_stats.h"
 
 #include "platform/regex/ecma_regex.h"
+#include "platform/time/local_time.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTimeZone>
 #include <QStringList>
 
 #include <simdjson.h>
@@ -115,13 +115,13 @@ std::optional<QDateTime> parseTime(const QString &text)
         time = QDate::fromString(text, Qt::ISODate).startOfDay();
     if (!time.isValid())
         return std::nullopt;
-    return time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
+    return time.timeSpec() == Qt::LocalTime ? time : platform::LocalTime::system().local(time);
 }
 
 // One reading of the file: texts seen before are shared rather than decoded
 // again (codes, names, customers and units repeat across thousands of
-// records), and each day's offset from UTC is asked of the time-zone
-// database once.
+// records), and each day's offset from UTC is asked of the kept local zone
+// once.
 class Reading
 {
 public:
@@ -178,25 +178,22 @@ private:
 
     QDateTime local(QDate date, QTime clock)
     {
+        platform::LocalTime &zone = platform::LocalTime::system();
         auto offset = m_offsets.find(date.toJulianDay());
         if (offset == m_offsets.end()) {
             // A day on which the offset changes is left to the full conversion.
-            const int first = QDateTime(date, QTime(0, 0)).offsetFromUtc();
-            const int last = QDateTime(date, QTime(23, 59, 59, 999)).offsetFromUtc();
+            const int first = zone.fromLocal(date, QTime(0, 0)).offsetFromUtc();
+            const int last = zone.fromLocal(date, QTime(23, 59, 59, 999)).offsetFromUtc();
             offset = m_offsets.emplace(date.toJulianDay(), first == last ? std::optional<int>(first) : std::nullopt)
                          .first;
         }
         if (!offset->second)
-            return QDateTime(date, clock);
-        auto zone = m_zones.find(*offset->second);
-        if (zone == m_zones.end())
-            zone = m_zones.emplace(*offset->second, QTimeZone(*offset->second)).first;
-        return QDateTime(date, clock, zone->second);
+            return zone.fromLocal(date, clock);
+        return QDateTime(date, clock, Qt::OffsetFromUTC, *offset->second);
     }
 
     QHash<QByteArrayView, QString> m_texts; // views into the parsed document
     std::unordered_map<qint64, std::optional<int>> m_offsets; // by Julian day; none when it changes that day
-    std::unordered_map<int, QTimeZone> m_zones;               // by offset
 };
 
 // A number, 0 when absent or null. Throws StatsFormatError on anything else.
@@ -227,7 +224,7 @@ std::optional<QDate> parseDate(const QString &text)
 // "t": local date-time without zone, with milliseconds.
 QString timeText(const QDateTime &time)
 {
-    const QDateTime local = time.timeSpec() == Qt::UTC ? time.toLocalTime() : time;
+    const QDateTime local = time.timeSpec() == Qt::UTC ? platform::LocalTime::system().local(time) : time;
     return local.toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
 }
 
@@ -493,7 +490,7 @@ QByteArray OrderStat::toJson() const
 
 QDate localDay(const QDateTime &time)
 {
-    return time.timeSpec() == Qt::UTC ? time.toLocalTime().date() : time.date();
+    return time.timeSpec() == Qt::UTC ? platform::LocalTime::system().local(time).date() : time.date();
 }
 
 QString statsFileName()

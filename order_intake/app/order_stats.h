@@ -41,9 +41,9 @@ struct StatItem
 struct OrderStat
 {
     QString id; // the item the order came from; at most one record per id
-    // Local time of recording; records read from the file hold it in a zone
-    // of the fixed local offset of that moment, which compares without asking
-    // the time-zone database.
+    // Local time of recording; records read from the file hold it at the
+    // fixed local offset of that moment, which compares without asking the
+    // time-zone database.
     QDateTime time;
     QString customer;
     QString customerCode;
