@@ -423,6 +423,61 @@ private:
     std::vector<std::pair<QString, Value>> m_entries;
 };
 
+// About 2,000 records: a file this large is read in two pieces, up to four.
+constexpr qsizetype pieceBytes = 500000;
+
+// The records of a JSON array text; nothing when it is no array. Throws
+// StatsFormatError on a value of the wrong type.
+std::optional<QList<OrderStat>> readArray(const simdjson::padded_string &text)
+{
+    simdjson::dom::parser parser;
+    simdjson::dom::array array;
+    if (parser.parse(text).get_array().get(array))
+        return std::nullopt;
+    Reading reading;
+    QList<OrderStat> records;
+    records.reserve(qsizetype(array.size()));
+    for (const Element value : array) {
+        if (auto stat = recordOf(value, reading))
+            records.append(*std::move(stat));
+    }
+    return records;
+}
+
+// The file's array cut into up to count arrays of whole records, at the
+// commas between one record and the next as the file writes them; none when
+// the text is not cut (too small, or no such comma). Were a cut made inside a
+// record, its pieces would not be arrays. Pieces that are all arrays make the
+// whole text an array of the same records.
+std::vector<simdjson::padded_string> arrayPieces(QByteArrayView text, size_t count)
+{
+    static constexpr QByteArrayView between = "},{\"id\":";
+    const QByteArrayView inner = text.trimmed();
+    if (count < 2 || inner.size() < 2 || inner.front() != '[' || inner.back() != ']')
+        return {};
+    const QByteArrayView records = inner.sliced(1, inner.size() - 2);
+    const auto array = [](QByteArrayView part) {
+        simdjson::padded_string piece(size_t(part.size()) + 2);
+        piece.data()[0] = '[';
+        std::copy(part.begin(), part.end(), piece.data() + 1);
+        piece.data()[part.size() + 1] = ']';
+        return piece;
+    };
+    std::vector<simdjson::padded_string> pieces;
+    qsizetype from = 0;
+    for (size_t piece = 1; piece < count; ++piece) {
+        const qsizetype cut = records.indexOf(between, std::max(from, qsizetype(records.size() * piece / count)));
+        if (cut < 0)
+            break;
+        pieces.push_back(array(records.sliced(from, cut + 1 - from)));
+        from = cut + 2;
+    }
+    if (pieces.empty())
+        return {};
+    pieces.push_back(array(records.sliced(from)));
+    return pieces;
+}
+
 } // namespace
 
 OrderStat OrderStat::of(QString id, QDateTime time, QString customer, QString customerCode, QString salesName,
@@ -500,49 +555,40 @@ QString statsFileName()
 
 std::optional<QList<OrderStat>> readStats(const QByteArray &bytes)
 {
-    // Qt's JSON reader takes most of a second for a full file; simdjson a few milliseconds.
-    simdjson::dom::parser parser;
-    const simdjson::padded_string text(bytes.constData(), size_t(bytes.size()));
-    simdjson::dom::array array;
-    if (parser.parse(text).get_array().get(array))
-        return std::nullopt;
-    const std::vector<Element> values(array.begin(), array.end());
-    // The records are made in a few pieces side by side, each with its own reading.
-    const size_t pieceCount = std::clamp<size_t>(values.size() / 2000, 1, 4);
-    std::vector<QList<OrderStat>> pieces(pieceCount);
-    std::vector<std::exception_ptr> failures(pieceCount);
-    const auto makePiece = [&](size_t piece) {
-        const size_t begin = values.size() * piece / pieceCount;
-        const size_t end = values.size() * (piece + 1) / pieceCount;
-        Reading reading;
+    // Qt's JSON reader takes most of a second for a full file; simdjson a few
+    // milliseconds. A large file is read in pieces side by side, each parsed
+    // and made into records by a thread of its own.
+    const std::vector<simdjson::padded_string> pieces =
+        arrayPieces(bytes, size_t(std::clamp<qsizetype>(bytes.size() / pieceBytes, 1, 4)));
+    std::vector<std::optional<QList<OrderStat>>> read(pieces.size());
+    std::vector<std::exception_ptr> failures(pieces.size());
+    const auto readPiece = [&](size_t piece) {
         try {
-            pieces[piece].reserve(qsizetype(end - begin));
-            for (size_t i = begin; i < end; ++i) {
-                if (auto stat = recordOf(values[i], reading))
-                    pieces[piece].append(*std::move(stat));
-            }
+            read[piece] = readArray(pieces[piece]);
         } catch (...) {
             failures[piece] = std::current_exception();
         }
     };
     std::vector<std::thread> helpers;
-    for (size_t piece = 1; piece < pieceCount; ++piece)
-        helpers.emplace_back(makePiece, piece);
-    makePiece(0);
+    for (size_t piece = 1; piece < pieces.size(); ++piece)
+        helpers.emplace_back(readPiece, piece);
+    if (!pieces.empty())
+        readPiece(0);
     for (std::thread &helper : helpers)
         helper.join();
-    for (const std::exception_ptr &failure : failures) {
-        try {
-            if (failure)
-                std::rethrow_exception(failure);
-        } catch (const StatsFormatError &) {
-            return std::nullopt;
+    try {
+        const bool whole = std::all_of(read.cbegin(), read.cend(), [](const auto &piece) { return piece.has_value(); })
+                           && std::none_of(failures.cbegin(), failures.cend(), [](const auto &f) { return bool(f); });
+        if (pieces.empty() || !whole) {
+            // Not cut, or cut where no record ends: the file as one text.
+            return readArray(simdjson::padded_string(bytes.constData(), size_t(bytes.size())));
         }
+    } catch (const StatsFormatError &) {
+        return std::nullopt;
     }
-    QList<OrderStat> records = std::move(pieces.front());
-    records.reserve(qsizetype(values.size()));
-    for (size_t piece = 1; piece < pieceCount; ++piece)
-        std::move(pieces[piece].begin(), pieces[piece].end(), std::back_inserter(records));
+    QList<OrderStat> records = *std::move(read.front());
+    for (size_t piece = 1; piece < read.size(); ++piece)
+        std::move(read[piece]->begin(), read[piece]->end(), std::back_inserter(records));
     return records;
 }
 

@@ -197,6 +197,37 @@ private Q_SLOTS:
         QVERIFY(!readStats(json));
     }
 
+    // A large file is read in pieces cut between records: the same records in
+    // the same order. Where a cut would fall inside a record, or a record is
+    // unusable, the file reads as it does whole.
+    void largeFiles_data()
+    {
+        QTest::addColumn<QByteArray>("member"); // of every record
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("plain") << QByteArray() << true;
+        QTest::newRow("an array of objects with ids") << QByteArray(R"("x":[{"a":1},{"id":2}])") << true;
+        QTest::newRow("the text between records inside a text") << QByteArray("\"x\":\"},{\\\"id\\\":\"") << true;
+        QTest::newRow("unusable records") << QByteArray(R"("n":"3")") << false;
+    }
+
+    void largeFiles()
+    {
+        QFETCH(QByteArray, member);
+        QFETCH(bool, usable);
+        QList<OrderStat> records;
+        for (int i = 0; i < 12000; ++i) {
+            records.append(statOf(u"m"_s + QString::number(i), now.addSecs(-i * 600),
+                                  u"Πελάτης "_s + QString::number(i % 50), {}, {u"A"_s + QString::number(i % 30), u"B"_s}));
+        }
+        QByteArray json = writeStats(records);
+        if (!member.isEmpty())
+            json.replace(",\"t\":", "," + member + ",\"t\":");
+        const auto back = readStats(json);
+        QCOMPARE(bool(back), usable);
+        if (usable)
+            QCOMPARE(*back, records);
+    }
+
     void orderSource_data()
     {
         QTest::addColumn<QString>("id");
