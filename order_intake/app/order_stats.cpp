@@ -55,15 +55,6 @@ QString numberText(double value)
 using Element = simdjson::dom::element;
 using ElementType = simdjson::dom::element_type;
 
-// A member of the record; nothing when absent.
-std::optional<Element> member(const simdjson::dom::object &record, std::string_view key)
-{
-    Element value;
-    if (record.at_key(key).get(value))
-        return std::nullopt;
-    return value;
-}
-
 bool isNothing(const std::optional<Element> &value)
 {
     return !value || value->type() == ElementType::NULL_VALUE;
@@ -244,41 +235,91 @@ StatItem itemOf(const simdjson::dom::array &entry, Reading &reading)
 
 // The record of a value of the file; nothing for a value that is no object or
 // has no readable time "t". Throws StatsFormatError on a value of the wrong type.
+// The members a record is read from, found in one pass over its fields; of
+// a repeated key the first counts, as a look-up by key finds it.
+struct RecordFields
+{
+    std::optional<Element> time, id, customer, customerCode, salesName, source, via, lines, automatic, fixed, unsure,
+        items, delivery;
+
+    explicit RecordFields(const simdjson::dom::object &record)
+    {
+        for (const simdjson::dom::key_value_pair field : record) {
+            if (std::optional<Element> *slot = slotOf(field.key); slot && !*slot)
+                *slot = field.value;
+        }
+    }
+
+private:
+    std::optional<Element> *slotOf(std::string_view key)
+    {
+        if (key.size() == 2)
+            return key == "id" ? &id : key == "cc" ? &customerCode : key == "dl" ? &delivery : nullptr;
+        if (key.size() != 1)
+            return nullptr;
+        switch (key.front()) {
+        case 't':
+            return &time;
+        case 'c':
+            return &customer;
+        case 'r':
+            return &salesName;
+        case 's':
+            return &source;
+        case 'v':
+            return &via;
+        case 'n':
+            return &lines;
+        case 'a':
+            return &automatic;
+        case 'f':
+            return &fixed;
+        case 'u':
+            return &unsure;
+        case 'i':
+            return &items;
+        default:
+            return nullptr;
+        }
+    }
+};
+
+// The record of a value of the file; nothing for a value that is no object or
+// has no readable time "t". Throws StatsFormatError on a value of the wrong type.
 std::optional<OrderStat> recordOf(const Element &value, Reading &reading)
 {
     simdjson::dom::object record;
     if (value.get_object().get(record))
         return std::nullopt;
-    const auto time = reading.time(member(record, "t"));
+    const RecordFields fields(record);
+    const auto time = reading.time(fields.time);
     if (!time)
         return std::nullopt;
     OrderStat stat;
     stat.time = *time;
-    stat.id = optionalText(member(record, "id"));
-    stat.customer = reading.optionalText(member(record, "c"));
-    stat.customerCode = reading.optionalText(member(record, "cc"));
-    stat.salesName = reading.optionalText(member(record, "r"));
-    stat.source = reading.optionalText(member(record, "s"));
-    stat.via = reading.optionalText(member(record, "v"));
-    stat.lines = count(member(record, "n"));
-    stat.automatic = count(member(record, "a"));
-    stat.fixed = count(member(record, "f"));
-    stat.unsure = count(member(record, "u"));
-    const std::optional<Element> itemValue = member(record, "i");
-    if (!isNothing(itemValue)) {
+    stat.id = optionalText(fields.id);
+    stat.customer = reading.optionalText(fields.customer);
+    stat.customerCode = reading.optionalText(fields.customerCode);
+    stat.salesName = reading.optionalText(fields.salesName);
+    stat.source = reading.optionalText(fields.source);
+    stat.via = reading.optionalText(fields.via);
+    stat.lines = count(fields.lines);
+    stat.automatic = count(fields.automatic);
+    stat.fixed = count(fields.fixed);
+    stat.unsure = count(fields.unsure);
+    if (!isNothing(fields.items)) {
         simdjson::dom::array entries;
-        if (itemValue->get_array().get(entries))
+        if (fields.items->get_array().get(entries))
             throw StatsFormatError(u"Το αρχείο στατιστικών δεν είναι έγκυρο."_s);
         stat.items.reserve(qsizetype(entries.size()));
         for (const Element entry : entries) {
-            simdjson::dom::array fields;
-            if (!entry.get_array().get(fields) && fields.size() >= 3)
-                stat.items.append(itemOf(fields, reading));
+            simdjson::dom::array itemFields;
+            if (!entry.get_array().get(itemFields) && itemFields.size() >= 3)
+                stat.items.append(itemOf(itemFields, reading));
         }
     }
-    const std::optional<Element> deliveryValue = member(record, "dl");
-    if (deliveryValue && deliveryValue->is_string())
-        stat.delivery = parseDate(textForm(*deliveryValue));
+    if (fields.delivery && fields.delivery->is_string())
+        stat.delivery = parseDate(textForm(*fields.delivery));
     return stat;
 }
 
