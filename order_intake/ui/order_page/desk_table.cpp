@@ -121,6 +121,10 @@ public:
 
     // The texts laid out so far are of rows that changed.
     void forgetTexts() { m_texts.clear(); }
+    void forgetTexts(int first, int last)
+    {
+        m_texts.removeIf([first, last](const auto &cell) { return cell.key().first >= first && cell.key().first <= last; });
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -508,7 +512,10 @@ DeskTable::DeskTable(DeskRowsModel *model, QWidget *parent)
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
                               &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
         connect(model, signal, this, changed);
-    connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        static_cast<RowDelegate *>(itemDelegate())->forgetTexts(from.row(), to.row());
+        fitColumns();
+    });
     fitColumns();
 }
 
