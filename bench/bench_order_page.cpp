@@ -1,8 +1,10 @@
 // The order page over a 500-line order and a 30,000-item catalogue: the page
 // taking an open order into its model (until its red mail lines are known),
 // one confirmed row, after which the page lists the red lines again, and the
-// whole desk page opened on the order (models, layout and first paint), and
-// one arrow key in its table.
+// whole desk page opened on the order in a shown window until the event loop
+// has painted its first frame, one arrow key in its table with the repaint the
+// event loop makes of it, and a paint of the whole window.
+#include "bench/screen_frames.h"
 #include "order_intake/app/order.h"
 #include "order_intake/app/state.h"
 #include "order_intake/ui/order_page/desk_layout.h"
@@ -16,12 +18,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 using namespace order_intake;
 using namespace Qt::StringLiterals;
@@ -133,65 +137,130 @@ void confirmRow(benchmark::State &state)
     }
 }
 
-// A shown 1280 by 720 window to hold a desk page.
+// The window's picture holds the table: more than one colour in the rows' part.
+bool tableDrawn(QWidget *window, QWidget *table)
+{
+    const QImage picture = window->grab().toImage();
+    const QRect rows = QRect(table->mapTo(window, QPoint(0, 0)), table->size()).intersected(picture.rect());
+    if (rows.isEmpty())
+        return false;
+    const QImage part = picture.copy(rows);
+    const QRgb first = part.pixel(0, 0);
+    for (int y = 0; y < part.height(); y += 3) {
+        for (int x = 0; x < part.width(); x += 3) {
+            if (part.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A shown 1280 by 720 window to hold a desk page, exposed before anything is timed.
 struct DeskWindow
 {
     std::unique_ptr<QWidget> window = screen_fixture::themedWindow({1280, 720}, Brightness::light);
     QVBoxLayout *layout = new QVBoxLayout(window.get());
 
-    // The desk page over the order in the window, once its red lines are known.
+    DeskWindow()
+    {
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen_frames::exposed(window.get());
+    }
+
+    // The desk page over the order in the window, until its first frame is painted with
+    // the red lines known: the page shown and laid out by the event loop, its table painted.
     OrderPage *open()
     {
         OrderPage::Hooks hooks;
         hooks.onClose = [] {};
         auto *page = new OrderPage(*fixture().state, fixture().order->header, fixture().order, hooks);
         layout->addWidget(page);
-        while (page->controller().missLines().isEmpty())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return page;
+        std::optional<screen_frames::PaintCounter> table;
+        const bool shown = screen_frames::runUntil([&] {
+            if (page->deskLayout() && !table)
+                table.emplace(page->deskLayout()->table()->viewport());
+            return table && table->paints > 0 && !page->controller().missLines().isEmpty();
+        });
+        // And the repaint that the red lines may have asked for.
+        QCoreApplication::processEvents();
+        return shown ? page : nullptr;
     }
 };
 
-// The desk page from nothing to its first frame.
+// The desk page from nothing to its first frame; the frame is checked afterwards.
 void openDeskPage(benchmark::State &state)
 {
     DeskWindow desk;
-    QCoreApplication::processEvents();
     for (auto _ : state) {
         OrderPage *page = desk.open();
-        benchmark::DoNotOptimize(desk.window->grab());
         state.PauseTiming();
+        if (!page || !page->isVisible() || !tableDrawn(desk.window.get(), page->deskLayout()->table())) {
+            state.SkipWithError("the page was not painted");
+            break;
+        }
         delete page;
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["rows"] = double(fixture().order->rows.size());
 }
 
 // Arrow down in the desk's table: the next row selected, its mail lines
-// outlined and the whole window painted again.
+// outlined and the window's changed part painted by the event loop.
 void deskArrowDown(benchmark::State &state)
 {
     DeskWindow desk;
     OrderPage *page = desk.open();
-    QWidget *table = page->deskLayout()->table();
+    if (!page) {
+        state.SkipWithError("the page was not painted");
+        return;
+    }
+    QAbstractItemView *table = page->deskLayout()->table();
+    screen_frames::PaintCounter paints(table->viewport());
     const int rows = int(fixture().order->rows.size());
+    int moves = 0;
     for (auto _ : state) {
         if (page->controller().selected() == rows - 1) {
             state.PauseTiming();
             page->controller().pick(0);
+            QCoreApplication::processEvents();
             state.ResumeTiming();
         }
+        const std::optional<int> before = page->controller().selected();
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         QCoreApplication::sendEvent(table, &down);
-        benchmark::DoNotOptimize(desk.window->grab());
+        if (!screen_frames::painted(paints) || page->controller().selected() == before) {
+            state.SkipWithError("the row was not moved and painted");
+            break;
+        }
+        ++moves;
     }
     state.counters["row"] = page->controller().selected().value_or(-1);
+    state.counters["moves"] = moves;
+}
+
+// The whole shown window painted again (grab), with the page open and a row selected.
+void deskFullPaint(benchmark::State &state)
+{
+    DeskWindow desk;
+    OrderPage *page = desk.open();
+    if (!page) {
+        state.SkipWithError("the page was not painted");
+        return;
+    }
+    page->controller().pick(200);
+    QCoreApplication::processEvents();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(desk.window->grab());
+    if (!tableDrawn(desk.window.get(), page->deskLayout()->table()))
+        state.SkipWithError("the table was not painted");
 }
 
 } // namespace
 
 BENCHMARK(openDeskPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(deskArrowDown)->Unit(benchmark::kMillisecond);
+BENCHMARK(deskFullPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(openOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(confirmRow)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The statistics file at its limit of 20,000 records: recording one order
 // (replace the record, write the file), reading it for the statistics screens
-// (decode, totals, one customer's history, late customers) and reading it again.
+// (decode alone, and decode with totals, one customer's history, late customers)
+// and reading it again.
 #include "platform/storage/io_files.h"
 #include "order_intake/app/order_stats.h"
 #include "order_intake/app/stats_store.h"
@@ -9,6 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 
 namespace {
@@ -50,6 +54,17 @@ void BM_readKept(benchmark::State &state)
     }
 }
 
+// The records of the file as the statistics screens read them, alone.
+void BM_read(benchmark::State &state)
+{
+    StatsFile file;
+    const QByteArray bytes = *platform::io_files::read(file.path);
+    for (auto _ : state) {
+        const std::optional<QList<OrderStat>> records = readStats(bytes);
+        benchmark::DoNotOptimize(records->size());
+    }
+}
+
 void BM_readAndCompute(benchmark::State &state)
 {
     StatsFile file;
@@ -67,6 +82,10 @@ void BM_readAndCompute(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_recordOrder)->Unit(benchmark::kMillisecond);
+// On a loaded machine the least of the repetitions tells the most.
+BENCHMARK(BM_read)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", [](const std::vector<double> &v) {
+    return *std::min_element(v.begin(), v.end());
+});
 BENCHMARK(BM_readAndCompute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_readKept)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,11 @@
 #include "order_intake/app/order_stats.h"
 
 #include "platform/regex/ecma_regex.h"
+#include "platform/time/local_time.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTimeZone>
 #include <QStringList>
 
 #include <simdjson.h>
@@ -54,15 +54,6 @@ QString numberText(double value)
 
 using Element = simdjson::dom::element;
 using ElementType = simdjson::dom::element_type;
-
-// A member of the record; nothing when absent.
-std::optional<Element> member(const simdjson::dom::object &record, std::string_view key)
-{
-    Element value;
-    if (record.at_key(key).get(value))
-        return std::nullopt;
-    return value;
-}
 
 bool isNothing(const std::optional<Element> &value)
 {
@@ -115,13 +106,13 @@ std::optional<QDateTime> parseTime(const QString &text)
         time = QDate::fromString(text, Qt::ISODate).startOfDay();
     if (!time.isValid())
         return std::nullopt;
-    return time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
+    return time.timeSpec() == Qt::LocalTime ? time : platform::LocalTime::system().local(time);
 }
 
 // One reading of the file: texts seen before are shared rather than decoded
 // again (codes, names, customers and units repeat across thousands of
-// records), and each day's offset from UTC is asked of the time-zone
-// database once.
+// records), and each day's offset from UTC is asked of the kept local zone
+// once.
 class Reading
 {
 public:
@@ -178,25 +169,22 @@ private:
 
     QDateTime local(QDate date, QTime clock)
     {
+        platform::LocalTime &zone = platform::LocalTime::system();
         auto offset = m_offsets.find(date.toJulianDay());
         if (offset == m_offsets.end()) {
             // A day on which the offset changes is left to the full conversion.
-            const int first = QDateTime(date, QTime(0, 0)).offsetFromUtc();
-            const int last = QDateTime(date, QTime(23, 59, 59, 999)).offsetFromUtc();
+            const int first = zone.fromLocal(date, QTime(0, 0)).offsetFromUtc();
+            const int last = zone.fromLocal(date, QTime(23, 59, 59, 999)).offsetFromUtc();
             offset = m_offsets.emplace(date.toJulianDay(), first == last ? std::optional<int>(first) : std::nullopt)
                          .first;
         }
         if (!offset->second)
-            return QDateTime(date, clock);
-        auto zone = m_zones.find(*offset->second);
-        if (zone == m_zones.end())
-            zone = m_zones.emplace(*offset->second, QTimeZone(*offset->second)).first;
-        return QDateTime(date, clock, zone->second);
+            return zone.fromLocal(date, clock);
+        return QDateTime(date, clock, Qt::OffsetFromUTC, *offset->second);
     }
 
     QHash<QByteArrayView, QString> m_texts; // views into the parsed document
     std::unordered_map<qint64, std::optional<int>> m_offsets; // by Julian day; none when it changes that day
-    std::unordered_map<int, QTimeZone> m_zones;               // by offset
 };
 
 // A number, 0 when absent or null. Throws StatsFormatError on anything else.
@@ -227,7 +215,7 @@ std::optional<QDate> parseDate(const QString &text)
 // "t": local date-time without zone, with milliseconds.
 QString timeText(const QDateTime &time)
 {
-    const QDateTime local = time.timeSpec() == Qt::UTC ? time.toLocalTime() : time;
+    const QDateTime local = time.timeSpec() == Qt::UTC ? platform::LocalTime::system().local(time) : time;
     return local.toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
 }
 
@@ -247,41 +235,91 @@ StatItem itemOf(const simdjson::dom::array &entry, Reading &reading)
 
 // The record of a value of the file; nothing for a value that is no object or
 // has no readable time "t". Throws StatsFormatError on a value of the wrong type.
+// The members a record is read from, found in one pass over its fields; of
+// a repeated key the first counts, as a look-up by key finds it.
+struct RecordFields
+{
+    std::optional<Element> time, id, customer, customerCode, salesName, source, via, lines, automatic, fixed, unsure,
+        items, delivery;
+
+    explicit RecordFields(const simdjson::dom::object &record)
+    {
+        for (const simdjson::dom::key_value_pair field : record) {
+            if (std::optional<Element> *slot = slotOf(field.key); slot && !*slot)
+                *slot = field.value;
+        }
+    }
+
+private:
+    std::optional<Element> *slotOf(std::string_view key)
+    {
+        if (key.size() == 2)
+            return key == "id" ? &id : key == "cc" ? &customerCode : key == "dl" ? &delivery : nullptr;
+        if (key.size() != 1)
+            return nullptr;
+        switch (key.front()) {
+        case 't':
+            return &time;
+        case 'c':
+            return &customer;
+        case 'r':
+            return &salesName;
+        case 's':
+            return &source;
+        case 'v':
+            return &via;
+        case 'n':
+            return &lines;
+        case 'a':
+            return &automatic;
+        case 'f':
+            return &fixed;
+        case 'u':
+            return &unsure;
+        case 'i':
+            return &items;
+        default:
+            return nullptr;
+        }
+    }
+};
+
+// The record of a value of the file; nothing for a value that is no object or
+// has no readable time "t". Throws StatsFormatError on a value of the wrong type.
 std::optional<OrderStat> recordOf(const Element &value, Reading &reading)
 {
     simdjson::dom::object record;
     if (value.get_object().get(record))
         return std::nullopt;
-    const auto time = reading.time(member(record, "t"));
+    const RecordFields fields(record);
+    const auto time = reading.time(fields.time);
     if (!time)
         return std::nullopt;
     OrderStat stat;
     stat.time = *time;
-    stat.id = optionalText(member(record, "id"));
-    stat.customer = reading.optionalText(member(record, "c"));
-    stat.customerCode = reading.optionalText(member(record, "cc"));
-    stat.salesName = reading.optionalText(member(record, "r"));
-    stat.source = reading.optionalText(member(record, "s"));
-    stat.via = reading.optionalText(member(record, "v"));
-    stat.lines = count(member(record, "n"));
-    stat.automatic = count(member(record, "a"));
-    stat.fixed = count(member(record, "f"));
-    stat.unsure = count(member(record, "u"));
-    const std::optional<Element> itemValue = member(record, "i");
-    if (!isNothing(itemValue)) {
+    stat.id = optionalText(fields.id);
+    stat.customer = reading.optionalText(fields.customer);
+    stat.customerCode = reading.optionalText(fields.customerCode);
+    stat.salesName = reading.optionalText(fields.salesName);
+    stat.source = reading.optionalText(fields.source);
+    stat.via = reading.optionalText(fields.via);
+    stat.lines = count(fields.lines);
+    stat.automatic = count(fields.automatic);
+    stat.fixed = count(fields.fixed);
+    stat.unsure = count(fields.unsure);
+    if (!isNothing(fields.items)) {
         simdjson::dom::array entries;
-        if (itemValue->get_array().get(entries))
+        if (fields.items->get_array().get(entries))
             throw StatsFormatError(u"Το αρχείο στατιστικών δεν είναι έγκυρο."_s);
         stat.items.reserve(qsizetype(entries.size()));
         for (const Element entry : entries) {
-            simdjson::dom::array fields;
-            if (!entry.get_array().get(fields) && fields.size() >= 3)
-                stat.items.append(itemOf(fields, reading));
+            simdjson::dom::array itemFields;
+            if (!entry.get_array().get(itemFields) && itemFields.size() >= 3)
+                stat.items.append(itemOf(itemFields, reading));
         }
     }
-    const std::optional<Element> deliveryValue = member(record, "dl");
-    if (deliveryValue && deliveryValue->is_string())
-        stat.delivery = parseDate(textForm(*deliveryValue));
+    if (fields.delivery && fields.delivery->is_string())
+        stat.delivery = parseDate(textForm(*fields.delivery));
     return stat;
 }
 
@@ -381,6 +419,106 @@ void countIn(QList<std::pair<QString, int>> &counts, const QString &key)
     counts.append({key, 1});
 }
 
+// Sums by text. Read records share their texts, so a text is looked up by
+// its characters only the first time its shared data is met; after that by
+// the data's address and length.
+template<typename Value>
+class Tally
+{
+public:
+    Value &operator[](const QString &text)
+    {
+        const auto [seen, fresh] = m_bySharing.try_emplace({text.constData(), text.size()}, 0);
+        if (fresh) {
+            auto byText = m_byText.constFind(text);
+            if (byText == m_byText.cend()) {
+                byText = m_byText.insert(text, m_entries.size());
+                m_entries.push_back({text, Value{}});
+            }
+            seen->second = *byText;
+        }
+        return m_entries[seen->second].second;
+    }
+
+    QHash<QString, Value> take()
+    {
+        QHash<QString, Value> sums;
+        sums.reserve(qsizetype(m_entries.size()));
+        for (auto &[text, value] : m_entries)
+            sums.insert(text, std::move(value));
+        return sums;
+    }
+
+private:
+    using Sharing = std::pair<const QChar *, qsizetype>;
+    struct SharingHash
+    {
+        size_t operator()(const Sharing &sharing) const
+        {
+            return std::hash<const void *>()(sharing.first) ^ (size_t(sharing.second) << 1);
+        }
+    };
+
+    std::unordered_map<Sharing, size_t, SharingHash> m_bySharing;
+    QHash<QString, size_t> m_byText;
+    std::vector<std::pair<QString, Value>> m_entries;
+};
+
+// About 2,000 records: a file this large is read in two pieces, up to four.
+constexpr qsizetype pieceBytes = 500000;
+
+// The records of a JSON array text; nothing when it is no array. Throws
+// StatsFormatError on a value of the wrong type.
+std::optional<QList<OrderStat>> readArray(const simdjson::padded_string &text)
+{
+    simdjson::dom::parser parser;
+    simdjson::dom::array array;
+    if (parser.parse(text).get_array().get(array))
+        return std::nullopt;
+    Reading reading;
+    QList<OrderStat> records;
+    records.reserve(qsizetype(array.size()));
+    for (const Element value : array) {
+        if (auto stat = recordOf(value, reading))
+            records.append(*std::move(stat));
+    }
+    return records;
+}
+
+// The file's array cut into up to count arrays of whole records, at the
+// commas between one record and the next as the file writes them; none when
+// the text is not cut (too small, or no such comma). Were a cut made inside a
+// record, its pieces would not be arrays. Pieces that are all arrays make the
+// whole text an array of the same records.
+std::vector<simdjson::padded_string> arrayPieces(QByteArrayView text, size_t count)
+{
+    static constexpr QByteArrayView between = "},{\"id\":";
+    const QByteArrayView inner = text.trimmed();
+    if (count < 2 || inner.size() < 2 || inner.front() != '[' || inner.back() != ']')
+        return {};
+    const QByteArrayView records = inner.sliced(1, inner.size() - 2);
+    const auto array = [](QByteArrayView part) {
+        simdjson::padded_string piece(size_t(part.size()) + 2);
+        piece.data()[0] = '[';
+        std::copy(part.begin(), part.end(), piece.data() + 1);
+        piece.data()[part.size() + 1] = ']';
+        return piece;
+    };
+    std::vector<simdjson::padded_string> pieces;
+    qsizetype from = 0;
+    for (size_t piece = 1; piece < count; ++piece) {
+        const qsizetype cut = records.indexOf(between, std::max(from, qsizetype(records.size() * piece / count)));
+        if (cut < 0)
+            break;
+        pieces.push_back(array(records.sliced(from, cut + 1 - from)));
+        from = cut + 2;
+    }
+    if (pieces.empty())
+        return {};
+    pieces.push_back(array(records.sliced(from)));
+    return pieces;
+}
+
 } // namespace
 
 OrderStat OrderStat::of(QString id, QDateTime time, QString customer, QString customerCode, QString salesName,
@@ -448,7 +586,7 @@ QByteArray OrderStat::toJson() const
 
 QDate localDay(const QDateTime &time)
 {
-    return time.timeSpec() == Qt::UTC ? time.toLocalTime().date() : time.date();
+    return time.timeSpec() == Qt::UTC ? platform::LocalTime::system().local(time).date() : time.date();
 }
 
 QString statsFileName()
@@ -458,49 +596,40 @@ QString statsFileName()
 
 std::optional<QList<OrderStat>> readStats(const QByteArray &bytes)
 {
-    // Qt's JSON reader takes most of a second for a full file; simdjson a few milliseconds.
-    simdjson::dom::parser parser;
-    const simdjson::padded_string text(bytes.constData(), size_t(bytes.size()));
-    simdjson::dom::array array;
-    if (parser.parse(text).get_array().get(array))
-        return std::nullopt;
-    const std::vector<Element> values(array.begin(), array.end());
-    // The records are made in a few pieces side by side, each with its own reading.
-    const size_t pieceCount = std::clamp<size_t>(values.size() / 2000, 1, 4);
-    std::vector<QList<OrderStat>> pieces(pieceCount);
-    std::vector<std::exception_ptr> failures(pieceCount);
-    const auto makePiece = [&](size_t piece) {
-        const size_t begin = values.size() * piece / pieceCount;
-        const size_t end = values.size() * (piece + 1) / pieceCount;
-        Reading reading;
+    // Qt's JSON reader takes most of a second for a full file; simdjson a few
+    // milliseconds. A large file is read in pieces side by side, each parsed
+    // and made into records by a thread of its own.
+    const std::vector<simdjson::padded_string> pieces =
+        arrayPieces(bytes, size_t(std::clamp<qsizetype>(bytes.size() / pieceBytes, 1, 4)));
+    std::vector<std::optional<QList<OrderStat>>> read(pieces.size());
+    std::vector<std::exception_ptr> failures(pieces.size());
+    const auto readPiece = [&](size_t piece) {
         try {
-            pieces[piece].reserve(qsizetype(end - begin));
-            for (size_t i = begin; i < end; ++i) {
-                if (auto stat = recordOf(values[i], reading))
-                    pieces[piece].append(*std::move(stat));
-            }
+            read[piece] = readArray(pieces[piece]);
         } catch (...) {
             failures[piece] = std::current_exception();
         }
     };
     std::vector<std::thread> helpers;
-    for (size_t piece = 1; piece < pieceCount; ++piece)
-        helpers.emplace_back(makePiece, piece);
-    makePiece(0);
+    for (size_t piece = 1; piece < pieces.size(); ++piece)
+        helpers.emplace_back(readPiece, piece);
+    if (!pieces.empty())
+        readPiece(0);
     for (std::thread &helper : helpers)
         helper.join();
-    for (const std::exception_ptr &failure : failures) {
-        try {
-            if (failure)
-                std::rethrow_exception(failure);
-        } catch (const StatsFormatError &) {
-            return std::nullopt;
+    try {
+        const bool whole = std::all_of(read.cbegin(), read.cend(), [](const auto &piece) { return piece.has_value(); })
+                           && std::none_of(failures.cbegin(), failures.cend(), [](const auto &f) { return bool(f); });
+        if (pieces.empty() || !whole) {
+            // Not cut, or cut where no record ends: the file as one text.
+            return readArray(simdjson::padded_string(bytes.constData(), size_t(bytes.size())));
         }
+    } catch (const StatsFormatError &) {
+        return std::nullopt;
     }
-    QList<OrderStat> records = std::move(pieces.front());
-    records.reserve(qsizetype(values.size()));
-    for (size_t piece = 1; piece < pieceCount; ++piece)
-        std::move(pieces[piece].begin(), pieces[piece].end(), std::back_inserter(records));
+    QList<OrderStat> records = *std::move(read.front());
+    for (size_t piece = 1; piece < read.size(); ++piece)
+        std::move(read[piece]->begin(), read[piece]->end(), std::back_inserter(records));
     return records;
 }
 
@@ -569,29 +698,42 @@ QString repFromBody(const QString &content)
     return {};
 }
 
-Totals Totals::of(const QList<OrderStat> &records)
+Totals Totals::of(const QList<OrderStat> &records, QDate from)
 {
     Totals totals;
+    Tally<CustomerTotal> customers;
+    Tally<ItemTotal> items;
+    Tally<int> salesNames;
+    Tally<int> sources;
+    const QString unknownCustomer = u"Άγνωστος πελάτης"_s;
+    const QString noSalesName = u"—"_s;
     for (const OrderStat &stat : records) {
+        const QDate day = localDay(stat.time);
+        if (from.isValid() && !(day >= from))
+            continue;
         ++totals.orders;
         totals.lines += stat.lines;
         totals.automatic += stat.automatic;
         totals.fixed += stat.fixed;
         totals.unsure += stat.unsure;
-        CustomerTotal &customer = totals.customers[stat.customer.isEmpty() ? u"Άγνωστος πελάτης"_s : stat.customer];
+        CustomerTotal &customer = customers[stat.customer.isEmpty() ? unknownCustomer : stat.customer];
         ++customer.orders;
         customer.lines += stat.lines;
         for (const StatItem &item : stat.items) {
-            ItemTotal &itemTotal = totals.items[item.code];
+            ItemTotal &itemTotal = items[item.code];
             itemTotal.pieces += item.pieces;
             ++itemTotal.times;
             if (!itemTotal.name.isSharedWith(item.name)) // read records share their texts
                 itemTotal.name = item.name;
         }
-        ++totals.salesNames[stat.salesName.isEmpty() ? u"—"_s : stat.salesName];
-        ++totals.sources[stat.source];
-        ++totals.days[localDay(stat.time)];
+        ++salesNames[stat.salesName.isEmpty() ? noSalesName : stat.salesName];
+        ++sources[stat.source];
+        ++totals.days[day];
     }
+    totals.customers = customers.take();
+    totals.items = items.take();
+    totals.salesNames = salesNames.take();
+    totals.sources = sources.take();
     return totals;
 }
 

@@ -41,9 +41,9 @@ struct StatItem
 struct OrderStat
 {
     QString id; // the item the order came from; at most one record per id
-    // Local time of recording; records read from the file hold it in a zone
-    // of the fixed local offset of that moment, which compares without asking
-    // the time-zone database.
+    // Local time of recording; records read from the file hold it at the
+    // fixed local offset of that moment, which compares without asking the
+    // time-zone database.
     QDateTime time;
     QString customer;
     QString customerCode;
@@ -119,7 +119,8 @@ struct Totals
     QHash<QString, int> sources;             // orders by source label
     QMap<QDate, int> days;                   // orders by calendar day
 
-    static Totals of(const QList<OrderStat> &records);
+    // Of the records whose local day is from on (all records without one).
+    static Totals of(const QList<OrderStat> &records, QDate from = {});
 
     // The entries of the map with the largest measures, largest first, at most count.
     template<typename Map, typename Measure>

@@ -9,6 +9,9 @@
 
 #include <QJsonArray>
 
+#include <optional>
+#include <string_view>
+
 using namespace Qt::StringLiterals;
 
 namespace prospecting {
@@ -53,8 +56,34 @@ QString leadStatusLabel(const QJsonValue &value)
     return leadStatus::label(leadStatus::parse(textOf(value)));
 }
 
+// A text of a day alone ("2025-03-07"): the day, with no time to convert.
+std::optional<QDate> plainDay(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString().trimmed();
+    static constexpr std::u16string_view shape = u"0000-00-00";
+    if (text.size() != qsizetype(shape.size()))
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (shape[size_t(i)] == u'0' ? (c < u'0' || c > u'9') : c != shape[size_t(i)])
+            return std::nullopt;
+    }
+    const auto number = [&text](qsizetype from, qsizetype length) {
+        int result = 0;
+        for (qsizetype i = from; i < from + length; ++i)
+            result = result * 10 + (text.at(i).unicode() - u'0');
+        return result;
+    };
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    return day.isValid() ? std::optional(day) : std::nullopt;
+}
+
 QString date(const QJsonValue &value)
 {
+    if (const std::optional<QDate> day = plainDay(value))
+        return formatDay(*day);
     const std::optional<QDateTime> at = rows::parseDate(value);
     return at ? formatDate(*at) : QString();
 }

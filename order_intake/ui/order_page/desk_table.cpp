@@ -15,10 +15,13 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -48,21 +51,62 @@ struct InactiveParts
     QRect link;
 };
 
-InactiveParts inactiveParts(const QRect &cell, const QFont &font, const QString &name, const QString &link)
+// The parts at the advances of the name and of the link (0 for none).
+InactiveParts inactiveParts(const QRect &cell, const QFont &font, int nameAdvance, int linkAdvance)
 {
     const QRect inner = cell.adjusted(cellPad, 0, -cellPad, 0);
     const QSize pill = platform::ui::Pill::measure(inactiveText(), font);
-    const int linkWidth = link.isEmpty() ? 0 : QFontMetrics(linkFont(font)).horizontalAdvance(link) + 6;
-    const int nameWidth = std::clamp(QFontMetrics(font).horizontalAdvance(name), std::min(40, inner.width()),
+    const int linkWidth = linkAdvance > 0 ? linkAdvance + 6 : 0;
+    const int nameWidth = std::clamp(nameAdvance, std::min(40, inner.width()),
                                      std::max(40, inner.width() - pill.width() - linkWidth - 12));
     InactiveParts parts;
     parts.name = QRect(inner.left(), inner.top(), nameWidth, inner.height());
     parts.pill = QRect(QPoint(parts.name.right() + 7, inner.center().y() - pill.height() / 2), pill);
-    if (!link.isEmpty())
+    if (linkAdvance > 0)
         parts.link = QRect(parts.pill.right() + 7, inner.top(), std::max(0, inner.right() - parts.pill.right() - 6),
                            inner.height());
     return parts;
 }
+
+InactiveParts inactiveParts(const QRect &cell, const QFont &font, const QString &name, const QString &link)
+{
+    return inactiveParts(cell, font, QFontMetrics(font).horizontalAdvance(name),
+                         link.isEmpty() ? 0 : QFontMetrics(linkFont(font)).horizontalAdvance(link));
+}
+
+// A cell's text elided to a width and laid out once, drawn again without
+// shaping it; for an inactive item's name, the advance of the whole text.
+struct LaidOutText
+{
+    int width = -1;
+    int advance = 0;
+    QStaticText text;
+
+    void layOut(const QString &whole, const QFont &font, int toWidth)
+    {
+        const QFontMetrics metrics(font);
+        width = toWidth;
+        text = QStaticText(metrics.elidedText(whole, Qt::ElideRight, toWidth));
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font);
+    }
+
+    // In the rectangle, centred vertically, at the left or the right.
+    void draw(QPainter &painter, const QRect &rect, Qt::Alignment align) const
+    {
+        const QSizeF size = text.size();
+        const qreal x = align & Qt::AlignRight ? rect.right() + 1 - size.width() : rect.left();
+        painter.drawStaticText(QPointF(x, rect.top() + std::floor((rect.height() - size.height()) / 2)), text);
+    }
+};
+
+// A cell's laid-out texts: its own and an inactive item's link.
+struct CellTexts
+{
+    QFont font;
+    LaidOutText text;
+    LaidOutText link;
+};
 
 // Paints the cells: the row's tint or selection, its divider, the text of the
 // cell at its weight, the certainty dot and the inactive mark.
@@ -75,9 +119,16 @@ public:
     {
     }
 
+    // The texts laid out so far are of rows that changed.
+    void forgetTexts() { m_texts.clear(); }
+    void forgetTexts(int first, int last)
+    {
+        m_texts.removeIf([first, last](const auto &cell) { return cell.key().first >= first && cell.key().first <= last; });
+    }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const platform::ui::Theme theme = platform::ui::themeOf(m_table);
+        const platform::ui::Theme &theme = m_table->paintTheme();
         const platform::ui::Scheme &s = theme.scheme;
         const QRect rect = option.rect;
         const bool selected = m_table->selectedRow() == index.row();
@@ -91,16 +142,18 @@ public:
             painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
                               platform::ui::withAlpha(s.outlineVariant, 0.5));
 
-        QFont font = m_table->font();
-        font.setWeight(QFont::Weight(index.data(DeskRowsModel::weightRole).toInt()));
-        painter->setFont(font);
+        CellTexts &cell = m_texts[{index.row(), index.column()}];
+        if (cell.text.width < 0) {
+            cell.font = m_table->font();
+            cell.font.setWeight(QFont::Weight(index.data(DeskRowsModel::weightRole).toInt()));
+        }
+        painter->setFont(cell.font);
         QColor colour = s.onSurface;
         if (index.column() == DeskRowsModel::codeColumn)
             colour = s.primary;
         else if (index.column() == DeskRowsModel::mailColumn)
             colour = s.onSurfaceVariant;
         painter->setPen(colour);
-        const QString text = index.data().toString();
         QRect textRect = rect.adjusted(cellPad, 0, -cellPad, 0);
         if (index.column() == DeskRowsModel::scoreColumn) {
             painter->setRenderHint(QPainter::Antialiasing);
@@ -110,26 +163,35 @@ public:
             painter->setPen(colour);
             textRect.setLeft(textRect.left() + dotSize + 6);
         }
-        const QVariant alternative = index.data(DeskRowsModel::alternativeRole);
-        const Qt::Alignment align =
-            Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) | Qt::AlignVCenter;
+        const QVariant alternative =
+            index.column() == DeskRowsModel::nameColumn ? index.data(DeskRowsModel::alternativeRole) : QVariant();
+        const Qt::Alignment align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         if (alternative.isValid()) {
             const QStringList other = alternative.toStringList();
             const QString link = other.isEmpty() ? QString() : u"→ "_s + other.at(1);
-            const InactiveParts parts = inactiveParts(rect, font, text, link);
-            painter->drawText(parts.name, align, painter->fontMetrics().elidedText(text, Qt::ElideRight,
-                                                                                   parts.name.width()));
+            if (cell.text.width < 0) {
+                const QFont linked = linkFont(cell.font);
+                cell.text.advance = QFontMetrics(cell.font).horizontalAdvance(index.data().toString());
+                cell.link.advance = link.isEmpty() ? 0 : QFontMetrics(linked).horizontalAdvance(link);
+            }
+            const InactiveParts parts = inactiveParts(rect, cell.font, cell.text.advance, cell.link.advance);
+            if (cell.text.width != parts.name.width())
+                cell.text.layOut(index.data().toString(), cell.font, parts.name.width());
+            cell.text.draw(*painter, parts.name, align);
             const auto [back, fore] = pillColours(PillKind::red, theme.dark);
-            platform::ui::Pill::paint(*painter, parts.pill.topLeft(), inactiveText(), back, fore, font);
+            platform::ui::Pill::paint(*painter, parts.pill.topLeft(), inactiveText(), back, fore, cell.font);
             if (!link.isEmpty()) {
-                painter->setFont(linkFont(font));
+                const QFont linked = linkFont(cell.font);
+                if (cell.link.width != parts.link.width())
+                    cell.link.layOut(link, linked, parts.link.width());
+                painter->setFont(linked);
                 painter->setPen(s.primary);
-                painter->drawText(parts.link, Qt::AlignLeft | Qt::AlignVCenter,
-                                  painter->fontMetrics().elidedText(link, Qt::ElideRight, parts.link.width()));
+                cell.link.draw(*painter, parts.link, Qt::AlignLeft);
             }
         } else {
-            painter->drawText(textRect, align,
-                              painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+            if (cell.text.width != textRect.width())
+                cell.text.layOut(index.data().toString(), cell.font, textRect.width());
+            cell.text.draw(*painter, textRect, align);
         }
 
         if (selected) {
@@ -172,6 +234,7 @@ public:
 
 private:
     DeskTable *m_table;
+    mutable QHash<std::pair<int, int>, CellTexts> m_texts; // by row and column
 };
 
 // The column titles: upper case, small and bold in the muted colour, over a divider.
@@ -275,16 +338,56 @@ DeskRowsModel::DeskRowsModel(OrderPageController &page, QObject *parent)
 {
     OrderRowsModel *rows = &page.rows();
     connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, &DeskRowsModel::beginResetModel);
-    connect(rows, &QAbstractItemModel::modelReset, this, &DeskRowsModel::endResetModel);
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] {
+        m_alternatives.clear();
+        endResetModel();
+    });
     connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this,
             [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
-    connect(rows, &QAbstractItemModel::rowsInserted, this, &DeskRowsModel::endInsertRows);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        if (first <= m_alternatives.size())
+            m_alternatives.insert(first, last - first + 1, std::nullopt);
+        endInsertRows();
+    });
     connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); });
-    connect(rows, &QAbstractItemModel::rowsRemoved, this, &DeskRowsModel::endRemoveRows);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        if (first < m_alternatives.size())
+            m_alternatives.remove(first, std::min<qsizetype>(last + 1, m_alternatives.size()) - first);
+        endRemoveRows();
+    });
     connect(rows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        forgetAlternatives(from.row(), to.row());
         Q_EMIT dataChanged(index(from.row(), 0), index(to.row(), columnCount() - 1));
     });
+    connect(&page.state(), &AppState::catalogueChanged, this, [this] {
+        if (rowCount() == 0)
+            return;
+        forgetAlternatives(0, rowCount() - 1);
+        Q_EMIT dataChanged(index(0, nameColumn), index(rowCount() - 1, nameColumn), {alternativeRole});
+    });
+}
+
+QVariant DeskRowsModel::alternative(int row) const
+{
+    if (m_alternatives.size() != rowCount())
+        m_alternatives = QList<std::optional<QVariant>>(rowCount());
+    std::optional<QVariant> &kept = m_alternatives[row];
+    if (!kept) {
+        if (!m_page.state().isInactive(m_page.rows().row(row)))
+            kept = QVariant();
+        else if (const ItemPtr other = m_page.alternativeFor(row))
+            kept = QStringList{other->code, other->name};
+        else
+            kept = QStringList();
+    }
+    return *kept;
+}
+
+void DeskRowsModel::forgetAlternatives(int first, int last)
+{
+    for (int row = std::max(first, 0); row <= last && row < m_alternatives.size(); ++row)
+        m_alternatives[row].reset();
 }
 
 void DeskRowsModel::setMailColumn(bool shown)
@@ -359,11 +462,7 @@ QVariant DeskRowsModel::data(const QModelIndex &index, int role) const
     case scoreRole:
         return row.score;
     case alternativeRole:
-        if (column != nameColumn || !m_page.state().isInactive(row))
-            return {};
-        if (const ItemPtr other = m_page.alternativeFor(index.row()))
-            return QStringList{other->code, other->name};
-        return QStringList();
+        return column == nameColumn ? alternative(index.row()) : QVariant();
     default:
         return {};
     }
@@ -403,13 +502,20 @@ DeskTable::DeskTable(DeskRowsModel *model, QWidget *parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2 * cellPad + 2);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setMinimumSectionSize(20);
-    viewport()->installEventFilter(this);
     viewport()->setMouseTracking(true);
-    connect(model, &QAbstractItemModel::modelReset, this, &DeskTable::fitColumns);
+    const auto changed = [this] {
+        static_cast<RowDelegate *>(itemDelegate())->forgetTexts();
+        fitColumns();
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { m_advances.clear(); });
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
                               &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
-        connect(model, signal, this, &DeskTable::fitColumns);
-    connect(model, &QAbstractItemModel::dataChanged, this, &DeskTable::fitColumns);
+        connect(model, signal, this, changed);
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        static_cast<RowDelegate *>(itemDelegate())->forgetTexts(from.row(), to.row());
+        fitColumns();
+    });
     fitColumns();
 }
 
@@ -417,13 +523,17 @@ void DeskTable::setSelectedRow(std::optional<int> row)
 {
     if (row == m_selected)
         return;
+    // Only the rows that were and are selected are painted again.
+    for (const std::optional<int> &changed : {m_selected, row}) {
+        if (changed && *changed < m_model->rowCount())
+            viewport()->update(0, rowViewportPosition(*changed), viewport()->width(), rowHeight(*changed));
+    }
     m_selected = row;
     if (row)
         scrollTo(m_model->index(*row, 0));
-    viewport()->update();
 }
 
-QList<int> DeskTable::naturals() const
+QList<int> DeskTable::naturals()
 {
     QFont titleFont = font();
     titleFont.setWeight(QFont::DemiBold);
@@ -437,8 +547,13 @@ QList<int> DeskTable::naturals() const
             continue;
         }
         int widest = titleMetrics.horizontalAdvance(order_intake::tr(shape.title));
-        for (int row = 0; row < m_model->rowCount(); ++row)
-            widest = std::max(widest, metrics.horizontalAdvance(m_model->index(row, column).data().toString()));
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            const QString text = m_model->index(row, column).data().toString();
+            auto advance = m_advances.constFind(text);
+            if (advance == m_advances.cend())
+                advance = m_advances.insert(text, metrics.horizontalAdvance(text));
+            widest = std::max(widest, *advance);
+        }
         widths.append(naturalWidth(widest));
     }
     return widths;
@@ -458,16 +573,25 @@ void DeskTable::refit()
     setHorizontalScrollBarPolicy(m_fit.scroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
-bool DeskTable::eventFilter(QObject *watched, QEvent *event)
+void DeskTable::resizeEvent(QResizeEvent *event)
 {
+    QTableView::resizeEvent(event);
     // Only the fit changes with the width: the natural widths stay.
-    if (watched == viewport() && event->type() == QEvent::Resize)
-        refit();
-    return QTableView::eventFilter(watched, event);
+    refit();
+}
+
+void DeskTable::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        static_cast<RowDelegate *>(itemDelegate())->forgetTexts();
+        m_advances.clear();
+    }
+    QTableView::changeEvent(event);
 }
 
 void DeskTable::paintEvent(QPaintEvent *event)
 {
+    m_theme = platform::ui::themeOf(this);
     QTableView::paintEvent(event);
     if (m_model->rowCount() > 0)
         return;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/ui/theme.h"
+
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTableView>
@@ -67,8 +70,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    // The alternative role of the row's name cell, found at its first use and
+    // kept until the row or the catalogue changes.
+    QVariant alternative(int row) const;
+    void forgetAlternatives(int first, int last);
+
     OrderPageController &m_page;
     QList<DeskColumn> m_columns;
+    mutable QList<std::optional<QVariant>> m_alternatives; // by row
 };
 
 // The desk's lines table. It shows the page's selected row and reports what
@@ -87,6 +96,8 @@ public:
     std::optional<int> selectedRow() const { return m_selected; }
     void setSelectedRow(std::optional<int> row);
     const ColumnFit &fit() const { return m_fit; }
+    // The theme of the paint under way.
+    const platform::ui::Theme &paintTheme() const { return m_theme; }
     // Computes the columns' natural widths and fits them to the width.
     void fitColumns();
 
@@ -98,7 +109,8 @@ Q_SIGNALS:
     void alternativeRequested(int row);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -109,13 +121,15 @@ protected:
 private:
     // Fits the known natural widths to the width.
     void refit();
-    // The natural widths of the stretching columns (0 for fixed ones).
-    QList<int> naturals() const;
+    // The natural widths of the stretching columns (0 for fixed ones); keeps the advances measured.
+    QList<int> naturals();
 
     DeskRowsModel *m_model;
     std::optional<int> m_selected;
     QList<int> m_naturals;
     ColumnFit m_fit;
+    QHash<QString, int> m_advances; // of the texts measured for the natural widths, in the table's font
+    platform::ui::Theme m_theme;
 };
 
 } // namespace order_intake

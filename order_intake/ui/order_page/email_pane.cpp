@@ -12,11 +12,17 @@
 #include "platform/ui/theme.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <array>
+#include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -58,7 +64,10 @@ public:
             font.setWeight(QFont::Bold);
         painter->setFont(font);
         painter->setPen(state == LineState::plain ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface);
-        painter->drawText(textRect(box), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        const QRect text = textRect(box);
+        const QStaticText &wrapped = laidOut(index.data().toString(), font, outlined, text.width());
+        painter->drawStaticText(
+            QPointF(text.left(), text.top() + std::floor((text.height() - wrapped.size().height()) / 2)), wrapped);
         if (outlined) {
             painter->setPen(QPen(theme.scheme.primary, 1.6));
             painter->setBrush(Qt::NoBrush);
@@ -67,18 +76,32 @@ public:
         painter->restore();
     }
 
+    // The view lays out every line again whenever one changes: the wrapped
+    // heights are kept by text and weight until the width or the font changes.
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        QFont font = m_view->font();
-        if (m_marks && index.data(MailLinesModel::outlinedRole).toBool())
-            font.setWeight(QFont::Bold);
+        const bool bold = m_marks && index.data(MailLinesModel::outlinedRole).toBool();
         const int width = m_view->viewport()->width();
-        const QRect text = textRect(QRect(0, 0, width, 0));
-        const int height = QFontMetrics(font)
-                               .boundingRect(QRect(0, 0, std::max(text.width(), 20), 1 << 20), Qt::TextWordWrap,
-                                             index.data().toString())
-                               .height();
-        return {width, std::max(height, QFontMetrics(font).height()) + 2 * padY + gap};
+        if (width != m_heightsWidth || m_view->font() != m_heightsFont) {
+            m_heights.clear();
+            m_heightsWidth = width;
+            m_heightsFont = m_view->font();
+        }
+        const QString line = index.data().toString();
+        std::array<int, 2> &kept = m_heights[line];
+        int &height = kept[bold ? 1 : 0];
+        if (height == 0) {
+            QFont font = m_heightsFont;
+            if (bold)
+                font.setWeight(QFont::Bold);
+            const QRect text = textRect(QRect(0, 0, width, 0));
+            const QFontMetrics metrics(font);
+            height = std::max(metrics.boundingRect(QRect(0, 0, std::max(text.width(), 20), 1 << 20),
+                                                   Qt::TextWordWrap, line)
+                                  .height(),
+                              metrics.height());
+        }
+        return {width, height + 2 * padY + gap};
     }
 
 private:
@@ -87,8 +110,31 @@ private:
         return box.adjusted(padX + (m_marks ? barWidth : 0), padY, -padX, -padY);
     }
 
+    // The line wrapped to the width, laid out once for its text and weight
+    // while the width stays.
+    const QStaticText &laidOut(const QString &line, const QFont &font, bool bold, int width) const
+    {
+        if (width != m_laidOutWidth) {
+            m_laidOut.clear();
+            m_laidOutWidth = width;
+        }
+        QStaticText &text = m_laidOut[{line, bold}];
+        if (text.text().isEmpty() && !line.isEmpty()) {
+            text.setText(line);
+            text.setTextFormat(Qt::PlainText);
+            text.setTextWidth(width);
+            text.prepare(QTransform(), font);
+        }
+        return text;
+    }
+
     QListView *m_view;
     bool m_marks;
+    mutable QHash<QString, std::array<int, 2>> m_heights; // normal and bold; 0 until measured
+    mutable int m_heightsWidth = -1;
+    mutable QFont m_heightsFont;
+    mutable QHash<std::pair<QString, bool>, QStaticText> m_laidOut; // by text and boldness
+    mutable int m_laidOutWidth = -1;
 };
 
 // A square of the state's colour and its label.

@@ -41,11 +41,16 @@ const QList<StatsPeriod> &statsPeriods()
     return periods;
 }
 
+QDate periodStart(int days, QDate today)
+{
+    return days == 0 ? QDate() : today.addDays(1 - days);
+}
+
 QList<OrderStat> inPeriod(const QList<OrderStat> &records, int days, QDate today)
 {
     if (days == 0)
         return records;
-    const QDate first = today.addDays(1 - days);
+    const QDate first = periodStart(days, today);
     QList<OrderStat> found;
     for (const OrderStat &record : records) {
         if (localDay(record.time) >= first)
@@ -68,7 +73,11 @@ int autoPercent(int automatic, int lines)
 
 StatsFigures statsFigures(const QList<OrderStat> &periodRecords)
 {
-    const Totals totals = Totals::of(periodRecords);
+    return statsFigures(Totals::of(periodRecords));
+}
+
+StatsFigures statsFigures(const Totals &totals)
+{
     StatsFigures figures;
     figures.tiles = {
         {order_intake::tr(u"Παραγγελίες"_s), count(totals.orders),

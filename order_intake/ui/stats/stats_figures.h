@@ -22,8 +22,9 @@ struct StatsPeriod
 };
 const QList<StatsPeriod> &statsPeriods();
 
-// The records of the period: all with 0, else those from local midnight of
-// today minus (days - 1) days on.
+// The first local day of the period: today minus (days - 1) days; none with 0 (all records).
+QDate periodStart(int days, QDate today);
+// The records of the period: all with 0, else those from local midnight of its first day on.
 QList<OrderStat> inPeriod(const QList<OrderStat> &records, int days, QDate today);
 
 // A whole number as its digits, any other with one decimal and a decimal point.
@@ -63,6 +64,7 @@ struct StatsFigures
     QList<RankList> lists;
 };
 StatsFigures statsFigures(const QList<OrderStat> &periodRecords);
+StatsFigures statsFigures(const Totals &periodTotals);
 
 // "{0} ημέρες πριν" below 14 days, else whole weeks.
 QString lateAgo(int daysSince);

@@ -161,7 +161,8 @@ void StatsPage::showPeriod()
         chip->setChecked(chip->objectName() == u"period:"_s + QString::number(m_period));
     if (!m_records || m_records->isEmpty())
         return;
-    const StatsFigures figures = statsFigures(inPeriod(*m_records, m_period, QDate::currentDate()));
+    const StatsFigures figures =
+        statsFigures(Totals::of(*m_records, periodStart(m_period, QDate::currentDate())));
     for (qsizetype i = 0; i < m_tiles.size(); ++i)
         m_tiles[i]->setTile(figures.tiles.at(i));
     for (qsizetype i = 0; i < m_lists.size(); ++i)

@@ -197,6 +197,37 @@ private Q_SLOTS:
         QVERIFY(!readStats(json));
     }
 
+    // A large file is read in pieces cut between records: the same records in
+    // the same order. Where a cut would fall inside a record, or a record is
+    // unusable, the file reads as it does whole.
+    void largeFiles_data()
+    {
+        QTest::addColumn<QByteArray>("member"); // of every record
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("plain") << QByteArray() << true;
+        QTest::newRow("an array of objects with ids") << QByteArray(R"("x":[{"a":1},{"id":2}])") << true;
+        QTest::newRow("the text between records inside a text") << QByteArray("\"x\":\"},{\\\"id\\\":\"") << true;
+        QTest::newRow("unusable records") << QByteArray(R"("n":"3")") << false;
+    }
+
+    void largeFiles()
+    {
+        QFETCH(QByteArray, member);
+        QFETCH(bool, usable);
+        QList<OrderStat> records;
+        for (int i = 0; i < 12000; ++i) {
+            records.append(statOf(u"m"_s + QString::number(i), now.addSecs(-i * 600),
+                                  u"Πελάτης "_s + QString::number(i % 50), {}, {u"A"_s + QString::number(i % 30), u"B"_s}));
+        }
+        QByteArray json = writeStats(records);
+        if (!member.isEmpty())
+            json.replace(",\"t\":", "," + member + ",\"t\":");
+        const auto back = readStats(json);
+        QCOMPARE(bool(back), usable);
+        if (usable)
+            QCOMPARE(*back, records);
+    }
+
     void orderSource_data()
     {
         QTest::addColumn<QString>("id");
@@ -286,6 +317,17 @@ private Q_SLOTS:
         QCOMPARE(totals.salesNames, (QHash<QString, int>{{u"Νίκος"_s, 1}, {u"—"_s, 2}}));
         QCOMPARE(totals.sources, (QHash<QString, int>{{u"Email"_s, 2}, {u"Φωνή"_s, 1}}));
         QCOMPARE(totals.days, (QMap<QDate, int>{{QDate(2025, 6, 2), 2}, {QDate(2025, 6, 3), 1}}));
+        // Read back, the records share their texts: the same sums.
+        const Totals read = Totals::of(*readStats(writeStats({first, second, third, first})));
+        QCOMPARE(read.orders, 4);
+        QCOMPARE(read.customers.value(u"Α"_s).orders, 3);
+        QCOMPARE(read.items.value(u"X"_s).times, 3);
+        QCOMPARE(read.items.value(u"Y"_s).pieces, 24.0);
+        QCOMPARE(read.salesNames, (QHash<QString, int>{{u"Νίκος"_s, 2}, {u"—"_s, 2}}));
+        // Only the days from the first one asked.
+        const Totals later = Totals::of({first, second, third}, QDate(2025, 6, 3));
+        QCOMPARE(later.orders, 1);
+        QCOMPARE(later.customers.keys(), QList<QString>{u"Α"_s});
 
         const auto top = Totals::top(QHash<QString, int>{{u"a"_s, 1}, {u"b"_s, 5}, {u"c"_s, 3}},
                                      [](int orders) { return orders; }, 2);

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -307,6 +308,20 @@ private Q_SLOTS:
         table = openDesk(order)->table();
         QCOMPARE(cell(0, DeskRowsModel::piecesColumn).toString(), u"?"_s);
         QCOMPARE(cell(0, DeskRowsModel::perBoxColumn).toString(), QString());
+    }
+
+    // The table keeps its cells' laid-out texts between paints: a changed row is
+    // painted with its new texts.
+    void changedRowPaintedAnew()
+    {
+        DeskTable *table = openDesk()->table();
+        m_page->controller().pick(0);
+        const QRect row(0, table->rowViewportPosition(0), table->viewport()->width(), table->rowHeight(0));
+        const QImage before = table->viewport()->grab(row).toImage();
+        QCOMPARE(table->viewport()->grab(row).toImage(), before);
+        m_page->controller().toggleUnit();
+        QVERIFY(table->model()->index(0, DeskRowsModel::piecesColumn).data().toString().startsWith(u"• "_s));
+        QVERIFY(table->viewport()->grab(row).toImage() != before);
     }
 
     void lineColours_data()

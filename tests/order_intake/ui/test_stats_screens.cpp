@@ -190,6 +190,11 @@ private Q_SLOTS:
                                       sent(u"c"_s, daysAgo(6, QTime(0, 0))), sent(u"d"_s, daysAgo(7, QTime(23, 59))),
                                       sent(u"e"_s, daysAgo(400))};
         QCOMPARE(inPeriod(all, days, today).size(), records);
+        // The page sums the period without copying it: the same totals.
+        const Totals summed = Totals::of(all, periodStart(days, today));
+        QCOMPARE(summed.orders, records);
+        QCOMPARE(summed.customers.keys().size(), records);
+        QCOMPARE(summed.days, Totals::of(inPeriod(all, days, today)).days);
     }
 
     void texts_data()
