@@ -10,48 +10,24 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <optional>
 #include <type_traits>
 #include <utility>
 
 namespace test_support {
 
-// Runs the event loop until the task ends; returns its result or rethrows its failure.
-template<typename T>
-T syncAwait(QCoro::Task<T> task)
-{
-    std::exception_ptr failure;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    const auto run = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result = true;
-            } else {
-                result = co_await std::move(task);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    QCoro::waitFor(run());
-    if (failure)
-        std::rethrow_exception(failure);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
-
 // Far past the time-outs of a few hundred milliseconds the tests give the code
 // under test: a task still running then has lost its own deadline.
 inline constexpr std::chrono::milliseconds timeOutEndsWithin = std::chrono::seconds(10);
 
-// As syncAwait, for a task that must end by itself within the deadline (one
-// that waits on a time-out of its own): past it, throws std::runtime_error,
-// so that the test fails at once, and leaves the task to end on its own.
+// Runs the event loop until the task ends; returns its result or rethrows its
+// failure. With a deadline (for a task that waits on a time-out of its own),
+// throws std::runtime_error once it passed, so that the test fails at once,
+// and leaves the task to end on its own.
 template<typename T>
-T syncAwait(QCoro::Task<T> task, std::chrono::milliseconds deadline)
+T syncAwait(QCoro::Task<T> task, std::optional<std::chrono::milliseconds> deadline = std::nullopt)
 {
     struct Outcome
     {
@@ -77,25 +53,26 @@ T syncAwait(QCoro::Task<T> task, std::chrono::milliseconds deadline)
     if (!outcome->result && !outcome->failure) {
         QEventLoop loop;
         outcome->loop = &loop;
-        QTimer::singleShot(deadline, &loop, &QEventLoop::quit);
+        if (deadline)
+            QTimer::singleShot(*deadline, &loop, &QEventLoop::quit);
         loop.exec();
         outcome->loop = nullptr;
     }
     if (outcome->failure)
         std::rethrow_exception(outcome->failure);
     if (!outcome->result)
-        throw std::runtime_error("the task did not end within " + std::to_string(deadline.count()) + " ms");
+        throw std::runtime_error("the task did not end within " + std::to_string(deadline->count()) + " ms");
     if constexpr (!std::is_void_v<T>)
         return std::move(*outcome->result);
 }
 
 // The error of this type the task ends with, or nothing when it ends without
 // one; with a deadline as syncAwait's.
-template<typename Error, typename T, typename... Deadline>
-std::optional<Error> errorOf(QCoro::Task<T> task, Deadline... deadline)
+template<typename Error, typename T>
+std::optional<Error> errorOf(QCoro::Task<T> task, std::optional<std::chrono::milliseconds> deadline = std::nullopt)
 {
     try {
-        syncAwait(std::move(task), deadline...);
+        syncAwait(std::move(task), deadline);
     } catch (const Error &error) {
         return error;
     }
@@ -104,11 +81,11 @@ std::optional<Error> errorOf(QCoro::Task<T> task, Deadline... deadline)
 
 // The message of the error the task ends with, or "(no failure)"; with a
 // deadline as syncAwait's.
-template<typename T, typename... Deadline>
-QString failureOf(QCoro::Task<T> task, Deadline... deadline)
+template<typename T>
+QString failureOf(QCoro::Task<T> task, std::optional<std::chrono::milliseconds> deadline = std::nullopt)
 {
     try {
-        syncAwait(std::move(task), deadline...);
+        syncAwait(std::move(task), deadline);
     } catch (const platform::AppError &error) {
         return error.message();
     }

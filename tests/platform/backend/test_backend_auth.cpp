@@ -305,13 +305,14 @@ private Q_SLOTS:
     // A short-lived token is renewed half-way through its life, well before its end.
     void tokenIsRenewedWithAMargin()
     {
-        m_backend->setTokenLifetime(6);
+        m_backend->setTokenLifetime(8);
         syncAwait(m_client->auth().signInWithPassword(email, password));
         QElapsedTimer clock;
         clock.start();
         m_backend->setTokenLifetime(3600);
-        QTRY_COMPARE_WITH_TIMEOUT(m_events.last(), AuthEvent::TokenRefreshed, 10000);
-        QVERIFY2(clock.elapsed() >= 1500 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(m_events.last(), AuthEvent::TokenRefreshed, 12000);
+        // Due after 4 s; the token ends after 8 s.
+        QVERIFY2(clock.elapsed() >= 2000 && clock.elapsed() < 7000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void refreshFailures_data()

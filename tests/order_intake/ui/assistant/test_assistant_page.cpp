@@ -243,11 +243,14 @@ private Q_SLOTS:
         m_state->aiAddresses.cloud = platform::ai::CloudEndpoints{quiet.url(), quiet.url(), quiet.url()};
         AssistantPage *p = page(u"claude"_s, u"sk-page"_s);
         QTRY_VERIFY(p->session().ready());
-        type(p, u"ερώτηση"_s);
+        // Started before the question, so that it runs at least as long as
+        // the page's clock: two ticks of a one-second coarse timer come no
+        // sooner than 1.9 s after it started (5 % early at most each).
         QElapsedTimer clock;
         clock.start();
+        type(p, u"ερώτηση"_s);
         QTRY_COMPARE_WITH_TIMEOUT(p->session().seconds(), 2, 5000);
-        QVERIFY(clock.elapsed() >= 1900);
+        QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(p->findChild<QLabel *>(u"thinking"_s)->text(), u"Σκέφτεται… 2″"_s);
         QVERIFY(p->session().busy());
         QVERIFY(!sendButton(p)->isEnabled());
