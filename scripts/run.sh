@@ -7,14 +7,16 @@
 # backend stops when the application exits. Arguments are passed on (files
 # named are taken in as shared files).
 #
-#   NO_LOCAL_BACKEND=1   start the application alone, as before
+#   LOCAL_BACKEND=1      start the local backend first (without it the
+#                        application starts alone: nothing it runs reads the
+#                        backend's address yet)
 #   SEED_BUSINESSES=N    businesses of the demo seed on first set-up (200000)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
 app="$build_dir/bin/tallibo"
 
-if [[ -n "${NO_LOCAL_BACKEND:-}" ]]; then
+if [[ "${LOCAL_BACKEND:-0}" != 1 ]]; then
   exec "$app" "$@"
 fi
 
