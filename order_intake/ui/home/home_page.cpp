@@ -262,13 +262,13 @@ bool HomePage::aiReady()
                                      u"Gemini ή ChatGPT), με κλειδί API της εταιρείας.\n\nΡυθμίσεις → AI → «Ανάγνωση "
                                      u"φωτογραφιών»."_s));
     dialog->addAction(order_intake::tr(u"Άκυρο"_s), QDialog::Rejected)->setObjectName(u"cancel"_s);
-    QPushButton *open = dialog->addAction(order_intake::tr(u"Ρυθμίσεις"_s), QDialog::Accepted, true);
-    open->setObjectName(u"openSettings"_s);
-    tipped(u"Ρυθμίσεις"_s, open);
+    QPushButton *toSettings = dialog->addAction(order_intake::tr(u"Ρυθμίσεις"_s), QDialog::Accepted, true);
+    toSettings->setObjectName(u"openSettings"_s);
+    tipped(u"Ρυθμίσεις"_s, toSettings);
     m_screen.run<int>(dialog->run(), [this, dialog](int answer) {
         dialog->deleteLater();
         if (answer == QDialog::Accepted)
-            this->open(Screen::settings);
+            open(Screen::settings);
     });
     return false;
 }
