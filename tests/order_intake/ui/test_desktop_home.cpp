@@ -34,6 +34,8 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
@@ -420,8 +422,8 @@ private Q_SLOTS:
             QCOMPARE(syncAwait(m_state->readMail(m_home->selected()->id)).content, clipboard);
     }
 
-    // The window goes while the chosen photo is read on a worker: the action
-    // ends there, storing nothing.
+    // The window goes while the chosen photo waits to be read on a worker:
+    // the action ends there, storing nothing.
     void closingWhileAFileIsStored()
     {
         m_state->settings.aiOcr = true;
@@ -432,13 +434,23 @@ private Q_SLOTS:
         m_chosen = path;
         openHome();
         listFirst({u"a"_s});
+        // The only worker is held, so the reading waits until the window went.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        QSemaphore held;
+        const auto release = qScopeGuard([&] {
+            held.release();
+            pool->setMaxThreadCount(threads);
+        });
+        pool->setMaxThreadCount(1);
+        pool->start([&held] { held.acquire(); });
         trigger(m_home->newOrderMenu(), u"file"_s);
         delete m_home;
         m_home = nullptr;
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        held.release();
         for (int round = 0; round < 5; ++round) {
+            QVERIFY(pool->waitForDone(10000));
             QCoreApplication::processEvents();
-            QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
         }
         QVERIFY(m_state->scans.isEmpty());
     }
