@@ -1,10 +1,12 @@
 #include "order_intake/app/company_config.h"
 
 #include "build_settings.h"
+#include "order_intake/app/i18n.h"
 #include "order_intake/app/images.h"
 #include "order_intake/app/pylon_bridge.h"
 #include "platform/crypto/crypto_bytes.h"
 #include "platform/concurrency/lifetime_guard.h"
+#include "platform/concurrency/off_thread.h"
 #include "platform/crypto/ed25519.h"
 #include "platform/json/json_text.h"
 #include "platform/regex/ecma_regex.h"
@@ -446,6 +448,36 @@ AppState::Hooks withCompanyConfig(AppState::Hooks hooks, CompanyConfigTrust trus
     if (!hooks.importPendingConfig)
         hooks.importPendingConfig = [trust](AppState &state) { return importPendingConfig(state, trust); };
     return hooks;
+}
+
+QString customerConfigFileName(const QString &customerName)
+{
+    QString name = customerName.trimmed();
+    for (const QChar forbidden : u"\\/:*?\"<>|")
+        name.replace(forbidden, u'_');
+    return name + u"-ρυθμίσεις.json"_s;
+}
+
+QCoro::Task<QString> exportCompanyConfigTo(AppState &state, QString customerName, QString folder)
+{
+    const QString text = co_await exportCompanyConfig(state, customerName);
+    const QString name = customerConfigFileName(customerName);
+    auto writing = platform::offThread([folder, name, bytes = text.toUtf8()] {
+        return platform::io_files::writeNewFile(folder, name, bytes, platform::io_files::NewFileAccess::folderDefault);
+    });
+    co_return (co_await writing).take();
+}
+
+QCoro::Task<> setLogoFrom(AppState &state, std::optional<QString> path)
+{
+    std::optional<QByteArray> bytes;
+    if (path) {
+        auto reading = platform::offThread([file = *path] { return platform::io_files::read(file); });
+        bytes = (co_await reading).take();
+        if (!bytes)
+            throw platform::AppError(order_intake::trf(u"Το αρχείο δεν βρέθηκε: {0}"_s, {*path}));
+    }
+    co_await state.setLogo(bytes);
 }
 
 } // namespace order_intake

@@ -115,6 +115,18 @@ QCoro::Task<> syncCompanyConfig(AppState &state, AccountSession session);
 // and logo; never a secret. Throws CompanyConfigError for an empty name.
 QCoro::Task<QString> exportCompanyConfig(AppState &state, QString customerName);
 
+// The file name of an exported customer configuration: the trimmed name with
+// each of \ / : * ? " < > | replaced by "_", then "-ρυθμίσεις.json".
+QString customerConfigFileName(const QString &customerName);
+
+// Writes the customer's configuration (exportCompanyConfig) as a new file of
+// customerConfigFileName in the folder; its path. Fails like
+// exportCompanyConfig and when the file cannot be written.
+QCoro::Task<QString> exportCompanyConfigTo(AppState &state, QString customerName, QString folder);
+
+// Makes the picture at the path the logo, or removes the logo for none.
+QCoro::Task<> setLogoFrom(AppState &state, std::optional<QString> path);
+
 // The company of the last applied configuration, or empty.
 QCoro::Task<QString> companyConfigFrom(AppState &state);
 

@@ -3,6 +3,7 @@
 #include "order_intake/app/i18n.h"
 #include "platform/errors/app_error.h"
 #include "platform/errors/format_error.h"
+#include "platform/concurrency/off_thread.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -252,6 +253,16 @@ QByteArray readOrderFile(const QString &path)
     if (file.size() > maxOrderFile)
         throw platform::AppError(order_intake::tr(u"Το αρχείο είναι πολύ μεγάλο (πάνω από 100 MB)."_s));
     return file.readAll();
+}
+
+QCoro::Task<QByteArray> orderFileBytes(QString path)
+{
+    const bool pdf = path.toLower().endsWith(u".pdf"_s);
+    auto reading = platform::offThread([path] { return readOrderFile(path); });
+    QByteArray bytes = (co_await reading).take();
+    if (!pdf)
+        bytes = co_await shrinkToJpeg(bytes);
+    co_return bytes;
 }
 
 } // namespace order_intake::images

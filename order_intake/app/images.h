@@ -20,6 +20,11 @@ QCoro::Task<QByteArray> shrinkToJpeg(QByteArray bytes);
 // thread. Fails with AppError when the file cannot be read or is over 100 MB.
 QByteArray readOrderFile(const QString &path);
 
+// A photo or PDF file chosen as an order, as it is stored: read on a worker
+// thread, a photo shrunk like shrinkToJpeg, a PDF (by its name) as it is.
+// Fails like readOrderFile and shrinkToJpeg.
+QCoro::Task<QByteArray> orderFileBytes(QString path);
+
 // The company logo upright, its longer side at most 800 pixels, as PNG. Fails
 // like shrinkToJpeg.
 QCoro::Task<QByteArray> prepareLogo(QByteArray bytes);

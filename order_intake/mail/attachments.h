@@ -1,6 +1,6 @@
 #pragma once
 
-#include "order_intake/ai/transcription_result.h"
+#include "order_intake/engine/transcription.h"
 #include "order_intake/mail/attachment_collector.h"
 
 #include <QByteArray>

@@ -9,10 +9,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QSignalBlocker>
-
-#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -57,15 +54,12 @@ QCoro::Task<> LanguagePicker::choose(int index)
     const QString language = m_choice->itemData(index).toString();
     if (language == (m_state.settings.language == u"en" ? u"en"_s : u"el"_s))
         co_return;
-    const QPointer<LanguagePicker> self(this);
-    try {
-        co_await m_state.setLanguage(language);
-    } catch (const std::exception &) {
-        if (self) {
-            self->sync();
-            platform::ui::MessageBar::show(self, order_intake::tr(u"Η γλώσσα δεν αποθηκεύτηκε. Δοκιμάστε ξανά."_s));
-        }
-    }
+    // The application rebuilds with the new language: this picker may go meanwhile.
+    co_await m_screen.run(m_state.setLanguage(language), platform::ui::Surface::line([this](const QString &) {
+                              sync();
+                              platform::ui::MessageBar::show(
+                                  this, order_intake::tr(u"Η γλώσσα δεν αποθηκεύτηκε. Δοκιμάστε ξανά."_s));
+                          }));
 }
 
 } // namespace order_intake

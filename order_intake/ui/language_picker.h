@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/screen_context.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
@@ -29,6 +31,7 @@ private:
     QLabel *m_icon;
     QLabel *m_title;
     QComboBox *m_choice;
+    platform::ui::ScreenContext m_screen{this};
 };
 
 } // namespace order_intake

@@ -161,28 +161,26 @@ NotItemsDialog::NotItemsDialog(QWidget *context, AppState &state)
     m_list->installEventFilter(this);
     auto *delegate = new MarkDelegate(m_list);
     m_list->setItemDelegate(delegate);
-    connect(delegate, &MarkDelegate::removeClicked, this, [this](const QString &mark) { remove(mark); });
+    connect(delegate, &MarkDelegate::removeClicked, this, [this](const QString &mark) { m_screen.run(remove(mark)); });
     m_content->addWidget(m_hint);
     m_content->addWidget(m_list);
     setBody(m_content);
     addAction(order_intake::tr(u"Κλείσιμο"_s), Accepted)->setObjectName(u"close"_s);
-    connect(&m_state, &AppState::changed, this, [this] { reload(); });
+    connect(&m_state, &AppState::learnedChanged, this, &NotItemsDialog::reload);
     setTitle(trf(u"Γραμμές που δεν είναι είδη ({0})"_s, {u"0"_s}));
     reload();
 }
 
-QCoro::Task<> NotItemsDialog::reload()
+void NotItemsDialog::reload()
 {
-    const quint64 load = ++m_loads;
-    const QPointer<NotItemsDialog> self(this);
-    QSet<QString> marks;
-    try {
-        marks = co_await m_state.notItems();
-    } catch (const std::exception &) {
-        // An unreadable document lists nothing.
-    }
-    if (!self || load != m_loads)
-        co_return;
+    // An unreadable document lists nothing.
+    m_screen.latest<QSet<QString>>(
+        u"marks"_s, m_state.notItems(), [this](const QSet<QString> &marks) { showMarks(marks); },
+        platform::ui::Surface::line([this](const QString &) { showMarks({}); }));
+}
+
+void NotItemsDialog::showMarks(const QSet<QString> &marks)
+{
     const QString current = m_list->currentIndex().data(Qt::UserRole).toString();
     m_model.setMarks(QStringList(marks.begin(), marks.end()));
     setTitle(trf(u"Γραμμές που δεν είναι είδη ({0})"_s, {QString::number(m_model.rowCount())}));
@@ -198,16 +196,8 @@ QCoro::Task<> NotItemsDialog::reload()
 
 QCoro::Task<> NotItemsDialog::remove(QString mark)
 {
-    const QPointer<NotItemsDialog> self(this);
-    try {
-        co_await m_state.setNotItem(mark, false);
-    } catch (const std::exception &failure) {
-        if (self)
-            platform::ui::MessageBar::show(self, QString::fromUtf8(failure.what()));
-        co_return;
-    }
-    if (self)
-        co_await reload();
+    co_await m_screen.alive(m_state.setNotItem(mark, false));
+    reload();
 }
 
 // Delete takes back the current row's mark, like its button.
@@ -216,7 +206,7 @@ bool NotItemsDialog::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete && m_list->currentIndex().isValid()) {
-            remove(m_list->currentIndex().data(Qt::UserRole).toString());
+            m_screen.run(remove(m_list->currentIndex().data(Qt::UserRole).toString()));
             return true;
         }
     }

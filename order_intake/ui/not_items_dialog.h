@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/ui/overlay.h"
+#include "platform/ui/screen_context.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
+#include <QSet>
 #include <QStringList>
 
 class QLabel;
@@ -33,7 +35,7 @@ private:
 };
 
 // Lists the texts marked as not items and takes marks back one at a time;
-// follows the marks whenever the state notifies.
+// follows the marks whenever the state's learned texts change.
 class NotItemsDialog : public platform::ui::Dialog
 {
     Q_OBJECT
@@ -44,7 +46,8 @@ public:
     QListView *list() const { return m_list; }
     QLabel *hint() const { return m_hint; }
     const NotItemsModel &model() const { return m_model; }
-    // Takes the mark back; the list follows once it is stored.
+    // Takes the mark back; the list follows once it is stored. A failure
+    // reaches the caller.
     QCoro::Task<> remove(QString mark);
 
 Q_SIGNALS:
@@ -55,14 +58,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QCoro::Task<> reload();
+    // Reads the marks; only the latest reading is shown.
+    void reload();
+    void showMarks(const QSet<QString> &marks);
 
     AppState &m_state;
     NotItemsModel m_model;
     QStackedWidget *m_content;
     QLabel *m_hint;
     QListView *m_list;
-    quint64 m_loads = 0;
+    platform::ui::ScreenContext m_screen{this};
 };
 
 // Opens the dialog over the context's window; completes when it closes.

@@ -39,7 +39,7 @@
 #include "order_intake/ui/stats/stats_page.h"
 #include "order_intake/ui/stats/voice_order_page.h"
 #include "tests/order_intake/ui/scripted_recognizer.h"
-#include "tests/order_intake/ai/assistant_fixture.h"
+#include "tests/order_intake/assistant/assistant_fixture.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/imap_peer.h"
 #include "tests/support/model_stand_in.h"
@@ -737,7 +737,7 @@ private:
                 },
                 u"home-order"_s);
         }
-        root([](HomePage &home) { home.run(home.newOrder()); }, u"home-new-order"_s);
+        root([](HomePage &home) { home.screen().run(home.newOrder()); }, u"home-new-order"_s);
         const std::optional<Catalog> catalog = m_state->catalog;
         const QList<MailHeader> mails = m_state->mails;
         const QList<MailHeader> scans = m_state->scans;

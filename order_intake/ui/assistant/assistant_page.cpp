@@ -1,6 +1,6 @@
 #include "order_intake/ui/assistant/assistant_page.h"
 
-#include "order_intake/ai/assistant/assistant.h"
+#include "order_intake/assistant/assistant.h"
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"
 #include "order_intake/app/transcription.h"

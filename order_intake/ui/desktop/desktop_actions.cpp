@@ -7,7 +7,6 @@
 #include "order_intake/app/update.h"
 #include "order_intake/ui/pickers.h"
 #include "order_intake/ui/tips.h"
-#include "platform/concurrency/off_thread.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/screen_context.h"
@@ -24,32 +23,11 @@ using namespace Qt::StringLiterals;
 
 namespace order_intake {
 
-namespace {
-
-QString failureNow()
-{
-    return platform::ui::failureText(std::current_exception());
-}
-
-} // namespace
-
 QCoro::Task<> DesktopHome::addAndSelect(QString title, QCoro::Task<std::optional<QString>> storing)
 {
-    const QPointer<DesktopHome> alive(this);
-    std::optional<QString> id;
-    std::optional<QString> failure;
-    try {
-        id = co_await std::move(storing);
-    } catch (...) {
-        failure = failureNow();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        co_await info(title, *failure);
-        co_return;
-    }
-    selectId(id);
+    return m_screen.run<std::optional<QString>>(
+        std::move(storing), [this](const std::optional<QString> &id) { selectId(id); },
+        platform::ui::Surface::dialog(title));
 }
 
 QCoro::Task<std::optional<QString>> DesktopHome::transferred()
@@ -63,10 +41,7 @@ QCoro::Task<std::optional<QString>> DesktopHome::transferred()
 QCoro::Task<std::optional<QString>> DesktopHome::storeFile(QString path)
 {
     const bool pdf = path.toLower().endsWith(u".pdf"_s);
-    auto reading = platform::offThread([path] { return images::readOrderFile(path); });
-    QByteArray bytes = (co_await reading).take();
-    if (!pdf)
-        bytes = co_await images::shrinkToJpeg(bytes);
+    const QByteArray bytes = co_await m_screen.alive(images::orderFileBytes(path));
     const QString id = co_await m_state.addScan(bytes, pdf);
     co_return id;
 }
@@ -104,9 +79,8 @@ QCoro::Task<> DesktopHome::fromScanner()
 
 QCoro::Task<> DesktopHome::fromFile()
 {
-    const QPointer<DesktopHome> alive(this);
-    const std::optional<QString> path = co_await m_seams.chooseFile(this);
-    if (alive && path && aiReady())
+    const std::optional<QString> path = co_await m_screen.alive(m_seams.chooseFile(this));
+    if (path && aiReady())
         co_await addAndSelect(order_intake::tr(u"Σάρωση"_s), storeFile(*path));
 }
 
@@ -130,7 +104,6 @@ QCoro::Task<> DesktopHome::deleteScan(std::optional<MailHeader> header)
         co_await info(title, order_intake::tr(u"Διαλέξτε πρώτα μια σάρωση ή ένα μήνυμα (📷 / 💬) από τη λίστα."_s));
         co_return;
     }
-    const QPointer<DesktopHome> alive(this);
     auto *dialog = new platform::ui::Dialog(this, title);
     dialog->setObjectName(u"deleteScanDialog"_s);
     dialog->setText(order_intake::trf(u"Να σβηστεί «{0}»;\n\nΟι διορθώσεις που έχει μάθει η εφαρμογή δεν χάνονται."_s,
@@ -139,18 +112,14 @@ QCoro::Task<> DesktopHome::deleteScan(std::optional<MailHeader> header)
     QPushButton *yes = dialog->addAction(order_intake::tr(u"Διαγραφή"_s), QDialog::Accepted, true);
     yes->setObjectName(u"confirm"_s);
     tipped(yes->text(), yes);
-    const int answer = co_await dialog->run();
-    if (!alive)
-        co_return;
+    const int answer = co_await m_screen.alive(dialog->run());
     dialog->deleteLater();
     if (answer != QDialog::Accepted)
         co_return;
     // The order page goes before its item's data.
     if (m_selected && m_selected->id == target->id)
         clearSelection();
-    co_await m_state.deleteScan(target->id);
-    if (!alive)
-        co_return;
+    co_await m_screen.alive(m_state.deleteScan(target->id));
     m_status = order_intake::trf(u"Σβήστηκε η σάρωση «{0}»."_s, {target->subject});
     syncStatus();
 }
@@ -158,7 +127,6 @@ QCoro::Task<> DesktopHome::deleteScan(std::optional<MailHeader> header)
 QCoro::Task<> DesktopHome::reportProblem()
 {
     const QString title = order_intake::tr(u"Αναφορά προβλήματος"_s);
-    const QPointer<DesktopHome> alive(this);
     auto *dialog = new platform::ui::Dialog(this, title);
     dialog->setObjectName(u"reportDialog"_s);
     auto *field = new QPlainTextEdit;
@@ -172,16 +140,12 @@ QCoro::Task<> DesktopHome::reportProblem()
     make->setObjectName(u"confirm"_s);
     tipped(make->text(), make);
     field->setFocus();
-    const int answer = co_await dialog->run();
-    if (!alive)
-        co_return;
+    const int answer = co_await m_screen.alive(dialog->run());
     const QString description = field->toPlainText().trimmed();
     dialog->deleteLater();
     if (answer != QDialog::Accepted)
         co_return;
-    QString text;
-    try {
-        const ProblemReport report = co_await m_state.reportProblem(description);
+    const auto made = [this, title](const ProblemReport &report) {
         // The file's name after its folder, whichever separator the system writes.
         const QString fileName = report.zipPath.section(QRegularExpression(u"[\\\\/]"_s), -1);
         const QString message =
@@ -191,17 +155,15 @@ QCoro::Task<> DesktopHome::reportProblem()
                 : order_intake::trf(u"Η αναφορά αποθηκεύτηκε στην Επιφάνεια εργασίας ({0}).\nΣτείλτε τη στον "
                                     u"προμηθευτή σας."_s,
                                     {fileName});
-        text = order_intake::trf(u"{0}\n\nΔεν περιέχει κωδικούς πρόσβασης ή κλειδιά."_s, {message});
-    } catch (...) {
-        text = order_intake::trf(u"Δεν δημιουργήθηκε η αναφορά:\n{0}"_s, {failureNow()});
-    }
-    if (alive)
-        co_await info(title, text);
+        info(title, order_intake::trf(u"{0}\n\nΔεν περιέχει κωδικούς πρόσβασης ή κλειδιά."_s, {message}));
+    };
+    co_await m_screen.run<ProblemReport>(
+        m_state.reportProblem(description), made,
+        platform::ui::Surface::dialog(title).worded(order_intake::tr(u"Δεν δημιουργήθηκε η αναφορά:\n{0}"_s)));
 }
 
 QCoro::Task<> DesktopHome::remoteHelp()
 {
-    const QPointer<DesktopHome> alive(this);
     auto *dialog = new platform::ui::Dialog(this, order_intake::tr(u"Ζητήστε βοήθεια"_s));
     dialog->setObjectName(u"remoteHelpDialog"_s);
     auto *body = new QWidget;
@@ -234,15 +196,18 @@ QCoro::Task<> DesktopHome::remoteHelp()
     // Starting the tool leaves the steps in view while the technician connects.
     QObject::disconnect(start, &QPushButton::clicked, dialog, nullptr);
     QObject::connect(start, &QPushButton::clicked, dialog, [this, dialog] {
-        try {
-            m_state.openQuickAssist();
-        } catch (...) {
-            platform::ui::MessageBar::show(dialog, failureNow());
-        }
+        m_screen.run(startQuickAssist(), platform::ui::Surface::line([dialog](const QString &text) {
+                         platform::ui::MessageBar::show(dialog, text);
+                     }));
     });
-    co_await dialog->run();
-    if (alive)
-        dialog->deleteLater();
+    co_await m_screen.alive(dialog->run());
+    dialog->deleteLater();
+}
+
+QCoro::Task<> DesktopHome::startQuickAssist()
+{
+    m_state.openQuickAssist();
+    co_return;
 }
 
 QCoro::Task<> DesktopHome::about()

@@ -353,15 +353,7 @@ DesktopHome::DesktopHome(AppState &state, DesktopSeams seams, QWidget *parent)
     QObject::connect(&m_poll, &QTimer::timeout, this, &DesktopHome::poll);
     m_poll.start();
     m_daysTimer.setSingleShot(true);
-    QObject::connect(&m_daysTimer, &QTimer::timeout, this, [this] {
-        const QPointer<DesktopHome> alive(this);
-        auto saveThenRefresh = [](QPointer<DesktopHome> home) -> QCoro::Task<> {
-            co_await home->m_state.saveSettings();
-            if (home)
-                co_await home->refreshQuietly();
-        };
-        run(saveThenRefresh(alive), QString());
-    });
+    QObject::connect(&m_daysTimer, &QTimer::timeout, this, [this] { m_screen.run(saveDays()); });
     sync();
 }
 
@@ -469,7 +461,7 @@ QWidget *DesktopHome::buildTopBar()
         if (m_state.settings.onlyOrders == only)
             return;
         m_state.settings.onlyOrders = only;
-        run(m_state.saveSettings(), QString());
+        m_screen.run(m_state.saveSettings());
     });
     m_onlyOrders = chip;
     row->addWidget(chip);
@@ -477,7 +469,7 @@ QWidget *DesktopHome::buildTopBar()
     m_refresh = new QPushButton(order_intake::tr(u"Ανανέωση"_s));
     m_refresh->setObjectName(u"refresh"_s);
     tipped(m_refresh->text(), m_refresh);
-    QObject::connect(m_refresh, &QPushButton::clicked, this, [this] { run(refresh(), QString()); });
+    QObject::connect(m_refresh, &QPushButton::clicked, this, [this] { m_screen.run(refresh()); });
     row->addWidget(m_refresh);
     return bar;
 }
@@ -527,7 +519,7 @@ QWidget *DesktopHome::buildSplit()
     }));
     m_right = new QStackedWidget;
     m_right->setObjectName(u"rightPane"_s);
-    m_empty = new EmptyPane([this] { run(go(Screen::settings), QString()); });
+    m_empty = new EmptyPane([this] { m_screen.run(go(Screen::settings)); });
     m_right->addWidget(m_empty);
     row->addWidget(m_right, 1);
 
@@ -599,29 +591,29 @@ void DesktopHome::buildSidebar()
         u"Παραγγελία χωρίς email: σαρωτής, φωτογραφία, PDF ή κείμενο από Viber."_s,
         [this](SideEntry *entry) { openMenu(m_newOrderMenu, entry); });
     add(u"statistics"_s, u"insights"_s, u"Στατιστικά"_s, {},
-        [this](SideEntry *) { run(go(Screen::statistics), QString()); });
+        [this](SideEntry *) { m_screen.run(go(Screen::statistics)); });
     add(u"pickingList"_s, u"checklist"_s, u"Λίστα συλλογής"_s, {},
-        [this](SideEntry *) { run(go(Screen::pickingList), QString()); });
+        [this](SideEntry *) { m_screen.run(go(Screen::pickingList)); });
     SideEntry *ai = add(u"assistant"_s, u"auto_awesome"_s, u"Βοηθός AI"_s, {},
-                        [this](SideEntry *) { run(assistant(), QString()); });
+                        [this](SideEntry *) { m_screen.run(assistant()); });
     ai->setLook(ai->icon(), ai->label(), tipFor(order_intake::tr(u"Βοηθός"_s)));
     add(u"settings"_s, u"settings"_s, u"Ρυθμίσεις"_s, {},
-        [this](SideEntry *) { run(go(Screen::settings), QString()); });
+        [this](SideEntry *) { m_screen.run(go(Screen::settings)); });
     add(u"help"_s, u"help_outline"_s, u"Βοήθεια"_s,
         u"Βοηθός εφαρμογής, απομακρυσμένη βοήθεια, αναφορά προβλήματος, ενημερώσεις."_s,
         [this](SideEntry *entry) { openMenu(m_helpMenu, entry); });
     add(u"update"_s, u"system_update"_s, u"Νέα έκδοση {0}"_s, {},
-        [this](SideEntry *) { run(go(Screen::update), QString()); }, true);
+        [this](SideEntry *) { m_screen.run(go(Screen::update)); }, true);
     add(u"theme"_s, u"dark_mode"_s, u"Σκούρο θέμα"_s, u"Αλλάζει ανάμεσα σε ανοιχτό και σκούρο θέμα."_s,
         [this](SideEntry *) { toggleTheme(); }, true);
     QObject::connect(m_sidebar, &Sidebar::pinToggled, this, [this] {
         m_state.settings.sidePinned = !m_state.settings.sidePinned;
-        run(m_state.saveSettings(), QString());
+        m_screen.run(m_state.saveSettings());
         sync();
     });
 
     const auto later = [this](QCoro::Task<> (DesktopHome::*action)()) {
-        return [this, action] { run((this->*action)(), QString()); };
+        return [this, action] { m_screen.run((this->*action)()); };
     };
     m_newOrderMenu = buildMenu(
         u"newOrderMenu"_s,
@@ -632,16 +624,16 @@ void DesktopHome::buildSidebar()
          {u"paste"_s, u"content_paste"_s, u"Επικόλληση παραγγελίας (Viber, WhatsApp…)"_s,
           later(&DesktopHome::pasteOrder)},
          {u"deleteScan"_s, u"delete_outline"_s, u"Διαγραφή επιλεγμένης σάρωσης"_s,
-          [this] { run(deleteScan(), QString()); }}});
+          [this] { m_screen.run(deleteScan()); }}});
     m_helpMenu = buildMenu(
         u"helpMenu"_s,
         {{u"appHelp"_s, u"help_outline"_s, u"Βοηθός εφαρμογής (ερωτήσεις)…"_s,
-          [this] { run(go(Screen::help), QString()); }},
+          [this] { m_screen.run(go(Screen::help)); }},
          {u"remoteHelp"_s, u"support_agent"_s, u"Ζητήστε βοήθεια (απομακρυσμένα)…"_s, later(&DesktopHome::remoteHelp)},
          {u"report"_s, u"bug_report"_s, u"Αναφορά προβλήματος…"_s, later(&DesktopHome::reportProblem)},
-         {u"aiLog"_s, u"shield"_s, u"Τι στάλθηκε στο AI"_s, [this] { run(go(Screen::aiLog), QString()); }},
+         {u"aiLog"_s, u"shield"_s, u"Τι στάλθηκε στο AI"_s, [this] { m_screen.run(go(Screen::aiLog)); }},
          {u"updateCheck"_s, u"update"_s, u"Έλεγχος για ενημερώσεις…"_s,
-          [this] { run(go(Screen::updateCheck), QString()); }},
+          [this] { m_screen.run(go(Screen::updateCheck)); }},
          {u"about"_s, u"info_outline"_s, u"Σχετικά με το Tallibo"_s, later(&DesktopHome::about)}});
 }
 
@@ -885,7 +877,7 @@ bool DesktopHome::listKey(int key)
         return true;
     }
     if (key == Qt::Key_Delete && m_selected && AppState::isScan(m_selected->id)) {
-        run(deleteScan(), QString());
+        m_screen.run(deleteScan());
         return true;
     }
     return false;
@@ -901,11 +893,11 @@ QMenu *DesktopHome::rowMenu(MailHeader header, QPoint at)
     if (AppState::isScan(header.id)) {
         QAction *remove = menu->addAction(u"🗑  "_s + order_intake::tr(u"Διαγραφή σάρωσης"_s));
         remove->setObjectName(u"deleteScan"_s);
-        QObject::connect(remove, &QAction::triggered, this, [this, header] { run(deleteScan(header), QString()); });
+        QObject::connect(remove, &QAction::triggered, this, [this, header] { m_screen.run(deleteScan(header)); });
     }
     QAction *again = menu->addAction(u"⟳  "_s + order_intake::tr(u"Ανανέωση email"_s));
     again->setObjectName(u"refresh"_s);
-    QObject::connect(again, &QAction::triggered, this, [this] { run(refreshQuietly(), QString()); });
+    QObject::connect(again, &QAction::triggered, this, [this] { m_screen.run(refreshQuietly()); });
     menu->popup(at);
     return menu;
 }
@@ -929,7 +921,7 @@ void DesktopHome::poll()
         m_dayFigures->reload();
     if (m_state.busy || !isVisible())
         return;
-    run(refresh(), QString());
+    m_screen.run(refresh());
 }
 
 QCoro::Task<> DesktopHome::refresh()
@@ -944,17 +936,17 @@ QCoro::Task<> DesktopHome::refreshQuietly()
 
 QCoro::Task<> DesktopHome::refreshWith(bool sound)
 {
-    const quint64 started = ++m_refreshes;
-    const QPointer<DesktopHome> alive(this);
-    co_await m_state.refresh();
     // A refresh started meanwhile shows its own result: this one's newness is not news.
-    if (alive && sound && started == m_refreshes && m_state.newMails > 0 && m_seams.alert)
-        m_seams.alert();
+    return m_screen.latest<void>(u"refresh"_s, m_state.refresh(), [this, sound] {
+        if (sound && m_state.newMails > 0 && m_seams.alert)
+            m_seams.alert();
+    });
 }
 
-void DesktopHome::run(QCoro::Task<> task, const QString &title)
+QCoro::Task<> DesktopHome::saveDays()
 {
-    m_screen.run(std::move(task), title.isEmpty() ? platform::ui::Surface::messageBar() : platform::ui::Surface::dialog(title));
+    co_await m_screen.alive(m_state.saveSettings());
+    co_await refreshQuietly();
 }
 
 QCoro::Task<> DesktopHome::info(QString title, QString text)
@@ -983,7 +975,7 @@ QCoro::Task<> DesktopHome::go(Screen screen, QString argument)
 void DesktopHome::toggleTheme()
 {
     m_state.settings.theme = platform::ui::themeOf(this).dark ? u"light"_s : u"dark"_s;
-    run(m_state.saveSettings(), QString());
+    m_screen.run(m_state.saveSettings());
 }
 
 QCoro::Task<> DesktopHome::assistant()

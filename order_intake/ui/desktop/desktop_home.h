@@ -168,8 +168,6 @@ private:
     void clearSelection();
     bool listKey(int key);
     void openMenu(QMenu *menu, QWidget *anchor);
-    // Runs the action; a failure shows in an information dialog of the title.
-    void run(QCoro::Task<> task, const QString &title);
     QCoro::Task<> info(QString title, QString text);
     // Opens the screen through the registry; what it gives back.
     QCoro::Task<QVariant> openScreen(Screen screen, QString argument = {});
@@ -185,6 +183,10 @@ private:
     // Photos and scans need the AI reader; explains it when it is off.
     bool aiReady();
     QCoro::Task<> refreshWith(bool sound);
+    // The days setting saved, then the list for them.
+    QCoro::Task<> saveDays();
+    // Starts the system's remote help tool.
+    QCoro::Task<> startQuickAssist();
     void toggleTheme();
 
     AppState &m_state;
@@ -197,7 +199,6 @@ private:
     double m_listWidth = 380;
     QTimer m_poll;
     QTimer m_daysTimer;
-    quint64 m_refreshes = 0; // refreshes this window started; only the latest may sound
 
     Sidebar *m_sidebar = nullptr;
     QWidget *m_content = nullptr;

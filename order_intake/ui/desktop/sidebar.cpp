@@ -292,6 +292,7 @@ Sidebar::Sidebar(QWidget *parent)
     , m_header(new Header(nullptr))
     , m_footer(new Footer(nullptr))
     , m_width(new QVariantAnimation(this))
+    , m_shadow(new QGraphicsDropShadowEffect(this))
 {
     setObjectName(u"sidebar"_s);
     setAttribute(Qt::WA_Hover);
@@ -312,6 +313,10 @@ Sidebar::Sidebar(QWidget *parent)
     column->addLayout(m_bottom);
     column->addWidget(m_footer);
     connect(m_pin, &QAbstractButton::clicked, this, &Sidebar::pinToggled);
+    m_shadow->setColor(QColor(0x0F, 0x2B, 0x46, 0x55));
+    m_shadow->setOffset(10, 0);
+    m_shadow->setBlurRadius(28);
+    setGraphicsEffect(m_shadow);
     m_width->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_width, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { resize(value.toInt(), height()); });
@@ -404,15 +409,9 @@ void Sidebar::reform()
     m_footer->update();
 
     // A sidebar open by hovering alone lies over the content and casts a shadow on it.
-    if (m_hover && !m_pinned) {
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0x0F, 0x2B, 0x46, 0x55));
-        shadow->setOffset(10, 0);
-        shadow->setBlurRadius(28);
-        setGraphicsEffect(shadow);
-    } else {
-        setGraphicsEffect(nullptr);
-    }
+    // The effect only switches: hover changes arrive while Qt hides the window's
+    // children, and an effect freed then is still in the list Qt walks.
+    m_shadow->setEnabled(m_hover && !m_pinned);
 
     m_width->stop();
     if (!platform::ui::Durations::animated() || width() == target) {

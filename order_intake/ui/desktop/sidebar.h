@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QGraphicsDropShadowEffect;
 class QPainter;
 class QScrollArea;
 class QVariantAnimation;
@@ -119,6 +120,7 @@ private:
     QAbstractButton *m_pin;
     QList<SideEntry *> m_entries;
     QVariantAnimation *m_width;
+    QGraphicsDropShadowEffect *m_shadow; // on while open by hovering alone
 };
 
 } // namespace order_intake

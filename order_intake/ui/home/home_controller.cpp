@@ -6,9 +6,10 @@
 
 namespace order_intake {
 
-HomeController::HomeController(AppState &state, QObject *parent)
+HomeController::HomeController(AppState &state, HomeUi &ui, QObject *parent)
     : QObject(parent)
     , m_state(state)
+    , m_ui(ui)
     , m_mails(std::make_unique<MailListModel>(state))
     , m_filter(std::make_unique<MailFilterModel>(*m_mails))
     , m_figures(std::make_unique<DayFiguresLoader>(state))

@@ -9,7 +9,6 @@
 #include "order_intake/ui/desktop/mail_list.h"
 #include "order_intake/ui/desktop/sidebar.h"
 #include "order_intake/ui/home/home_controller.h"
-#include "order_intake/ui/home/home_page.h"
 #include "order_intake/ui/modern.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/order_page/touch_layout.h"
@@ -93,7 +92,7 @@ QLineEdit *searchField(HomeController &controller)
 }
 
 // The refresh button; light, in white for a dark band.
-QWidget *refreshButton(HomePage &home, bool light = false)
+QWidget *refreshButton(HomeController &controller, platform::ui::ScreenContext &screen, bool light = false)
 {
     QString tip = tipFor(u"Ανανέωση"_s);
     if (tip.isEmpty())
@@ -112,7 +111,8 @@ QWidget *refreshButton(HomePage &home, bool light = false)
         button = new platform::ui::IconButton(u"refresh"_s, tip);
     }
     button->setObjectName(u"refresh"_s);
-    QObject::connect(button, &QAbstractButton::clicked, &home, [&home] { home.run(home.state().refresh()); });
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [&controller, &screen] { screen.run(controller.state().refresh()); });
     return button;
 }
 
@@ -152,17 +152,15 @@ struct Banner
 };
 
 // The banners the state calls for, in their order.
-QList<Banner> bannersOf(HomePage &home, bool phone)
+QList<Banner> bannersOf(HomeController &controller, const QWidget *shownIn, bool phone)
 {
-    const AppState &state = home.state();
-    const platform::ui::Scheme scheme = platform::ui::themeOf(&home).scheme;
+    const AppState &state = controller.state();
+    const platform::ui::Scheme scheme = platform::ui::themeOf(shownIn).scheme;
     QList<Banner> banners;
     if (state.update) {
         banners.append({u"updateBanner"_s, u"system_update"_s, trf(u"Νέα έκδοση {0}"_s, {state.update->version}),
                         phone ? order_intake::tr(u"Πατήστε για ενημέρωση"_s) : QString(), scheme.primaryContainer,
-                        [&home] {
-                            ScreenRegistry::instance().open(Screen::update, {&home, &home.state(), QString(), {}, std::nullopt});
-                        }});
+                        [&controller] { controller.ui().open(Screen::update); }});
     }
     if (!state.catalog) {
         banners.append(
@@ -170,7 +168,7 @@ QList<Banner> bannersOf(HomePage &home, bool phone)
              order_intake::tr(phone ? u"Ξεκινήστε από τις Ρυθμίσεις"_s
                                     : u"Ξεκινήστε: ορίστε κατάλογο και email στις Ρυθμίσεις"_s),
              phone ? order_intake::tr(u"Ορίστε τον κατάλογο ειδών του ERP και τον λογαριασμό email σας."_s) : QString(),
-             scheme.primaryContainer, [&home] { home.settings(); }});
+             scheme.primaryContainer, [&controller] { controller.ui().open(Screen::settings); }});
     }
     // A failed read in the error colour; accounts that failed while others
     // were read only on the phone, which has no status line for them.
@@ -182,7 +180,7 @@ QList<Banner> bannersOf(HomePage &home, bool phone)
     return banners;
 }
 
-void fillBanners(QWidget *box, HomePage &home, bool phone)
+void fillBanners(QWidget *box, HomeController &controller, bool phone)
 {
     while (QLayoutItem *item = box->layout()->takeAt(0)) {
         // A banner may be the one whose tap brought us here: it goes afterwards.
@@ -190,13 +188,13 @@ void fillBanners(QWidget *box, HomePage &home, bool phone)
         item->widget()->deleteLater();
         delete item;
     }
-    const QList<Banner> banners = bannersOf(home, phone);
+    const QList<Banner> banners = bannersOf(controller, box, phone);
     for (const Banner &banner : banners) {
         auto *tile = new TouchTile(banner.action ? u"chevron_right"_s : QString());
         tile->setObjectName(banner.name);
         tile->setFill(banner.color);
         tile->leading()->setPixmap(
-            platform::ui::icon(banner.icon, 22, platform::ui::themeOf(&home).scheme.onSurface).pixmap(22));
+            platform::ui::icon(banner.icon, 22, platform::ui::themeOf(box).scheme.onSurface).pixmap(22));
         tile->title()->setText(banner.title);
         tile->subtitle()->setText(banner.subtitle);
         tile->subtitle()->setVisible(!banner.subtitle.isEmpty());
@@ -235,21 +233,23 @@ QString sourceLabel(const AppState &state)
 }
 
 // The entries every layout's navigation holds, after "Παραγγελίες".
-void addNavEntries(QBoxLayout *layout, HomePage &home, bool light, bool gapAfterStats)
+void addNavEntries(QBoxLayout *layout, HomeController &controller, bool light, bool gapAfterStats)
 {
     auto *stats = new NavEntry(u"insights"_s, order_intake::tr(u"Στατιστικά"_s), false, {}, light);
     stats->setObjectName(u"statsEntry"_s);
-    QObject::connect(stats, &QAbstractButton::clicked, &home, [&home] { home.statistics(); });
+    QObject::connect(stats, &QAbstractButton::clicked, stats, [&controller] { controller.ui().open(Screen::statistics); });
     layout->addWidget(stats, 1);
     if (gapAfterStats)
         layout->addSpacing(72);
     auto *assistant = new NavEntry(u"auto_awesome"_s, order_intake::tr(u"Βοηθός"_s), false, {}, light);
     assistant->setObjectName(u"assistantEntry"_s);
-    QObject::connect(assistant, &QAbstractButton::clicked, &home, [&home] { home.assistantOrInfo(); });
+    QObject::connect(assistant, &QAbstractButton::clicked, assistant,
+                     [&controller] { controller.ui().open(Screen::assistant); });
     layout->addWidget(assistant, 1);
     auto *settings = new NavEntry(u"settings"_s, order_intake::tr(u"Ρυθμίσεις"_s), false, {}, light);
     settings->setObjectName(u"settingsEntry"_s);
-    QObject::connect(settings, &QAbstractButton::clicked, &home, [&home] { home.settings(); });
+    QObject::connect(settings, &QAbstractButton::clicked, settings,
+                     [&controller] { controller.ui().open(Screen::settings); });
     layout->addWidget(settings, 1);
 }
 
@@ -330,15 +330,16 @@ void NavEntry::paintEvent(QPaintEvent *)
                      QFontMetrics(labelFont).elidedText(text(), Qt::ElideRight, int(textRect.width())));
 }
 
-HomeMailList::HomeMailList(HomePage &home, bool markSelected, QWidget *parent)
+HomeMailList::HomeMailList(HomeController &controller, platform::ui::ScreenContext &screen, bool markSelected,
+                           QWidget *parent)
     : QListView(parent)
-    , m_home(home)
+    , m_controller(controller)
+    , m_screen(screen)
 {
     setObjectName(u"mailList"_s);
-    setModel(&home.controller().filtered());
-    HomeController &controller = home.controller();
+    setModel(&controller.filtered());
     setItemDelegate(new MailRowDelegate(
-        home.state(),
+        controller.state(),
         [&controller, markSelected] {
             return markSelected && controller.selected() ? controller.selected()->id : QString();
         },
@@ -356,8 +357,7 @@ HomeMailList::HomeMailList(HomePage &home, bool markSelected, QWidget *parent)
             longPress(m_pressed);
     });
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
-        m_home.openMail(m_home.controller().mails().header(
-            m_home.controller().filtered().mapToSource(index).row()));
+        m_controller.ui().openMail(m_controller.mails().header(m_controller.filtered().mapToSource(index).row()));
     });
 }
 
@@ -438,28 +438,27 @@ void HomeMailList::longPress(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    const MailHeader &header =
-        m_home.controller().mails().header(m_home.controller().filtered().mapToSource(index).row());
+    const MailHeader &header = m_controller.mails().header(m_controller.filtered().mapToSource(index).row());
     if (AppState::isScan(header.id))
-        m_home.run(m_home.deleteScan(header));
+        m_screen.run(m_controller.ui().deleteScan(header));
 }
 
-TabletHome::TabletHome(HomePage &home, QWidget *parent)
+TabletHome::TabletHome(HomeController &controller, platform::ui::ScreenContext &screen, QWidget *parent)
     : QWidget(parent)
-    , m_home(home)
-    , m_controller(home.controller())
+    , m_controller(controller)
+    , m_screen(screen)
     , m_ordersEntry(makeOrdersEntry(true))
     , m_subtitle(new QLabel)
-    , m_refresh(refreshButton(home))
+    , m_refresh(refreshButton(controller, screen))
     , m_banners(bannerBox())
     , m_progress(loadingBar())
-    , m_list(new HomeMailList(home, true))
+    , m_list(new HomeMailList(controller, screen, true))
     , m_detail(new QVBoxLayout)
     , m_placeholder(new QFrame)
     , m_placeholderMark(new QLabel)
 {
     setObjectName(u"tabletHome"_s);
-    const AppState &state = home.state();
+    const AppState &state = controller.state();
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -477,7 +476,7 @@ TabletHome::TabletHome(HomePage &home, QWidget *parent)
     railColumn->addWidget(new BrandMark(state.logo, 48), 0, Qt::AlignHCenter);
     railColumn->addSpacing(12);
     railColumn->addWidget(m_ordersEntry);
-    addNavEntries(railColumn, home, true, false);
+    addNavEntries(railColumn, controller, true, false);
     railColumn->addStretch(1);
     auto *add = new QPushButton;
     add->setObjectName(u"newOrder"_s);
@@ -487,7 +486,7 @@ TabletHome::TabletHome(HomePage &home, QWidget *parent)
     add->setStyleSheet(u"QPushButton { background: #2563C9; border: none; border-radius: 18px; }"_s);
     platform::ui::setTip(add, order_intake::tr(u"Νέα παραγγελία: φωτογραφία, PDF, κείμενο από Viber ή φωνή"_s));
     add->setAccessibleName(add->toolTip());
-    connect(add, &QPushButton::clicked, this, [this] { m_home.run(m_home.newOrder()); });
+    connect(add, &QPushButton::clicked, this, [this] { m_screen.run(m_controller.ui().newOrder()); });
     railColumn->addWidget(add, 0, Qt::AlignHCenter);
     outer->addWidget(rail);
 
@@ -560,7 +559,7 @@ TabletHome::TabletHome(HomePage &home, QWidget *parent)
     outer->addLayout(content, 1);
 
     connect(&m_controller, &HomeController::changed, this, &TabletHome::sync);
-    connect(&home.state(), &AppState::changed, this, &TabletHome::sync);
+    connect(&controller.state(), &AppState::changed, this, &TabletHome::sync);
     restyle();
     sync();
 }
@@ -581,13 +580,13 @@ void TabletHome::restyle()
 TabletHome::~TabletHome()
 {
     // The open order tells the state when it goes, while this layout is still whole.
-    disconnect(&m_home.state(), nullptr, this, nullptr);
+    disconnect(&m_controller.state(), nullptr, this, nullptr);
     delete m_page;
 }
 
 void TabletHome::sync()
 {
-    const AppState &state = m_home.state();
+    const AppState &state = m_controller.state();
     QStringList about;
     if (!state.settings.salesName.isEmpty())
         about.append(state.settings.salesName);
@@ -604,7 +603,7 @@ void TabletHome::sync()
     m_figures.at(1)->setValue(QString::number(figures.sentToday));
     m_figures.at(2)->setValue(QString::number(state.openOrder ? state.openOrder->toCheck() : 0));
     m_figures.at(3)->setValue(recognitionText(figures.recognition));
-    fillBanners(m_banners, m_home, false);
+    fillBanners(m_banners, m_controller, false);
     m_progress->setVisible(state.busy && state.mails.isEmpty());
     m_list->viewport()->update();
     showDetail();
@@ -625,29 +624,29 @@ void TabletHome::showDetail()
         OrderPage::Hooks hooks;
         HomeController *controller = &m_controller;
         hooks.onClose = [controller] { controller->select(std::nullopt); };
-        m_page = new OrderPage(m_home.state(), *selected, {}, hooks, true);
+        m_page = new OrderPage(m_controller.state(), *selected, {}, hooks, true);
         m_detail->addWidget(m_page);
         m_opening = false;
     }
     m_placeholder->setVisible(!m_page);
 }
 
-PhoneHome::PhoneHome(HomePage &home, QWidget *parent)
+PhoneHome::PhoneHome(HomeController &controller, platform::ui::ScreenContext &screen, QWidget *parent)
     : QWidget(parent)
-    , m_home(home)
-    , m_controller(home.controller())
+    , m_controller(controller)
+    , m_screen(screen)
     , m_title(new QLabel)
     , m_subtitle(new QLabel)
-    , m_refresh(refreshButton(home, true))
+    , m_refresh(refreshButton(controller, screen, true))
     , m_banners(bannerBox())
     , m_progress(loadingBar())
     , m_empty(new QLabel)
-    , m_list(new HomeMailList(home, false))
+    , m_list(new HomeMailList(controller, screen, false))
     , m_bar(new QWidget)
     , m_fab(new QPushButton(this))
 {
     setObjectName(u"phoneHome"_s);
-    const AppState &state = home.state();
+    const AppState &state = controller.state();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -720,7 +719,7 @@ PhoneHome::PhoneHome(HomePage &home, QWidget *parent)
     entries->setContentsMargins(4, 4, 4, 4);
     entries->setSpacing(0);
     entries->addWidget(makeOrdersEntry(false), 1);
-    addNavEntries(entries, home, false, true);
+    addNavEntries(entries, controller, false, true);
     column->addWidget(m_bar);
 
     m_fab->setObjectName(u"newOrder"_s);
@@ -730,10 +729,10 @@ PhoneHome::PhoneHome(HomePage &home, QWidget *parent)
     m_fab->setStyleSheet(u"QPushButton { background: #2563C9; border: none; border-radius: 30px; }"_s);
     platform::ui::setTip(m_fab, order_intake::tr(u"Νέα παραγγελία: φωτογραφία, PDF, κείμενο από Viber ή φωνή"_s));
     m_fab->setAccessibleName(m_fab->toolTip());
-    connect(m_fab, &QAbstractButton::clicked, this, [this] { m_home.run(m_home.newOrder()); });
+    connect(m_fab, &QAbstractButton::clicked, this, [this] { m_screen.run(m_controller.ui().newOrder()); });
 
     connect(&m_controller, &HomeController::changed, this, &PhoneHome::sync);
-    connect(&home.state(), &AppState::changed, this, &PhoneHome::sync);
+    connect(&controller.state(), &AppState::changed, this, &PhoneHome::sync);
     restyle();
     sync();
 }
@@ -755,7 +754,7 @@ void PhoneHome::restyle()
 void PhoneHome::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_list->setTwoColumns(m_home.screenWidth() >= twoColumnsFrom);
+    m_list->setTwoColumns(window()->width() >= twoColumnsFrom);
     // The new-order button sits in the middle of the bar, over its top edge.
     m_fab->move((width() - m_fab->width()) / 2, m_bar->geometry().top() - m_fab->height() / 2);
     m_fab->raise();
@@ -763,7 +762,7 @@ void PhoneHome::resizeEvent(QResizeEvent *event)
 
 void PhoneHome::sync()
 {
-    const AppState &state = m_home.state();
+    const AppState &state = m_controller.state();
     const QString company = state.settings.companyName;
     m_title->setText(company.isEmpty() ? u"Tallibo"_s : company);
     QStringList about;
@@ -777,7 +776,7 @@ void PhoneHome::sync()
     m_values.at(0)->setText(QString::number(m_controller.waiting()));
     m_values.at(1)->setText(QString::number(figures.sentToday));
     m_values.at(2)->setText(recognitionText(figures.recognition));
-    fillBanners(m_banners, m_home, true);
+    fillBanners(m_banners, m_controller, true);
     m_progress->setVisible(state.busy && state.mails.isEmpty());
     const bool empty = !state.busy && m_controller.filtered().rowCount() == 0;
     m_empty->setText(order_intake::tr(m_controller.chip() == HomeChip::sent

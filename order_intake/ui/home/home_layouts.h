@@ -2,6 +2,7 @@
 
 #include "order_intake/mail/model.h"
 #include "order_intake/ui/order_page/order_page.h"
+#include "platform/ui/screen_context.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -18,7 +19,6 @@ class QVBoxLayout;
 namespace order_intake {
 
 class HomeController;
-class HomePage;
 class KpiCard;
 
 // An entry of the tablet's rail or the phone's bottom bar: the icon over its
@@ -55,7 +55,8 @@ class HomeMailList : public QListView
     Q_OBJECT
 
 public:
-    HomeMailList(HomePage &home, bool markSelected, QWidget *parent = nullptr);
+    HomeMailList(HomeController &controller, platform::ui::ScreenContext &screen, bool markSelected,
+                 QWidget *parent = nullptr);
 
     // Two columns from this width of the list.
     void setTwoColumns(bool two);
@@ -75,7 +76,8 @@ private:
     void longPress(const QModelIndex &index);
     void placeGrid();
 
-    HomePage &m_home;
+    HomeController &m_controller;
+    platform::ui::ScreenContext &m_screen;
     QTimer m_hold;
     QPersistentModelIndex m_pressed;
     bool m_held = false; // the press lasted into a long press
@@ -91,7 +93,7 @@ class TabletHome : public QWidget
     Q_OBJECT
 
 public:
-    explicit TabletHome(HomePage &home, QWidget *parent = nullptr);
+    TabletHome(HomeController &controller, platform::ui::ScreenContext &screen, QWidget *parent = nullptr);
     ~TabletHome() override;
 
     NavEntry *ordersEntry() const { return m_ordersEntry; }
@@ -110,8 +112,8 @@ private:
     // The colours taken from the theme when it is given or changed.
     void restyle();
 
-    HomePage &m_home;
     HomeController &m_controller;
+    platform::ui::ScreenContext &m_screen;
     NavEntry *m_ordersEntry;
     QLabel *m_subtitle;
     QWidget *m_refresh;
@@ -136,7 +138,7 @@ class PhoneHome : public QWidget
 public:
     static constexpr int twoColumnsFrom = 600;
 
-    explicit PhoneHome(HomePage &home, QWidget *parent = nullptr);
+    PhoneHome(HomeController &controller, platform::ui::ScreenContext &screen, QWidget *parent = nullptr);
 
     HomeMailList *list() const { return m_list; }
     QLabel *emptyText() const { return m_empty; }
@@ -152,8 +154,8 @@ private:
     // The colours taken from the theme when it is given or changed.
     void restyle();
 
-    HomePage &m_home;
     HomeController &m_controller;
+    platform::ui::ScreenContext &m_screen;
     QLabel *m_title;
     QLabel *m_subtitle;
     QWidget *m_refresh;

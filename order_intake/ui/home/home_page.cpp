@@ -11,7 +11,6 @@
 #include "order_intake/ui/pickers.h"
 #include "order_intake/ui/screens.h"
 #include "order_intake/ui/tips.h"
-#include "platform/concurrency/off_thread.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/durations.h"
 #include "platform/ui/message_bar.h"
@@ -98,7 +97,7 @@ HomePage::HomePage(AppState &state, HomeSeams seams, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_seams(std::move(seams))
-    , m_controller(new HomeController(state, this))
+    , m_controller(new HomeController(state, *this, this))
     , m_stack(new QStackedLayout(this))
     , m_splashScreen(new SplashScreen(state.logo, state.settings.companyName, this))
 {
@@ -119,9 +118,9 @@ HomePage::HomePage(AppState &state, HomeSeams seams, QWidget *parent)
     });
     if (m_seams.shares) {
         connect(m_seams.shares.get(), &ShareReceiver::received, this,
-                [this](const QList<SharedItem> &items) { run(received(items)); });
+                [this](const QList<SharedItem> &items) { m_screen.run(received(items)); });
         // Once the screen is in its window, where the items' orders open.
-        QTimer::singleShot(0, this, [this] { run(startShares()); });
+        QTimer::singleShot(0, this, [this] { m_screen.run(startShares()); });
     }
 }
 
@@ -159,13 +158,13 @@ void HomePage::choose()
         target = m_desktop;
     } else if (!m_splash && screenWidth() >= tabletWidth) {
         if (!m_tablet) {
-            m_tablet = new TabletHome(*this, this);
+            m_tablet = new TabletHome(*m_controller, m_screen, this);
             m_stack->addWidget(m_tablet);
         }
         target = m_tablet;
     } else if (!m_splash) {
         if (!m_phone) {
-            m_phone = new PhoneHome(*this, this);
+            m_phone = new PhoneHome(*m_controller, m_screen, this);
             m_stack->addWidget(m_phone);
         }
         target = m_phone;
@@ -186,16 +185,14 @@ QCoro::Task<> HomePage::received(QList<SharedItem> items)
 {
     if (items.isEmpty())
         co_return;
-    const QPointer<HomePage> alive(this);
-    std::optional<QString> id;
-    try {
-        id = co_await m_state.addShared(std::move(items));
-    } catch (...) {
-        if (alive)
-            toast(trf(u"Δεν διαβάστηκε: {0}"_s, {platform::ui::failureText(std::current_exception())}));
-        co_return;
-    }
-    if (alive && id)
+    co_await m_screen.run<std::optional<QString>>(
+        m_state.addShared(std::move(items)), [this](const std::optional<QString> &id) { openStored(id); },
+        platform::ui::Surface::messageBar().worded(order_intake::tr(u"Δεν διαβάστηκε: {0}"_s)));
+}
+
+void HomePage::openStored(const std::optional<QString> &id)
+{
+    if (id)
         openId(*id);
 }
 
@@ -237,37 +234,22 @@ void HomePage::toast(const QString &text)
     platform::ui::MessageBar::show(this, text);
 }
 
-void HomePage::run(QCoro::Task<> task)
+void HomePage::open(Screen screen)
 {
-    m_screen.run(std::move(task));
-}
-
-void HomePage::settings()
-{
-    ScreenRegistry::instance().open(Screen::settings, {this, &m_state, QString(), {}, std::nullopt});
-}
-
-void HomePage::statistics()
-{
-    ScreenRegistry::instance().open(Screen::statistics, {this, &m_state, QString(), {}, std::nullopt});
-}
-
-void HomePage::assistantOrInfo()
-{
-    const QPointer<HomePage> self(this);
-    const auto openMail = [self](const MailHeader &header) {
-        if (self)
-            self->openMail(header);
-    };
-    if (m_state.settings.aiAssistant) {
-        ScreenRegistry::instance().open(Screen::assistant, {this, &m_state, QString(), openMail, std::nullopt});
-        return;
+    ScreenRequest request{this, &m_state, QString(), {}, std::nullopt};
+    if (screen == Screen::assistant) {
+        const QPointer<HomePage> self(this);
+        request.openMail = [self](const MailHeader &header) {
+            if (self)
+                self->openMail(header);
+        };
+        if (!m_state.settings.aiAssistant) {
+            screen = Screen::help;
+            request.argument = order_intake::tr(u"Ο Βοηθός AI δεν είναι ενεργός (Ρυθμίσεις → AI). Μέχρι τότε απαντώ σε "
+                                                u"ερωτήσεις για τη χρήση της εφαρμογής."_s);
+        }
     }
-    ScreenRegistry::instance().open(
-        Screen::help, {this, &m_state,
-                       order_intake::tr(u"Ο Βοηθός AI δεν είναι ενεργός (Ρυθμίσεις → AI). Μέχρι τότε απαντώ σε "
-                                        u"ερωτήσεις για τη χρήση της εφαρμογής."_s),
-                       openMail, std::nullopt});
+    ScreenRegistry::instance().open(screen, std::move(request));
 }
 
 bool HomePage::aiReady()
@@ -280,33 +262,23 @@ bool HomePage::aiReady()
                                      u"Gemini ή ChatGPT), με κλειδί API της εταιρείας.\n\nΡυθμίσεις → AI → «Ανάγνωση "
                                      u"φωτογραφιών»."_s));
     dialog->addAction(order_intake::tr(u"Άκυρο"_s), QDialog::Rejected)->setObjectName(u"cancel"_s);
-    QPushButton *open = dialog->addAction(order_intake::tr(u"Ρυθμίσεις"_s), QDialog::Accepted, true);
-    open->setObjectName(u"openSettings"_s);
-    tipped(u"Ρυθμίσεις"_s, open);
-    const QPointer<HomePage> self(this);
-    const auto ask = [](QPointer<HomePage> home, QPointer<platform::ui::Dialog> shown) -> QCoro::Task<> {
-        const int answer = co_await shown->run();
-        if (shown)
-            shown->deleteLater();
-        if (home && answer == QDialog::Accepted)
-            home->settings();
-    };
-    run(ask(self, dialog));
+    QPushButton *toSettings = dialog->addAction(order_intake::tr(u"Ρυθμίσεις"_s), QDialog::Accepted, true);
+    toSettings->setObjectName(u"openSettings"_s);
+    tipped(u"Ρυθμίσεις"_s, toSettings);
+    m_screen.run<int>(dialog->run(), [this, dialog](int answer) {
+        dialog->deleteLater();
+        if (answer == QDialog::Accepted)
+            open(Screen::settings);
+    });
     return false;
 }
 
 QCoro::Task<std::optional<QString>> HomePage::storeFile(QString path)
 {
     const bool pdf = path.toLower().endsWith(u".pdf"_s);
-    const QPointer<HomePage> alive(this);
     if (!pdf && !aiReady())
         co_return std::nullopt;
-    auto reading = platform::offThread([path] { return images::readOrderFile(path); });
-    QByteArray bytes = (co_await reading).take();
-    if (!pdf)
-        bytes = co_await images::shrinkToJpeg(bytes);
-    if (!alive)
-        co_return std::nullopt;
+    const QByteArray bytes = co_await m_screen.alive(images::orderFileBytes(path));
     const QString id = co_await m_state.addScan(bytes, pdf);
     co_return id;
 }
@@ -315,22 +287,18 @@ QCoro::Task<std::optional<QString>> HomePage::storePhoto(PhotoFrom from)
 {
     if (!aiReady())
         co_return std::nullopt;
-    const QPointer<HomePage> alive(this);
-    const std::optional<QByteArray> photo = co_await m_seams.takePhoto(this, from);
-    if (!alive || !photo)
+    const std::optional<QByteArray> photo = co_await m_screen.alive(m_seams.takePhoto(this, from));
+    if (!photo)
         co_return std::nullopt;
-    const QByteArray bytes = co_await images::shrinkToJpeg(*photo);
-    if (!alive)
-        co_return std::nullopt;
+    const QByteArray bytes = co_await m_screen.alive(images::shrinkToJpeg(*photo));
     const QString id = co_await m_state.addScan(bytes, false);
     co_return id;
 }
 
 QCoro::Task<std::optional<QString>> HomePage::storeVoice()
 {
-    const QPointer<HomePage> alive(this);
-    const std::optional<VoiceOrder> voice = co_await m_seams.dictate(this);
-    if (!alive || !voice || voice->lines.isEmpty())
+    const std::optional<VoiceOrder> voice = co_await m_screen.alive(m_seams.dictate(this));
+    if (!voice || voice->lines.isEmpty())
         co_return std::nullopt;
     const QString id = co_await m_state.addVoice(voice->customer, voice->lines);
     co_return id;
@@ -380,69 +348,59 @@ QCoro::Task<> HomePage::newOrder()
         note.selectable = false;
         entries.append(note);
     }
-    const QPointer<HomePage> alive(this);
-    const std::optional<QString> key = co_await platform::ui::chooseFromSheet(this, entries);
-    if (alive && key)
+    const std::optional<QString> key = co_await m_screen.alive(platform::ui::chooseFromSheet(this, entries));
+    if (key)
         co_await newOrderFrom(*key);
 }
 
 QCoro::Task<> HomePage::newOrderFrom(QString key)
 {
-    const QPointer<HomePage> alive(this);
+    return m_screen.run<std::optional<QString>>(storeFrom(std::move(key)),
+                                                [this](const std::optional<QString> &id) { openStored(id); });
+}
+
+QCoro::Task<std::optional<QString>> HomePage::storeFrom(QString key)
+{
     std::optional<QString> id;
-    try {
-        if (key == u"suite") {
-            const QVariant given =
-                co_await ScreenRegistry::instance().open(Screen::transferCode, {this, &m_state, QString(), {}, std::nullopt});
-            if (given.isValid())
-                id = given.toString();
-        } else if (key == u"repeat") {
-            id = co_await pickRepeat(this, m_state);
-        } else if (key == u"scanner") {
-            if (aiReady())
-                id = co_await m_state.scanFromScanner();
-        } else if (key == u"voice") {
-            id = co_await storeVoice();
-        } else if (key == u"paste") {
-            id = co_await storePaste();
-        } else if (key == u"file") {
-            const std::optional<QString> path = co_await m_seams.chooseFile(this);
-            if (alive && path)
-                id = co_await storeFile(*path);
-        } else if (key == u"camera" || key == u"gallery") {
-            id = co_await storePhoto(key == u"camera" ? PhotoFrom::camera : PhotoFrom::gallery);
-        }
-    } catch (...) {
-        if (alive)
-            toast(platform::ui::failureText(std::current_exception()));
-        co_return;
+    if (key == u"suite") {
+        const QVariant given =
+            co_await ScreenRegistry::instance().open(Screen::transferCode, {this, &m_state, QString(), {}, std::nullopt});
+        if (given.isValid())
+            id = given.toString();
+    } else if (key == u"repeat") {
+        id = co_await pickRepeat(this, m_state);
+    } else if (key == u"scanner") {
+        if (aiReady())
+            id = co_await m_state.scanFromScanner();
+    } else if (key == u"voice") {
+        id = co_await storeVoice();
+    } else if (key == u"paste") {
+        id = co_await storePaste();
+    } else if (key == u"file") {
+        const std::optional<QString> path = co_await m_screen.alive(m_seams.chooseFile(this));
+        if (path)
+            id = co_await storeFile(*path);
+    } else if (key == u"camera" || key == u"gallery") {
+        id = co_await storePhoto(key == u"camera" ? PhotoFrom::camera : PhotoFrom::gallery);
     }
-    if (alive && id)
-        openId(*id);
+    co_return id;
 }
 
 QCoro::Task<> HomePage::deleteScan(MailHeader header)
 {
     if (!AppState::isScan(header.id))
         co_return;
-    const QPointer<HomePage> alive(this);
-    const QPointer<platform::ui::Dialog> dialog = new platform::ui::Dialog(this, order_intake::tr(u"Διαγραφή"_s));
+    auto *dialog = new platform::ui::Dialog(this, order_intake::tr(u"Διαγραφή"_s));
     dialog->setObjectName(u"deleteScanDialog"_s);
     dialog->setText(order_intake::tr(u"Να σβηστεί αυτή η φωτογραφία/μήνυμα από την εφαρμογή;"_s));
     dialog->addAction(order_intake::tr(u"Άκυρο"_s), QDialog::Rejected)->setObjectName(u"cancel"_s);
     QPushButton *remove = dialog->addAction(order_intake::tr(u"Διαγραφή"_s), QDialog::Accepted, true);
     remove->setObjectName(u"confirm"_s);
     tipped(u"Διαγραφή"_s, remove);
-    const int answer = co_await dialog->run();
-    if (dialog)
-        dialog->deleteLater();
-    if (!alive || answer != QDialog::Accepted)
-        co_return;
-    try {
+    const int answer = co_await m_screen.alive(dialog->run());
+    dialog->deleteLater();
+    if (answer == QDialog::Accepted)
         co_await m_state.deleteScan(header.id);
-    } catch (...) {
-        // The list stays as it was.
-    }
 }
 
 } // namespace order_intake

@@ -2,6 +2,7 @@
 
 #include "order_intake/mail/model.h"
 #include "order_intake/ui/desktop/desktop_home.h"
+#include "order_intake/ui/home/home_controller.h"
 #include "order_intake/ui/home/home_layouts.h"
 #include "order_intake/ui/home/home_seams.h"
 #include "platform/ui/screen_context.h"
@@ -18,7 +19,6 @@ class QStackedLayout;
 namespace order_intake {
 
 class AppState;
-class HomeController;
 
 // The splash: the company's logo and name (else the brand and "Tallibo"),
 // "Φόρτωση παραγγελιών…" and a running bar.
@@ -36,7 +36,7 @@ public:
 // state or the width. It stores what other applications share as new orders,
 // and holds what both touch layouts do: opening an item, the new-order sheet,
 // the assistant and the settings.
-class HomePage : public QWidget
+class HomePage : public QWidget, public HomeUi
 {
     Q_OBJECT
 
@@ -49,6 +49,7 @@ public:
 
     AppState &state() const { return m_state; }
     HomeController &controller() const { return *m_controller; }
+    platform::ui::ScreenContext &screen() { return m_screen; }
     bool splash() const { return m_splash; }
     // What is shown now: the splash or one of the layouts.
     QWidget *current() const;
@@ -56,29 +57,23 @@ public:
     TabletHome *tabletHome() const { return m_tablet; }
     PhoneHome *phoneHome() const { return m_phone; }
 
-    // Opens the item's order: beside the list from 900 wide, else as a full page.
-    void openMail(const MailHeader &header);
+    void openMail(const MailHeader &header) override;
     // The first listed item with the id; nothing for none.
     void openId(const QString &id);
     // Stores shared items and opens the first one stored.
     QCoro::Task<> received(QList<SharedItem> items);
-    // The new-order sheet and the action chosen in it.
-    QCoro::Task<> newOrder();
+    QCoro::Task<> newOrder() override;
     // Runs the new-order action of the sheet's key.
     QCoro::Task<> newOrderFrom(QString key);
+    // Opens the item stored (none: nothing).
+    void openStored(const std::optional<QString> &id);
     // Whether photos may be read; explains how to allow it when not.
     bool aiReady();
-    void settings();
-    void statistics();
-    // The assistant while the setting allows it, else the help with a note.
-    void assistantOrInfo();
-    // Asks, then deletes the scan.
-    QCoro::Task<> deleteScan(MailHeader header);
+    void open(Screen screen) override;
+    QCoro::Task<> deleteScan(MailHeader header) override;
     // The width of the window the screen fills.
     int screenWidth() const;
     QSize minimumSizeHint() const override;
-    // Runs the work; a failure shows in the message bar.
-    void run(QCoro::Task<> task);
     void toast(const QString &text);
 
 protected:
@@ -88,6 +83,8 @@ private:
     // Shows what the splash, the desktop flag and the width call for.
     void choose();
     QCoro::Task<> startShares();
+    // The item the new-order action of the key stored; none when it stored nothing.
+    QCoro::Task<std::optional<QString>> storeFrom(QString key);
     QCoro::Task<std::optional<QString>> storeFile(QString path);
     QCoro::Task<std::optional<QString>> storePhoto(PhotoFrom from);
     QCoro::Task<std::optional<QString>> storeVoice();

@@ -2,7 +2,6 @@
 
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/order.h"
-#include "order_intake/app/pylon.h"
 #include "order_intake/app/state.h"
 #include "order_intake/models/mail_lines_model.h"
 #include "order_intake/ui/common.h"
@@ -10,7 +9,7 @@
 #include "order_intake/ui/order_page/clamped_label.h"
 #include "order_intake/ui/order_page/desk_table.h"
 #include "order_intake/ui/order_page/email_pane.h"
-#include "order_intake/ui/order_page/order_page.h"
+#include "order_intake/ui/order_page/order_page_controller.h"
 #include "order_intake/ui/tips.h"
 #include "platform/ui/chips.h"
 #include "platform/ui/flow_layout.h"
@@ -93,10 +92,11 @@ QLabel *label(const QString &text)
 
 } // namespace
 
-DeskLayout::DeskLayout(OrderPage &page, DeskParts parts, QWidget *parent)
+DeskLayout::DeskLayout(OrderPageController &controller, platform::ui::ScreenContext &screen, DeskParts parts,
+                       QWidget *parent)
     : QWidget(parent)
-    , m_page(page)
-    , m_controller(page.controller())
+    , m_controller(controller)
+    , m_screen(screen)
     , m_parts(std::move(parts))
     , m_scroll(new QScrollArea)
     , m_content(new QWidget)
@@ -146,7 +146,7 @@ DeskLayout::DeskLayout(OrderPage &page, DeskParts parts, QWidget *parent)
     banner->setContentsMargins(12, 8, 12, 8);
     banner->setSpacing(10);
     auto *warning = new QLabel;
-    warning->setPixmap(platform::ui::icon(u"warning"_s, 20, platform::ui::themeOf(&m_page).scheme.error).pixmap(20));
+    warning->setPixmap(platform::ui::icon(u"warning"_s, 20, platform::ui::themeOf(m_screen.page()).scheme.error).pixmap(20));
     banner->addWidget(warning, 0, Qt::AlignTop);
     m_bannerText->setObjectName(u"missText"_s);
     m_bannerText->setWordWrap(true);
@@ -165,9 +165,9 @@ DeskLayout::DeskLayout(OrderPage &page, DeskParts parts, QWidget *parent)
     connect(m_table, &DeskTable::picked, this, [this](int at) { m_controller.pick(at); });
     connect(m_table, &DeskTable::cellDoubleClicked, this, &DeskLayout::doubleClicked);
     connect(m_table, &DeskTable::deleteRequested, this, [this] { m_controller.deleteRow(); });
-    connect(m_table, &DeskTable::changeItemRequested, this, [this] { m_page.run(m_controller.changeItem()); });
+    connect(m_table, &DeskTable::changeItemRequested, this, [this] { m_screen.run(m_controller.changeItem()); });
     connect(m_table, &DeskTable::alternativeRequested, this,
-            [this](int at) { m_page.run(m_controller.takeAlternative(at)); });
+            [this](int at) { m_screen.run(m_controller.takeAlternative(at)); });
     connect(m_pane, &EmailPane::lineClicked, this, &DeskLayout::linePicked);
     connect(&m_controller, &OrderPageController::changed, this, &DeskLayout::sync);
     connect(&m_controller.state(), &AppState::settingsChanged, this, &DeskLayout::sync);
@@ -200,7 +200,7 @@ QWidget *DeskLayout::heading()
         auto *remove = new platform::ui::IconButton(u"delete_outline"_s,
                                                     tip.isEmpty() ? order_intake::tr(u"Διαγραφή σάρωσης"_s) : tip);
         remove->setObjectName(u"deleteScan"_s);
-        connect(remove, &QToolButton::clicked, this, [this] { m_page.run(m_controller.deleteScan()); });
+        connect(remove, &QToolButton::clicked, this, [this] { m_screen.run(m_controller.deleteScan()); });
         row->addWidget(remove, 0, Qt::AlignVCenter);
     }
     return box;
@@ -264,7 +264,7 @@ QPushButton *DeskLayout::toolButton(const QString &icon, const QString &label, c
 {
     auto *button = new QPushButton(order_intake::tr(label));
     button->setProperty("kind", u"text"_s);
-    button->setIcon(platform::ui::icon(icon, 18, platform::ui::themeOf(&m_page).scheme.primary));
+    button->setIcon(platform::ui::icon(icon, 18, platform::ui::themeOf(m_screen.page()).scheme.primary));
     platform::ui::setTip(button, tip);
     return button;
 }
@@ -283,9 +283,9 @@ QWidget *DeskLayout::toolbar()
         std::function<void()> act;
     } buttons[] = {
         {u"changeItem", u"swap_horiz", u"Αλλαγή είδους", tipFor(u"Αλλαγή είδους"_s),
-         [this] { m_page.run(m_controller.changeItem()); }},
+         [this] { m_screen.run(m_controller.changeItem()); }},
         {u"quantity", u"edit", u"Ποσότητα", order_intake::tr(u"Αλλάζει την ποσότητα της επιλεγμένης γραμμής."_s),
-         [this] { m_page.run(m_controller.changeQty()); }},
+         [this] { m_screen.run(m_controller.changeQty()); }},
         {u"toggleUnit", u"sync_alt", u"ΤΕΜ / ΚΙΒ",
          order_intake::tr(u"Αλλάζει τη μονάδα της γραμμής: τεμάχια ή κιβώτια."_s), [this] { m_controller.toggleUnit(); }},
         {u"confirm", u"check_circle", u"Σωστό",
@@ -316,11 +316,14 @@ void DeskLayout::showMore(QPushButton *button)
     menu->setAttribute(Qt::WA_NoMouseReplay);
     if (m_controller.suiteOrder())
         menu->addAction(order_intake::tr(u"Γράψε τα προϊόντα"_s),
-                        [this] { m_page.run(m_controller.addWrittenProducts()); });
-    menu->addAction(order_intake::tr(u"Προσθήκη είδους"_s), [this] { m_page.run(m_controller.addRow()); });
+                        [this] { m_screen.run(m_controller.addWrittenProducts()); });
+    menu->addAction(order_intake::tr(u"Προσθήκη είδους"_s), [this] { m_screen.run(m_controller.addRow()); });
     menu->addAction(order_intake::tr(u"Διαγραφή γραμμής (Delete)"_s), [this] { m_controller.deleteRow(); });
     menu->addSeparator();
-    menu->addAction(order_intake::tr(u"Κείμενο email"_s), [this] { m_page.run(m_page.showText()); });
+    menu->addAction(order_intake::tr(u"Κείμενο email"_s), [this] {
+        if (m_parts.showText)
+            m_parts.showText();
+    });
     if (!m_controller.state().settings.officeEmail.isEmpty()) {
         QAction *office = menu->addAction(order_intake::tr(u"Αποστολή στο γραφείο (email)"_s), [this] {
             if (m_parts.sendOffice)
@@ -338,12 +341,15 @@ QWidget *DeskLayout::sendActions()
     row->setContentsMargins(0, 4, 0, 0);
     row->setSpacing(10);
     row->addStretch(1);
-    const platform::ui::Scheme &scheme = platform::ui::themeOf(&m_page).scheme;
+    const platform::ui::Scheme &scheme = platform::ui::themeOf(m_screen.page()).scheme;
     m_pylon = new QPushButton(order_intake::tr(u"Στο Pylon"_s));
     m_pylon->setObjectName(u"pylon"_s);
     m_pylon->setIcon(platform::ui::icon(u"upload"_s, 18, scheme.primary));
     tipped(u"Στο Pylon"_s, m_pylon);
-    connect(m_pylon, &QPushButton::clicked, this, &DeskLayout::pylon);
+    connect(m_pylon, &QPushButton::clicked, this, [this] {
+        if (m_parts.sendPylon)
+            m_parts.sendPylon();
+    });
     row->addWidget(m_pylon);
     m_export = new QPushButton(order_intake::tr(u"Εξαγωγή Excel"_s));
     m_export->setObjectName(u"export"_s);
@@ -356,17 +362,6 @@ QWidget *DeskLayout::sendActions()
     });
     row->addWidget(m_export);
     return box;
-}
-
-void DeskLayout::pylon()
-{
-    if (!Pylon::ready(m_controller.state().settings.pylon)) {
-        m_page.run(m_page.info(u"Pylon"_s,
-                               order_intake::tr(u"Ορίστε πρώτα τη σύνδεση στις ⚙ Ρυθμίσεις → «Σύνδεση με Pylon»."_s)));
-        return;
-    }
-    if (m_parts.sendPylon)
-        m_parts.sendPylon();
 }
 
 bool DeskLayout::canSend() const
@@ -394,23 +389,23 @@ void DeskLayout::togglePane(bool shown)
     AppState &state = m_controller.state();
     state.settings.emailPane = shown;
     sync();
-    m_page.run(state.saveSettings());
+    m_screen.run(state.saveSettings());
 }
 
 void DeskLayout::doubleClicked(int row, int column)
 {
     switch (column) {
     case DeskRowsModel::piecesColumn:
-        m_page.run(m_controller.changeQty(pieceUnit));
+        m_screen.run(m_controller.changeQty(pieceUnit));
         break;
     case DeskRowsModel::boxesColumn:
-        m_page.run(m_controller.changeQty(boxUnit));
+        m_screen.run(m_controller.changeQty(boxUnit));
         break;
     case DeskRowsModel::perBoxColumn:
-        m_page.run(m_controller.setPerBox());
+        m_screen.run(m_controller.setPerBox());
         break;
     default:
-        m_page.run(m_controller.changeItem(row));
+        m_screen.run(m_controller.changeItem(row));
         break;
     }
 }
@@ -422,7 +417,7 @@ void DeskLayout::linePicked(int line)
         m_controller.pick(*picked.row);
         m_table->setFocus(Qt::OtherFocusReason);
     } else if (picked.missing) {
-        m_page.run(m_controller.missTap(*picked.missing));
+        m_screen.run(m_controller.missTap(*picked.missing));
     }
 }
 

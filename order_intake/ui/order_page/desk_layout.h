@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/screen_context.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -23,7 +25,6 @@ class DeskRowsModel;
 class DeskTable;
 class EmailPane;
 class MailLinesModel;
-class OrderPage;
 class OrderPageController;
 class Pill;
 
@@ -42,7 +43,10 @@ struct DeskParts
     std::function<bool()> busy;
     std::function<void()> sendOffice;
     std::function<void()> exportOrder;
+    // Pylon, or what it lacks when it is not set up.
     std::function<void()> sendPylon;
+    // The dialog with the text read from the mail.
+    std::function<void()> showText;
 };
 
 // The order page on the desktop: the order card (heading, customer and order
@@ -60,7 +64,9 @@ public:
     static constexpr int minPaneWidth = 260;
     static constexpr int maxPaneWidth = 700;
 
-    DeskLayout(OrderPage &page, DeskParts parts, QWidget *parent = nullptr);
+    // The controller and the screen of the page that shows the desk.
+    DeskLayout(OrderPageController &controller, platform::ui::ScreenContext &screen, DeskParts parts,
+               QWidget *parent = nullptr);
     ~DeskLayout() override;
 
     DeskTable *table() const { return m_table; }
@@ -87,11 +93,10 @@ private:
     void togglePane(bool shown);
     void doubleClicked(int row, int column);
     void linePicked(int line);
-    void pylon();
     bool canSend() const;
 
-    OrderPage &m_page;
     OrderPageController &m_controller;
+    platform::ui::ScreenContext &m_screen;
     DeskParts m_parts;
     int m_paneWidth = startPaneWidth;
     bool m_orderNoTouched = false;

@@ -152,7 +152,7 @@ OrderHeader::OrderHeader(OrderHeaderController &header, platform::ui::ScreenCont
     connect(m_completer, qOverload<const QModelIndex &>(&QCompleter::activated), this,
             [this](const QModelIndex &index) {
                 if (index.row() >= 0 && index.row() < m_options.size())
-                    run(choose(m_options.at(index.row())));
+                    m_screen.run(choose(m_options.at(index.row())));
             });
     // Enter with the options closed takes the first one, as the highlighted one.
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
@@ -160,11 +160,11 @@ OrderHeader::OrderHeader(OrderHeaderController &header, platform::ui::ScreenCont
             return;
         m_options = m_header.options(m_search->text());
         if (!m_options.isEmpty())
-            run(choose(m_options.first()));
+            m_screen.run(choose(m_options.first()));
     });
 
     m_delivery->setObjectName(u"deliveryChip"_s);
-    connect(m_delivery, &QAbstractButton::clicked, this, [this] { run(m_header.pickDelivery()); });
+    connect(m_delivery, &QAbstractButton::clicked, this, [this] { m_screen.run(m_header.pickDelivery()); });
     m_history->setObjectName(u"historyChip"_s);
     tipped(u"Ιστορικό πελάτη"_s, m_history);
     connect(m_history, &QAbstractButton::clicked, this, [this] {
@@ -255,11 +255,6 @@ QCoro::Task<> OrderHeader::choose(Customer customer)
     // The field shows the order's customer, the chosen one unless the clerk gave the choice up.
     const std::shared_ptr<Order> &order = m_header.page().order();
     m_search->setText(order && order->customer ? order->customer->name : QString());
-}
-
-void OrderHeader::run(QCoro::Task<> task)
-{
-    m_screen.run(std::move(task));
 }
 
 } // namespace order_intake

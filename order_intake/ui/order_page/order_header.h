@@ -59,7 +59,6 @@ private:
     // Lists the options for the field's text and opens them under the field.
     void showOptions();
     QCoro::Task<> choose(Customer customer);
-    void run(QCoro::Task<> task);
 
     OrderHeaderController &m_header;
     platform::ui::ScreenContext &m_screen;

@@ -2,6 +2,7 @@
 
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/order.h"
+#include "order_intake/app/pylon.h"
 #include "order_intake/app/state.h"
 #include "order_intake/models/mail_lines_model.h"
 #include "order_intake/ui/modern.h"
@@ -160,9 +161,20 @@ DeskParts OrderPage::deskParts()
             header->historyChip(),
             [this] { return m_header->hint(); },
             [this] { return m_send->busy(); },
-            [this] { run(m_send->send(false)); },
-            [this] { run(m_send->exportOrder()); },
-            [this] { run(m_send->sendPylon()); }};
+            [this] { m_screen.run(m_send->send(false)); },
+            [this] { m_screen.run(m_send->exportOrder()); },
+            [this] { m_screen.run(sendPylon()); },
+            [this] { m_screen.run(showText()); }};
+}
+
+QCoro::Task<> OrderPage::sendPylon()
+{
+    if (!Pylon::ready(m_controller->state().settings.pylon)) {
+        co_await info(u"Pylon"_s,
+                      order_intake::tr(u"Ορίστε πρώτα τη σύνδεση στις ⚙ Ρυθμίσεις → «Σύνδεση με Pylon»."_s));
+        co_return;
+    }
+    co_await m_send->sendPylon();
 }
 
 OrderHeader *OrderPage::lendingHeader(QWidget *parent)
@@ -170,7 +182,7 @@ OrderHeader *OrderPage::lendingHeader(QWidget *parent)
     auto *header = new OrderHeader(*m_header, m_screen, parent);
     header->hide();
     connect(header, &OrderHeader::historyRequested, this,
-            [this](const Customer &customer) { run(openHistory(customer)); });
+            [this](const Customer &customer) { m_screen.run(openHistory(customer)); });
     return header;
 }
 
@@ -184,7 +196,7 @@ void OrderPage::sync()
 {
     if (m_controller->order()) {
         if (desk() && !m_desk) {
-            m_desk = new DeskLayout(*this, deskParts());
+            m_desk = new DeskLayout(*m_controller, m_screen, deskParts());
             m_body->layout()->addWidget(m_desk);
             connect(m_header, &OrderHeaderController::changed, m_desk, &DeskLayout::sync);
             connect(m_send, &SendFlow::busyChanged, m_desk, &DeskLayout::sync);
@@ -218,7 +230,7 @@ QWidget *OrderPage::inactiveBadge(int row)
         link->setObjectName(u"alternative"_s);
         platform::ui::setTip(link, trf(u"Αλλαγή σε {0} {1} (ενεργό)"_s, {alternative->code, alternative->name}));
         link->setAccessibleName(link->toolTip());
-        connect(link, &QAbstractButton::clicked, this, [this, row] { run(m_controller->takeAlternative(row)); });
+        connect(link, &QAbstractButton::clicked, this, [this, row] { m_screen.run(m_controller->takeAlternative(row)); });
         layout->addWidget(link, 1);
     }
     return badge;
@@ -465,7 +477,7 @@ QCoro::Task<> OrderPage::showEmail()
     // Only a red line reacts in the sheet: the choice for it.
     connect(view, &QListView::clicked, this, [this, lines](const QModelIndex &index) {
         if (lines->state(index.row()) == LineState::missing)
-            run(m_controller->missTap(index.data().toString().trimmed()));
+            m_screen.run(m_controller->missTap(index.data().toString().trimmed()));
     });
     layout->addWidget(view, 1);
     content->setFixedHeight(window()->height() * 3 / 4);

@@ -114,6 +114,8 @@ private:
     QWidget *waitingScreen();
     // The header controls and send actions the desk places.
     DeskParts deskParts();
+    // Pylon from the desk: explains what it lacks while it is not set up.
+    QCoro::Task<> sendPylon();
     // The customer's ordering history, over this page.
     QCoro::Task<> openHistory(Customer customer);
     void sync();

@@ -155,7 +155,7 @@ TouchLayout::TouchLayout(OrderPage &page, QWidget *parent)
     setObjectName(m_tablet ? u"tabletLayout"_s : u"phoneLayout"_s);
     m_customer = new TouchTile(u"chevron_right"_s);
     m_customer->setObjectName(u"customerTile"_s);
-    connect(m_customer, &QAbstractButton::clicked, this, [this] { m_page.run(m_page.header().pickCustomer()); });
+    connect(m_customer, &QAbstractButton::clicked, this, [this] { m_page.screen().run(m_page.header().pickCustomer()); });
     m_notes = new QLabel;
     m_notes->setObjectName(u"notes"_s);
     m_notes->setWordWrap(true);
@@ -163,7 +163,7 @@ TouchLayout::TouchLayout(OrderPage &page, QWidget *parent)
     m_missing->setObjectName(u"missingTile"_s);
     connect(m_missing, &QAbstractButton::clicked, this, [this] {
         if (!m_controller.missLines().isEmpty())
-            m_page.run(m_controller.missTap(m_controller.missLines().first()));
+            m_page.screen().run(m_controller.missTap(m_controller.missLines().first()));
     });
     m_cards = new QWidget;
     m_cards->setObjectName(u"rowCards"_s);
@@ -243,7 +243,7 @@ TouchLayout::TouchLayout(OrderPage &page, QWidget *parent)
         content->addWidget(m_cards);
         auto *written = new QPushButton(order_intake::tr(u"Γράψε τα προϊόντα"_s));
         written->setObjectName(u"writeProducts"_s);
-        connect(written, &QPushButton::clicked, this, [this] { m_page.run(m_controller.addWrittenProducts()); });
+        connect(written, &QPushButton::clicked, this, [this] { m_page.screen().run(m_controller.addWrittenProducts()); });
         m_writeProducts = written;
         content->addWidget(written);
         content->addWidget(addRowButton(order_intake::tr(u"Προσθήκη είδους"_s)));
@@ -296,18 +296,18 @@ void TouchLayout::addHeadingActions(QHBoxLayout *row)
         m_writeProducts =
             headingAction(u"writeProducts"_s, u"edit_note"_s, order_intake::tr(u"Γράψε τα προϊόντα"_s));
         connect(m_writeProducts, &QAbstractButton::clicked, this,
-                [this] { m_page.run(m_controller.addWrittenProducts()); });
+                [this] { m_page.screen().run(m_controller.addWrittenProducts()); });
         row->addWidget(m_writeProducts, 0, Qt::AlignVCenter);
     }
     QAbstractButton *mail =
         headingAction(u"showEmail"_s, u"mark_email_read"_s, order_intake::tr(u"Το email (με χρώματα)"_s));
-    connect(mail, &QAbstractButton::clicked, this, [this] { m_page.run(m_page.showEmail()); });
+    connect(mail, &QAbstractButton::clicked, this, [this] { m_page.screen().run(m_page.showEmail()); });
     row->addWidget(mail, 0, Qt::AlignVCenter);
     if (AppState::isScan(m_controller.mail().id)) {
         QAbstractButton *remove =
             headingAction(u"deleteScan"_s, u"delete_outline"_s,
                           m_tablet ? tipOrLabel(u"Διαγραφή σάρωσης"_s) : order_intake::tr(u"Διαγραφή"_s));
-        connect(remove, &QAbstractButton::clicked, this, [this] { m_page.run(m_controller.deleteScan()); });
+        connect(remove, &QAbstractButton::clicked, this, [this] { m_page.screen().run(m_controller.deleteScan()); });
         row->addWidget(remove, 0, Qt::AlignVCenter);
     }
 }
@@ -376,7 +376,7 @@ QPushButton *TouchLayout::barButton(const QString &name, const QString &icon, co
 QPushButton *TouchLayout::addRowButton(const QString &text)
 {
     QPushButton *add = barButton(u"addRow"_s, u"add"_s, text, tipOrLabel(u"Προσθήκη είδους"_s));
-    connect(add, &QPushButton::clicked, this, [this] { m_page.run(m_controller.addRow()); });
+    connect(add, &QPushButton::clicked, this, [this] { m_page.screen().run(m_controller.addRow()); });
     return add;
 }
 
@@ -397,9 +397,9 @@ QWidget *TouchLayout::actionBar()
                                   : barButton(u"pylon"_s, u"storage"_s, QString(), order_intake::tr(u"Στο Pylon"_s));
     QPushButton *share = barButton(u"share"_s, u"share"_s, QString(),
                                    order_intake::tr(u"Κοινοποίηση Excel (Viber, WhatsApp…)"_s));
-    connect(send, &QPushButton::clicked, this, [this] { m_page.run(m_page.sendFlow().send(false)); });
-    connect(share, &QPushButton::clicked, this, [this] { m_page.run(m_page.sendFlow().send(true)); });
-    connect(pylon, &QPushButton::clicked, this, [this] { m_page.run(m_page.sendFlow().sendPylon()); });
+    connect(send, &QPushButton::clicked, this, [this] { m_page.screen().run(m_page.sendFlow().send(false)); });
+    connect(share, &QPushButton::clicked, this, [this] { m_page.screen().run(m_page.sendFlow().send(true)); });
+    connect(pylon, &QPushButton::clicked, this, [this] { m_page.screen().run(m_page.sendFlow().sendPylon()); });
     if (m_tablet) {
         row->addWidget(addRowButton(order_intake::tr(u"Είδος"_s)));
         row->addWidget(pylon);
@@ -418,9 +418,9 @@ void TouchLayout::linePicked(int line)
 {
     const LinePick picked = linePick(*m_lines, line);
     if (picked.row)
-        m_page.run(m_controller.edit(*picked.row));
+        m_page.screen().run(m_controller.edit(*picked.row));
     else if (picked.missing)
-        m_page.run(m_controller.missTap(*picked.missing));
+        m_page.screen().run(m_controller.missTap(*picked.missing));
 }
 
 void TouchLayout::fillCards()
@@ -434,7 +434,7 @@ void TouchLayout::fillCards()
     for (int i = 0; i < order->rows.size(); ++i) {
         const Row &row = order->rows.at(i);
         auto *card = new RowCard(row, state.isInactive(row) ? m_page.inactiveBadge(i) : nullptr);
-        connect(card, &RowCard::tapped, this, [this, i] { m_page.run(m_controller.edit(i)); });
+        connect(card, &RowCard::tapped, this, [this, i] { m_page.screen().run(m_controller.edit(i)); });
         m_cardsLayout->addWidget(card);
     }
 }

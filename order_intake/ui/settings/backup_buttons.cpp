@@ -176,14 +176,18 @@ QCoro::Task<> BackupButtons::create()
             co_return;
         folder = chosen;
     }
-    try {
-        const std::optional<QString> message = co_await BackupRunner::of(m_state).create(*password, folder);
-        if (self && message)
-            show(*message);
-    } catch (...) {
-        if (self)
-            show(platform::ui::failureText(std::current_exception()));
-    }
+    co_await m_screen.run<std::optional<QString>>(
+        BackupRunner::of(m_state).create(*password, folder),
+        [this](const std::optional<QString> &message) {
+            if (message)
+                show(*message);
+        },
+        shownHere());
+}
+
+platform::ui::Surface BackupButtons::shownHere()
+{
+    return platform::ui::Surface::line([this](const QString &text) { show(text); });
 }
 
 QCoro::Task<> BackupButtons::restore()
@@ -199,14 +203,8 @@ QCoro::Task<> BackupButtons::restore()
     const std::optional<QString> password = co_await askPassword(BackupPasswordDialog::Mode::restore);
     if (!self || !password)
         co_return;
-    try {
-        const QString message = co_await BackupRunner::of(m_state).restore(path, *password);
-        if (self)
-            show(message);
-    } catch (...) {
-        if (self)
-            show(platform::ui::failureText(std::current_exception()));
-    }
+    co_await m_screen.run<QString>(BackupRunner::of(m_state).restore(path, *password),
+                                   [this](const QString &message) { show(message); }, shownHere());
 }
 
 } // namespace order_intake

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/overlay.h"
+#include "platform/ui/screen_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -54,6 +55,8 @@ public:
 private:
     void sync();
     void show(const QString &text);
+    // The message bar over these buttons, for as long as backup messages stay.
+    platform::ui::Surface shownHere();
     // The password the dialog answers; nothing when it was closed otherwise.
     QCoro::Task<std::optional<QString>> askPassword(BackupPasswordDialog::Mode mode);
     QCoro::Task<bool> confirmRestore();
@@ -62,6 +65,7 @@ private:
     QPushButton *m_create;
     QPushButton *m_restore;
     QProgressBar *m_progress;
+    platform::ui::ScreenContext m_screen{this};
 };
 
 // Runs the overlay and deletes it once it closed; its result.

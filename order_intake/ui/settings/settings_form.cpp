@@ -1,17 +1,13 @@
 #include "order_intake/ui/settings/settings_form.h"
 
 #include "build_settings.h"
+#include "order_intake/app/ai_setup.h"
 #include "order_intake/app/company_config.h"
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/pylon.h"
 #include "order_intake/app/state.h"
-#include "order_intake/app/transcription.h"
 #include "order_intake/mail/outlook_windows.h"
-#include "platform/ai/cloud_ai.h"
-#include "platform/ai/local_ai.h"
-#include "platform/concurrency/off_thread.h"
 #include "platform/errors/app_error.h"
-#include "platform/storage/io_files.h"
 #include "platform/ui/screen_context.h"
 
 #include <QPointer>
@@ -69,11 +65,11 @@ QString missingModels(const QStringList &missing, bool page)
     return order_intake::trf(u"Λείπουν μοντέλα: {0} ({1})"_s, {missing.join(u", "_s), commands.join(u", "_s)});
 }
 
-QString localReadyLine(const QString &vision, bool page)
+QString localReadyLine(const LocalAiCheck &local, bool page)
 {
     return order_intake::trf(page ? u"Το τοπικό AI είναι έτοιμο ({0} για φωτογραφίες, {1} για τον βοηθό)."_s
                                   : u"Το τοπικό AI είναι έτοιμο: {0} για φωτογραφίες, {1} για τον βοηθό."_s,
-                             {vision, platform::ai::assistantModel()});
+                             {local.vision, local.assistant});
 }
 
 QString keyGoodLine(const QString &model)
@@ -335,14 +331,6 @@ Settings applyDraft(const SettingsDraft &draft, Settings settings, const QString
     return settings;
 }
 
-QString customerConfigFileName(const QString &customerName)
-{
-    QString name = customerName.trimmed();
-    for (const QChar forbidden : u"\\/:*?\"<>|")
-        name.replace(forbidden, u'_');
-    return name + u"-ρυθμίσεις.json"_s;
-}
-
 QString okLine(const QString &text)
 {
     return u"✔ "_s + text;
@@ -560,35 +548,15 @@ QCoro::Task<> SettingsForm::aiCheck(bool saving)
     const auto test = [this, self, &state, localChosen, provider, typed, saving]() -> QCoro::Task<QString> {
         QString done;
         if (localChosen) {
-            const platform::ai::LocalAi local = localAi(state.aiAddresses.local);
-            const QStringList missing = co_await local.ollamaMissing();
-            if (!missing.isEmpty())
-                throw platform::AppError(missingModels(missing, saving));
-            state.settings.aiModels.insert(u"local"_s, platform::ai::assistantModel());
-            if (saving) {
-                state.settings.aiProvider = u"local"_s;
-                co_await state.saveSettings(false);
-            }
-            const QString vision = co_await state.localVisionModel();
-            done = localReadyLine(vision, saving);
+            const LocalAiCheck local = co_await checkLocalAi(state, saving);
+            if (!local.missing.isEmpty())
+                throw platform::AppError(missingModels(local.missing, saving));
+            done = localReadyLine(local, saving);
         } else {
-            QString key = typed;
-            if (key.isEmpty())
-                key = co_await state.aiKey(provider);
-            const platform::ai::CloudAi cloud(state.aiAddresses.cloud);
-            const QStringList models = co_await cloud.listModels(provider, key);
-            if (models.isEmpty())
-                throw platform::AppError(textOf(u"Το κλειδί δεν έχει πρόσβαση σε κατάλληλο μοντέλο."_s));
-            state.settings.aiModels.insert(provider, models.first());
-            if (!typed.isEmpty())
-                co_await state.setAiKey(provider, typed);
-            if (saving) {
-                state.settings.aiProvider = provider;
-                co_await state.saveSettings(false);
-            }
+            const QString model = co_await checkCloudAi(state, provider, typed, saving);
             if (self)
                 m_draft.aiKey.clear();
-            done = keyGoodLine(models.first());
+            done = keyGoodLine(model);
         }
         if (self)
             m_draft.aiKeyStored = true;
@@ -732,18 +700,6 @@ QCoro::Task<> SettingsForm::removeErpFile(ErpFile kind)
     co_await runShown(remove);
 }
 
-QCoro::Task<> setLogoFrom(AppState &state, std::optional<QString> path)
-{
-    std::optional<QByteArray> bytes;
-    if (path) {
-        auto reading = platform::offThread([file = *path] { return platform::io_files::read(file); });
-        bytes = (co_await reading).take();
-        if (!bytes)
-            throw platform::AppError(order_intake::trf(u"Το αρχείο δεν βρέθηκε: {0}"_s, {*path}));
-    }
-    co_await state.setLogo(bytes);
-}
-
 QCoro::Task<> SettingsForm::setLogo(std::optional<QString> path)
 {
     AppState &state = m_state;
@@ -756,12 +712,7 @@ QCoro::Task<> SettingsForm::exportCustomerConfig(QString customerName, QString f
     const QPointer<SettingsForm> self(this);
     AppState &state = m_state;
     const auto write = [self, &state, customerName, folder]() -> QCoro::Task<> {
-        const QString text = co_await order_intake::exportCompanyConfig(state, customerName);
-        const QString name = customerConfigFileName(customerName);
-        auto writing = platform::offThread([folder, name, bytes = text.toUtf8()] {
-            return platform::io_files::writeNewFile(folder, name, bytes, platform::io_files::NewFileAccess::folderDefault);
-        });
-        const QString path = (co_await writing).take();
+        const QString path = co_await exportCompanyConfigTo(state, customerName, folder);
         if (self)
             Q_EMIT self->message(savedLine(path));
     };

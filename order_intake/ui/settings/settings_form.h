@@ -149,13 +149,6 @@ bool needsReconnect(const SettingsDraft &draft, const Settings &settings);
 // empty stays empty, so that the default folder keeps applying.
 Settings applyDraft(const SettingsDraft &draft, Settings settings, const QString &exportDir);
 
-// Makes the picture at the path the logo, or removes the logo for none.
-QCoro::Task<> setLogoFrom(AppState &state, std::optional<QString> path);
-
-// The file name of an exported customer configuration: the trimmed name with
-// each of \ / : * ? " < > | replaced by "_", then "-ρυθμίσεις.json".
-QString customerConfigFileName(const QString &customerName);
-
 // A check's result line: "✔ " and the text, or "✖ " and the failure's text.
 QString okLine(const QString &text);
 QString failedLine(const QString &text);

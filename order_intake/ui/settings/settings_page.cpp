@@ -1,5 +1,6 @@
 #include "order_intake/ui/settings/settings_page.h"
 
+#include "order_intake/app/company_config.h"
 #include "order_intake/ui/settings/ai_page.h"
 #include "order_intake/ui/settings/mail_account_page.h"
 #include "order_intake/ui/settings/pylon_page.h"

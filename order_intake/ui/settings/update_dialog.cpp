@@ -100,27 +100,26 @@ QCoro::Task<> UpdateDialog::install()
 {
     if (m_installing)
         co_return;
-    const QPointer<UpdateDialog> self(this);
     m_installing = true;
     m_progress.reset();
     m_error.clear();
     sync();
+    const QPointer<UpdateDialog> self(this);
     const auto report = [self](double fraction) {
         if (!self)
             return;
         self->m_progress = std::clamp(fraction, 0.0, 1.0);
         self->sync();
     };
-    bool installed = false;
-    try {
-        co_await m_state.installUpdate(m_update, report);
-        installed = true;
-    } catch (...) {
-        if (self)
-            m_error = platform::ui::failureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
+    co_await m_screen.run(m_state.installUpdate(m_update, report), [this] { installEnded(true); },
+                          platform::ui::Surface::line([this](const QString &failure) {
+                              m_error = failure;
+                              installEnded(false);
+                          }));
+}
+
+void UpdateDialog::installEnded(bool installed)
+{
     m_installing = false;
     sync();
     if (installed)

@@ -2,6 +2,7 @@
 
 #include "order_intake/app/update.h"
 #include "platform/ui/overlay.h"
+#include "platform/ui/screen_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -34,6 +35,8 @@ public:
 
 private:
     void sync();
+    // The installation ended; a finished one closes the dialog.
+    void installEnded(bool installed);
 
     AppState &m_state;
     AppUpdate m_update;
@@ -44,6 +47,7 @@ private:
     QLabel *m_errorLine;
     QPushButton *m_later;
     QPushButton *m_install;
+    platform::ui::ScreenContext m_screen{this};
 };
 
 // Opens the dialog for the release; completes when it closes.

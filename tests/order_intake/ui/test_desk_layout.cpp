@@ -574,7 +574,7 @@ private Q_SLOTS:
         DeskParts parts;
         parts.exportOrder = [&exports] { ++exports; };
         parts.busy = [&busy] { return busy; };
-        auto *desk = new DeskLayout(*m_page, parts);
+        auto *desk = new DeskLayout(m_page->controller(), m_page->screen(), parts);
         desk->setObjectName(u"secondDesk"_s);
         m_page->body()->layout()->addWidget(desk);
         auto *exportButton = desk->findChild<QPushButton *>(u"export"_s);

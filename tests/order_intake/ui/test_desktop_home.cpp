@@ -34,7 +34,10 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -419,6 +422,39 @@ private Q_SLOTS:
             QCOMPARE(syncAwait(m_state->readMail(m_home->selected()->id)).content, clipboard);
     }
 
+    // The window goes while the chosen photo waits to be read on a worker:
+    // the action ends there, storing nothing.
+    void closingWhileAFileIsStored()
+    {
+        m_state->settings.aiOcr = true;
+        const QString path = m_root->filePath(u"order.png"_s);
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QVERIFY(image.save(path, "PNG"));
+        m_chosen = path;
+        openHome();
+        listFirst({u"a"_s});
+        // The only worker is held, so the reading waits until the window went.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        QSemaphore held;
+        const auto release = qScopeGuard([&] {
+            held.release();
+            pool->setMaxThreadCount(threads);
+        });
+        pool->setMaxThreadCount(1);
+        pool->start([&held] { held.acquire(); });
+        trigger(m_home->newOrderMenu(), u"file"_s);
+        delete m_home;
+        m_home = nullptr;
+        held.release();
+        for (int round = 0; round < 5; ++round) {
+            QVERIFY(pool->waitForDone(10000));
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(m_state->scans.isEmpty());
+    }
+
     void deleteScan_data()
     {
         QTest::addColumn<QString>("answer");
@@ -579,12 +615,12 @@ private Q_SLOTS:
         QApplication::sendEvent(sidebar, &enter);
         QCOMPARE(sidebar->width(), Sidebar::openWidth);
         QCOMPARE(m_home->content()->x(), Sidebar::closedWidth);
-        QVERIFY(sidebar->graphicsEffect());
+        QVERIFY(sidebar->graphicsEffect() && sidebar->graphicsEffect()->isEnabled());
         QCOMPARE(orders->toolTip(), u"Τα email και οι σαρώσεις με παραγγελίες."_s);
         QTest::mouseClick(sidebar->pinButton(), Qt::LeftButton);
         QVERIFY(m_state->settings.sidePinned);
         QCOMPARE(m_home->content()->x(), Sidebar::openWidth);
-        QVERIFY(!sidebar->graphicsEffect());
+        QVERIFY(!sidebar->graphicsEffect()->isEnabled());
         QApplication::sendEvent(sidebar, &leave);
         QCOMPARE(sidebar->width(), Sidebar::openWidth);
         // The update entry is there only while an update is offered.

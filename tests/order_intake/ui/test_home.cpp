@@ -437,7 +437,7 @@ private Q_SLOTS:
         QFETCH(QStringList, keys);
         QVERIFY(show(390));
         m_state->desktop = desktop;
-        m_home->run(m_home->newOrder());
+        m_home->screen().run(m_home->newOrder());
         QList<platform::ui::ListEntry *> rows;
         QTRY_VERIFY(!(rows = m_window->findChildren<platform::ui::ListEntry *>()).isEmpty());
         QStringList offered;

@@ -1,7 +1,7 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/ui/assistant/assistant_page.h"
 #include "order_intake/ui/help/chat.h"
-#include "tests/order_intake/ai/assistant_fixture.h"
+#include "tests/order_intake/assistant/assistant_fixture.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/order_intake/ui/screen_fixture.h"
 #include "tests/support/http_stand_in.h"

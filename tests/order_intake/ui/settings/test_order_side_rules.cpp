@@ -1,6 +1,7 @@
 // The rules behind the layout chooser, the backup password, the customer
 // configuration's file name and the version line.
 
+#include "order_intake/app/company_config.h"
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/order_workbook.h"
 #include "order_intake/ui/settings/backup_runner.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "order_intake/ai/assistant/order_tools.h"
+#include "order_intake/assistant/order_tools.h"
 #include "order_intake/ai/privacy.h"
 #include "platform/ai/tool_chat.h"
 

@@ -1,4 +1,4 @@
-#include "order_intake/ai/assistant/assistant.h"
+#include "order_intake/assistant/assistant.h"
 
 #include "order_intake/app/i18n.h"
 #include "order_intake/app/state.h"

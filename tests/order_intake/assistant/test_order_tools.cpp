@@ -1,7 +1,7 @@
-#include "order_intake/ai/assistant/order_tools.h"
+#include "order_intake/assistant/order_tools.h"
 #include "order_intake/ai/privacy.h"
 #include "order_intake/engine/text.h"
-#include "tests/order_intake/ai/assistant_fixture.h"
+#include "tests/order_intake/assistant/assistant_fixture.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/test_main.h"
 

@@ -1,4 +1,4 @@
-#include "order_intake/ai/assistant/order_tools.h"
+#include "order_intake/assistant/order_tools.h"
 
 #include "order_intake/ai/privacy.h"
 #include "order_intake/app/order.h"

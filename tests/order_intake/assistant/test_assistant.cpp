@@ -1,6 +1,6 @@
-#include "order_intake/ai/assistant/assistant.h"
+#include "order_intake/assistant/assistant.h"
 #include "order_intake/engine/text.h"
-#include "tests/order_intake/ai/assistant_fixture.h"
+#include "tests/order_intake/assistant/assistant_fixture.h"
 #include "tests/order_intake/app/order_fixture.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/model_stand_in.h"
