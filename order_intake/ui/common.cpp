@@ -12,12 +12,12 @@ namespace order_intake {
 
 QColor Status::check(const QWidget *context)
 {
-    return platform::ui::themeOf(context).dark ? QColor(0xF5, 0xA5, 0x24) : QColor(0xB5, 0x47, 0x08);
+    return platform::ui::themeOf(context).roles.status.check;
 }
 
 QColor Status::ok(const QWidget *context)
 {
-    return platform::ui::themeOf(context).dark ? QColor(0x47, 0xCD, 0x89) : QColor(0x06, 0x76, 0x47);
+    return platform::ui::themeOf(context).roles.status.ok;
 }
 
 QString timeAgo(const QDateTime &time, const QDateTime &now)

@@ -22,9 +22,6 @@ using namespace Qt::StringLiterals;
 namespace order_intake {
 namespace {
 
-constexpr std::array<QRgb, 9> avatarColours{0xFF2563C9, 0xFF7C3AED, 0xFF0E9384, 0xFFC4320A, 0xFFDD2590,
-                                            0xFF1570EF, 0xFF4E5BA6, 0xFFB54708, 0xFF099250};
-
 QString displayName(const MailHeader &header) { return header.name.isEmpty() ? header.from : header.name; }
 
 class Avatar : public QWidget
@@ -40,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        paintAvatar(painter, rect(), m_look);
+        paintAvatar(painter, rect(), m_look, platform::ui::themeOf(this).roles);
     }
 
 private:
@@ -48,24 +45,6 @@ private:
 };
 
 } // namespace
-
-std::pair<QColor, QColor> pillColours(PillKind kind, bool dark)
-{
-    struct Pair
-    {
-        QRgb lightBg, lightFg, darkBg, darkFg;
-    };
-    static constexpr Pair pairs[] = {
-        {0xFFE7F6EC, 0xFF067647, 0xFF173B2A, 0xFF6CE9A6}, // ok
-        {0xFFFFF4E0, 0xFFB54708, 0xFF4A3412, 0xFFF5B84D}, // warn
-        {0xFFE8F0FC, 0xFF2563C9, 0xFF1D3357, 0xFF8DB6F5}, // blue
-        {0xFFF0F2F5, 0xFF667085, 0xFF2A3340, 0xFFB0BAC7}, // grey
-        {0xFFFDECEA, 0xFFB42318, 0xFF4A2020, 0xFFFDA29B}, // red
-    };
-    const Pair &pair = pairs[int(kind)];
-    return dark ? std::pair{QColor(pair.darkBg), QColor(pair.darkFg)}
-                : std::pair{QColor(pair.lightBg), QColor(pair.lightFg)};
-}
 
 Pill::Pill(const QString &text, PillKind kind, QWidget *parent)
     : platform::ui::Pill(text, parent)
@@ -79,7 +58,11 @@ void Pill::setKind(PillKind kind)
     update();
 }
 
-std::pair<QColor, QColor> Pill::colours() const { return pillColours(m_kind, platform::ui::themeOf(this).dark); }
+std::pair<QColor, QColor> Pill::colours() const
+{
+    const platform::ui::Roles::Pair pair = platform::ui::themeOf(this).roles.pill(m_kind);
+    return {pair.background, pair.text};
+}
 
 KpiCard::KpiCard(const QString &icon, const QString &value, const QString &label, const QColor &color,
                  const QString &tip, QWidget *parent)
@@ -157,20 +140,35 @@ QString initials(const QString &name)
     return result.isEmpty() ? u"?"_s : result;
 }
 
-QColor avatarColor(const QString &name)
+QColor avatarColor(const QString &name, const platform::ui::Roles &roles)
 {
+    if (roles.avatars.isEmpty())
+        return roles.avatarGrey;
     quint32 h = 0;
     for (const QChar c : lower(name))
         h = (h * 31 + c.unicode()) & 0x7FFFFFFFu;
-    return QColor(avatarColours.at(h % avatarColours.size()));
+    return roles.avatars.at(qsizetype(h % quint32(roles.avatars.size())));
+}
+
+QColor AvatarLook::color(const platform::ui::Roles &roles) const
+{
+    switch (tone) {
+    case Tone::grey:
+        return roles.avatarGrey;
+    case Tone::done:
+        return roles.avatarDone;
+    case Tone::named:
+        break;
+    }
+    return avatarColor(name, roles);
 }
 
 AvatarLook mailAvatarLook(const AppState &state, const MailHeader &header)
 {
     if (state.sent.contains(header.id))
-        return {sentGreen, u"check"_s, {}};
+        return {AvatarLook::Tone::done, {}, u"check"_s, {}};
     const QString name = displayName(header);
-    AvatarLook look{state.isOrder(header) ? avatarColor(name) : notOrderGrey, {}, {}};
+    AvatarLook look{state.isOrder(header) ? AvatarLook::Tone::named : AvatarLook::Tone::grey, name, {}, {}};
     if (AppState::isScan(header.id)) {
         look.icon = header.id.endsWith(u".voice"_s)    ? u"mic"_s
                     : header.id.endsWith(u".repeat"_s) ? u"repeat"_s
@@ -182,26 +180,26 @@ AvatarLook mailAvatarLook(const AppState &state, const MailHeader &header)
     return look;
 }
 
-void paintAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look)
+void paintAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look, const platform::ui::Roles &roles)
 {
     const qreal size = std::min(rect.width(), rect.height());
     const QRectF circle(rect.center() - QPointF(size / 2, size / 2), QSizeF(size, size));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(look.color);
+    painter.setBrush(look.color(roles));
     painter.drawEllipse(circle);
     if (!look.icon.isEmpty()) {
         // The check of a sent item is 20 px, the source icons 19 px, at the default 40.
         const qreal glyph = look.icon == u"check" ? 20 : 19;
         const QRectF box(circle.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph));
-        platform::ui::paintIcon(painter, box, look.icon, Qt::white);
+        platform::ui::paintIcon(painter, box, look.icon, roles.onBrand);
     } else {
         QFont font = painter.font();
         font.setPixelSize(std::max(1, int(std::lround(size * 0.36))));
         font.setWeight(QFont::Bold);
         painter.setFont(font);
-        painter.setPen(Qt::white);
+        painter.setPen(roles.onBrand);
         painter.drawText(circle, Qt::AlignCenter, look.initials);
     }
     painter.restore();

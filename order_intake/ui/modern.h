@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/chips.h"
+#include "platform/ui/theme.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -18,11 +19,7 @@ namespace order_intake {
 class AppState;
 struct MailHeader;
 
-// The colour pairs of status labels.
-enum class PillKind { ok, warn, blue, grey, red };
-
-// (background, text) of the kind in the light or the dark.
-std::pair<QColor, QColor> pillColours(PillKind kind, bool dark);
+using platform::ui::PillKind;
 
 // A status label in the colours of its kind.
 class Pill : public platform::ui::Pill
@@ -72,23 +69,26 @@ private:
 
 // Initials of a name: the first characters of its first two words, upper case; "?" for none.
 QString initials(const QString &name);
-// One of nine colours, always the same for a name whatever its letter case.
-QColor avatarColor(const QString &name);
-inline const QColor notOrderGrey{0x98, 0xA2, 0xB3};
-inline const QColor sentGreen{0x06, 0x76, 0x47};
+// One of the theme's avatar colours, always the same for a name whatever its letter case.
+QColor avatarColor(const QString &name, const platform::ui::Roles &roles);
 
-// What the avatar of a listed item shows: a circle in the colour holding a
-// white icon (when icon is set) or the initials.
+// What the avatar of a listed item shows: a circle holding a white icon (when
+// icon is set) or the initials, in the colour of its name, grey, or in the
+// sure colour for a finished item.
 struct AvatarLook
 {
-    QColor color;
+    enum class Tone { named, grey, done };
+    Tone tone = Tone::named;
+    QString name;
     QString icon;
     QString initials;
+
+    QColor color(const platform::ui::Roles &roles) const;
 };
 
 AvatarLook mailAvatarLook(const AppState &state, const MailHeader &header);
 // Paints the avatar in the square of the rectangle's shorter side (list delegates).
-void paintAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look);
+void paintAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look, const platform::ui::Roles &roles);
 // The avatar of a listed item as a widget of the diameter.
 QWidget *mailAvatar(const AppState &state, const MailHeader &header, int size = 40);
 

@@ -2,6 +2,7 @@
 
 #include "order_intake/mail/model.h"
 #include "order_intake/ui/order_page/order_page.h"
+#include "platform/ui/fab.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -145,12 +146,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void sync();
-    // The colours taken from the theme when it is given or changed.
-    void restyle();
 
     HomePage &m_home;
     HomeController &m_controller;
@@ -163,7 +161,7 @@ private:
     QLabel *m_empty;
     HomeMailList *m_list;
     QWidget *m_bar;
-    QAbstractButton *m_fab;
+    platform::ui::Fab *m_fab;
 };
 
 } // namespace order_intake

@@ -86,7 +86,7 @@ public:
         if (selected)
             painter->fillRect(rect, platform::ui::withAlpha(s.primaryContainer, theme.dark ? 0.45 : 0.55));
         else if (score < sureScore)
-            painter->fillRect(rect, checkRowFill(theme.dark));
+            painter->fillRect(rect, checkRowFill(theme));
         if (!selected)
             painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
                               platform::ui::withAlpha(s.outlineVariant, 0.5));
@@ -105,7 +105,7 @@ public:
         if (index.column() == DeskRowsModel::scoreColumn) {
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
-            painter->setBrush(scoreDot(score));
+            painter->setBrush(scoreDot(score, theme));
             painter->drawEllipse(QRectF(textRect.left(), rect.center().y() - dotSize / 2.0 + 0.5, dotSize, dotSize));
             painter->setPen(colour);
             textRect.setLeft(textRect.left() + dotSize + 6);
@@ -119,7 +119,7 @@ public:
             const InactiveParts parts = inactiveParts(rect, font, text, link);
             painter->drawText(parts.name, align, painter->fontMetrics().elidedText(text, Qt::ElideRight,
                                                                                    parts.name.width()));
-            const auto [back, fore] = pillColours(PillKind::red, theme.dark);
+            const auto [back, fore] = theme.roles.pill(PillKind::red);
             platform::ui::Pill::paint(*painter, parts.pill.topLeft(), inactiveText(), back, fore, font);
             if (!link.isEmpty()) {
                 painter->setFont(linkFont(font));

@@ -47,14 +47,7 @@ QString questionName(Question::Kind kind)
 // like other days and the dates out of its range dimmed (set the range first).
 void themeCalendar(QCalendarWidget *calendar, const platform::ui::Scheme &s)
 {
-    // The month bar is painted in the selection colours; the dates out of
-    // range in the text colour of the view's disabled state.
-    calendar->setStyleSheet(
-        u"QWidget#qt_calendar_navigationbar { selection-background-color: %1; selection-color: %2; }"
-        u"QWidget#qt_calendar_navigationbar QToolButton { color: %2; background: transparent; border: none;"
-        u" font-weight: 600; }"
-        u"QTableView#qt_calendar_calendarview:disabled { color: %3; }"_s.arg(
-            s.surfaceContainerHigh.name(), s.onSurface.name(), s.outlineVariant.name()));
+    // The theme's sheet paints the month bar and the dates out of range.
     QTextCharFormat days;
     days.setForeground(s.onSurface);
     calendar->setWeekdayTextFormat(Qt::Saturday, days);
@@ -92,7 +85,7 @@ QCoro::Task<int> OrderPage::question(Question question)
     if (question.kind == Question::Kind::duplicate) {
         auto *warning = new QLabel;
         warning->setObjectName(u"warningIcon"_s);
-        warning->setPixmap(platform::ui::icon(u"warning_amber"_s, 32, QColor(0xF5, 0x9E, 0x0B)).pixmap(32, 32));
+        warning->setPixmap(platform::ui::icon(u"warning_amber"_s, 32, platform::ui::themeOf(this).roles.warning).pixmap(32, 32));
         layout->addWidget(warning, 0, Qt::AlignTop);
     }
     auto *text = new QLabel(question.text);

@@ -41,11 +41,8 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void restyle();
-
     bool m_toCheck;
     QWidget *m_block;
 };

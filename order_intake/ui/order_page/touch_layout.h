@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/text_style.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QWidget>
@@ -79,8 +81,8 @@ protected:
 
 private:
     void placePane();
-    // The title over the subtitle, the title in the pixel size.
-    QVBoxLayout *titles(int size);
+    // The title over the subtitle, the title in the size.
+    QVBoxLayout *titles(platform::ui::TextSize size);
     // The heading's icon actions: the assistant, typing products (tablet), the mail, deleting a scan.
     void addHeadingActions(QHBoxLayout *row);
     QWidget *tabletHeading();
