@@ -31,6 +31,7 @@ Roles defaultRoles(const Scheme &scheme, bool dark)
                    {rgb(dark ? 0xFF4A3D12 : 0xFFFFF1C2), rgb(0xFFF79009)},
                    {rgb(dark ? 0xFF4A2020 : 0xFFFDE4E1), rgb(0xFFF04438)}};
     roles.warning = rgb(0xFFF59E0B);
+    roles.newItem = roles.lines.check.mark;
     roles.opened = rgb(dark ? 0xFF4A3D12 : 0xFFFFF4C4);
     roles.attention = dark ? Roles::Tint{rgb(0xFF3A2E12), rgb(0xFF8A6116)} : Roles::Tint{rgb(0xFFFFFAF0), rgb(0xFFF5C26B)};
     // In the order of PillKind: ok, warn, blue, grey, red.

@@ -27,6 +27,8 @@ struct Roles
     } status;
     // A warning sign.
     QColor warning;
+    // Drop shadows.
+    QColor shadow = Qt::black;
     // A line's tint and its mark (bar, dot, legend square) by state.
     struct Tint
     {
@@ -57,8 +59,9 @@ struct Roles
     QColor avatarGrey;
     // The avatar of a finished item.
     QColor avatarDone;
-    // The statuses of leads in the order of their enumeration.
+    // The statuses of leads in the order of their enumeration, and the mark of a new item.
     QList<QColor> leadStatuses;
+    QColor newItem;
     // The brand colour and the end of its gradient; text and icons on them.
     QColor brand, brandEnd;
     // A dark band of the brand (headers, rails), top to bottom.
