@@ -24,144 +24,7 @@ namespace {
 
 QString displayName(const MailHeader &header) { return header.name.isEmpty() ? header.from : header.name; }
 
-class Avatar : public QWidget
-{
-public:
-    Avatar(AvatarLook look, int size)
-        : m_look(std::move(look))
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        paintAvatar(painter, rect(), m_look, platform::ui::themeOf(this).roles);
-    }
-
-private:
-    AvatarLook m_look;
-};
-
 } // namespace
-
-Pill::Pill(const QString &text, PillKind kind, QWidget *parent)
-    : platform::ui::Pill(text, parent)
-    , m_kind(kind)
-{
-}
-
-void Pill::setKind(PillKind kind)
-{
-    m_kind = kind;
-    update();
-}
-
-std::pair<QColor, QColor> Pill::colours() const
-{
-    const platform::ui::Roles::Pair pair = platform::ui::themeOf(this).roles.pill(m_kind);
-    return {pair.background, pair.text};
-}
-
-KpiCard::KpiCard(const QString &icon, const QString &value, const QString &label, const QColor &color,
-                 const QString &tip, QWidget *parent)
-    : QFrame(parent)
-    , m_icon(icon)
-    , m_value(value)
-    , m_label(label)
-    , m_color(color)
-{
-    setProperty("card", true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(value + u' ' + label);
-    if (!tip.isEmpty())
-        platform::ui::setTip(this, tip);
-}
-
-void KpiCard::setValue(const QString &value)
-{
-    m_value = value;
-    setAccessibleName(value + u' ' + m_label);
-    update();
-}
-
-QSize KpiCard::sizeHint() const { return {200, 72}; }
-
-QSize KpiCard::minimumSizeHint() const { return {120, 72}; }
-
-void KpiCard::paintEvent(QPaintEvent *event)
-{
-    QFrame::paintEvent(event);
-    const platform::ui::Theme theme = platform::ui::themeOf(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    constexpr int pad = 14, square = 40;
-    const QRectF box(pad, (height() - square) / 2.0, square, square);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(platform::ui::withAlpha(m_color, theme.dark ? 0.25 : 0.12));
-    painter.drawRoundedRect(box, 10, 10);
-    platform::ui::paintIcon(painter, box.adjusted(9, 9, -9, -9), m_icon, m_color);
-    const int left = pad + square + 12;
-    const int textWidth = width() - left - pad;
-    QFont valueFont = font();
-    valueFont.setPixelSize(20);
-    valueFont.setBold(true);
-    QFont labelFont = font();
-    labelFont.setPixelSize(12);
-    const QFontMetrics valueMetrics(valueFont), labelMetrics(labelFont);
-    const int top = (height() - valueMetrics.height() - labelMetrics.height()) / 2;
-    painter.setFont(valueFont);
-    painter.setPen(theme.scheme.onSurface);
-    painter.drawText(QRect(left, top, textWidth, valueMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     valueMetrics.elidedText(m_value, Qt::ElideRight, textWidth));
-    painter.setFont(labelFont);
-    painter.setPen(theme.scheme.onSurfaceVariant);
-    painter.drawText(QRect(left, top + valueMetrics.height(), textWidth, labelMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, labelMetrics.elidedText(m_label, Qt::ElideRight, textWidth));
-}
-
-QString initials(const QString &name)
-{
-    QString cleaned;
-    cleaned.reserve(name.size());
-    for (const char32_t c : name.toUcs4()) {
-        const bool keep = QChar::isLetterOrNumber(c) || QChar::isSpace(c);
-        cleaned += keep ? QString::fromUcs4(&c, 1) : u" "_s;
-    }
-    const QStringList words = cleaned.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
-    QString result;
-    for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i) {
-        const QString &word = words.at(i);
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
-        const qsizetype end = graphemes.toNextBoundary();
-        result += word.left(end < 0 ? word.size() : end).toUpper();
-    }
-    return result.isEmpty() ? u"?"_s : result;
-}
-
-QColor avatarColor(const QString &name, const platform::ui::Roles &roles)
-{
-    if (roles.avatars.isEmpty())
-        return roles.avatarGrey;
-    quint32 h = 0;
-    for (const QChar c : lower(name))
-        h = (h * 31 + c.unicode()) & 0x7FFFFFFFu;
-    return roles.avatars.at(qsizetype(h % quint32(roles.avatars.size())));
-}
-
-QColor AvatarLook::color(const platform::ui::Roles &roles) const
-{
-    switch (tone) {
-    case Tone::grey:
-        return roles.avatarGrey;
-    case Tone::done:
-        return roles.avatarDone;
-    case Tone::named:
-        break;
-    }
-    return avatarColor(name, roles);
-}
 
 AvatarLook mailAvatarLook(const AppState &state, const MailHeader &header)
 {
@@ -180,34 +43,9 @@ AvatarLook mailAvatarLook(const AppState &state, const MailHeader &header)
     return look;
 }
 
-void paintAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look, const platform::ui::Roles &roles)
-{
-    const qreal size = std::min(rect.width(), rect.height());
-    const QRectF circle(rect.center() - QPointF(size / 2, size / 2), QSizeF(size, size));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(look.color(roles));
-    painter.drawEllipse(circle);
-    if (!look.icon.isEmpty()) {
-        // The check of a sent item is 20 px, the source icons 19 px, at the default 40.
-        const qreal glyph = look.icon == u"check" ? 20 : 19;
-        const QRectF box(circle.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph));
-        platform::ui::paintIcon(painter, box, look.icon, roles.onBrand);
-    } else {
-        QFont font = painter.font();
-        font.setPixelSize(std::max(1, int(std::lround(size * 0.36))));
-        font.setWeight(QFont::Bold);
-        painter.setFont(font);
-        painter.setPen(roles.onBrand);
-        painter.drawText(circle, Qt::AlignCenter, look.initials);
-    }
-    painter.restore();
-}
-
 QWidget *mailAvatar(const AppState &state, const MailHeader &header, int size)
 {
-    auto *avatar = new Avatar(mailAvatarLook(state, header), size);
+    auto *avatar = new platform::ui::Avatar(mailAvatarLook(state, header), size);
     avatar->setObjectName(u"mailAvatar"_s);
     return avatar;
 }
@@ -251,7 +89,5 @@ QWidget *fullText(const QString &text, QWidget *child)
         return child;
     return platform::ui::setTip(child, tip, std::chrono::milliseconds(600));
 }
-
-QString hhmm(const QDateTime &time) { return time.toString(u"HH:mm"_s); }
 
 } // namespace order_intake

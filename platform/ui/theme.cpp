@@ -148,22 +148,25 @@ QString Theme::styleSheet() const
     sheet += u"QLabel[role=\"subtitle\"] { font-size: 16px; font-weight: 600; color: %1; }\n"_s.arg(css(s.onSurface));
     sheet += u"QLabel[role=\"caption\"] { font-size: 12px; color: %1; }\n"_s.arg(css(s.onSurfaceVariant));
     sheet += u"QLabel[role=\"heading\"] { font-size: 14px; font-weight: 600; color: %1; }\n"_s.arg(css(s.primary));
-    // The type scale and the inks of text_style.h.
+    // The type scale and the inks of text_style.h; after the label roles, so
+    // that a label's own style wins.
     const std::pair<const char16_t *, int> sizes[] = {{u"caption", type.caption}, {u"small", type.small}, {u"body", type.body},
                                                       {u"label", type.label},     {u"title", type.title},
                                                       {u"headline", type.headline}, {u"display", type.display},
                                                       {u"hero", type.hero}};
     for (const auto &[name, px] : sizes)
-        sheet += u"*[textSize=\"%1\"] { font-size: %2px; }\n"_s.arg(QString::fromUtf16(name)).arg(px);
+        sheet += u"*[textSize=\"%1\"], QLabel[textSize=\"%1\"] { font-size: %2px; }\n"_s.arg(QString::fromUtf16(name))
+                     .arg(px);
     const std::pair<const char16_t *, int> weights[] = {{u"semibold", 600}, {u"bold", 700}, {u"heavy", 800}};
     for (const auto &[name, weight] : weights)
-        sheet += u"*[textWeight=\"%1\"] { font-weight: %2; }\n"_s.arg(QString::fromUtf16(name)).arg(weight);
+        sheet += u"*[textWeight=\"%1\"], QLabel[textWeight=\"%1\"] { font-weight: %2; }\n"_s.arg(
+            QString::fromUtf16(name)).arg(weight);
     const std::pair<const char16_t *, QColor> inks[] = {
         {u"muted", roles.textMuted},    {u"faint", roles.textFaint},      {u"accent", s.primary},
         {u"ok", roles.status.ok},       {u"check", roles.status.check},   {u"error", roles.status.error},
         {u"onBrand", roles.onBrand}};
     for (const auto &[name, colour] : inks)
-        sheet += u"*[ink=\"%1\"] { color: %2; }\n"_s.arg(QString::fromUtf16(name), css(colour));
+        sheet += u"*[ink=\"%1\"], QLabel[ink=\"%1\"] { color: %2; }\n"_s.arg(QString::fromUtf16(name), css(colour));
     sheet += u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; "
              u"padding: 9px 18px; font-weight: 600; }\n"_s.arg(css(panel), css(s.primary), css(s.outlineVariant),
                                                             QString::number(radius.button));

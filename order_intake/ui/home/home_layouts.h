@@ -3,6 +3,7 @@
 #include "order_intake/mail/model.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "platform/ui/fab.h"
+#include "platform/ui/figure_tile.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -20,7 +21,7 @@ namespace order_intake {
 
 class HomeController;
 class HomePage;
-class KpiCard;
+using platform::ui::KpiCard;
 
 // An entry of the tablet's rail or the phone's bottom bar: the icon over its
 // label, highlighted when on, with a count badge over the icon's corner.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/chips.h"
 #include "platform/ui/text_style.h"
 
 #include <QAbstractButton>
@@ -18,7 +19,7 @@ class EmailPane;
 class MailLinesModel;
 class OrderPage;
 class OrderPageController;
-class Pill;
+using platform::ui::Pill;
 
 // A tappable tile: a leading icon, a title over a subtitle and a trailing
 // icon (none for an empty name), on a rounded fill.
