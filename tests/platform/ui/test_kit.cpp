@@ -1,3 +1,4 @@
+#include "platform/ui/avatar.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/chips.h"
 #include "platform/ui/durations.h"
@@ -6,6 +7,7 @@
 #include "platform/ui/overlay.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/responsive_host.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
 #include "tests/support/test_main.h"
@@ -225,6 +227,68 @@ private Q_SLOTS:
         QVERIFY(chip.sizeHint().width() > narrow); // room for the check mark
         Pill pill(u"νέα"_s);
         QVERIFY(pill.sizeHint().width() > Pill::measure(QString(), pill.font()).width());
+    }
+
+    // A text's ink and size come from the roles of the theme it is shown in, over
+    // a label's own role, and follow a switch of theme.
+    void inksAndTextStylesFollowTheTheme()
+    {
+        const Theme light = Theme::fromSeed(0xFF2563C9, false);
+        const Theme dark = Theme::fromSeed(0xFF2563C9, true);
+        applyTheme(m_window.get(), light);
+        auto *error = new QLabel(u"x"_s, m_window.get());
+        setInk(error, Ink::error);
+        auto *caption = new QLabel(u"y"_s, m_window.get());
+        caption->setProperty("role", u"caption"_s);
+        setInk(caption, Ink::faint);
+        setTextStyle(caption, TextSize::hero, TextWeight::heavy);
+        m_window->show();
+        QCOMPARE(error->palette().color(QPalette::WindowText), light.roles.status.error);
+        QCOMPARE(caption->palette().color(QPalette::WindowText), light.roles.textFaint);
+        QCOMPARE(caption->font().pixelSize(), light.type.hero);
+        QCOMPARE(caption->font().weight(), QFont::ExtraBold);
+        applyTheme(m_window.get(), dark);
+        QCOMPARE(error->palette().color(QPalette::WindowText), dark.roles.status.error);
+        QCOMPARE(caption->palette().color(QPalette::WindowText), dark.roles.textFaint);
+        // Back to the label's own role.
+        setInk(caption, Ink::inherit);
+        QCOMPARE(caption->palette().color(QPalette::WindowText), dark.scheme.onSurfaceVariant);
+    }
+
+    void rolesOfTheLightAndTheDark()
+    {
+        const Theme light = Theme::fromSeed(0xFF2563C9, false);
+        const Theme dark = Theme::fromSeed(0xFF2563C9, true);
+        QCOMPARE(light.roles.status.check, QColor(0xB5, 0x47, 0x08));
+        QCOMPARE(dark.roles.status.check, QColor(0xF5, 0xA5, 0x24));
+        QCOMPARE(light.roles.pill(PillKind::ok).background, QColor(0xE7, 0xF6, 0xEC));
+        QCOMPARE(dark.roles.pill(PillKind::grey).text, QColor(0xB0, 0xBA, 0xC7));
+        // The overlay: white in the dark, slate at nine tenths in the light.
+        QCOMPARE(dark.roles.tint(0.5), QColor::fromRgbF(1, 1, 1, 0.5f));
+        QCOMPARE(light.roles.tint(0.1), QColor::fromRgbF(0x0F / 255.f, 0x17 / 255.f, 0x2A / 255.f, 0.09f));
+        // Avatars: the same colour for a name in any case; a tone's own colour.
+        QCOMPARE(avatarColor(u"Σπύρος"_s, light.roles), avatarColor(u"ΣΠΎΡΟΣ"_s, light.roles));
+        QVERIFY(light.roles.avatars.contains(avatarColor(u"Σπύρος"_s, light.roles)));
+        QCOMPARE((AvatarLook{AvatarLook::Tone::grey, u"x"_s, {}, {}}).color(dark.roles), dark.roles.avatarGrey);
+        QCOMPARE((AvatarLook{AvatarLook::Tone::done, u"x"_s, {}, {}}).color(dark.roles), QColor(0x06, 0x76, 0x47));
+        QCOMPARE(initials(u"  κάβα   Νίκος Α.Ε."_s), u"ΚΝ"_s);
+    }
+
+    // A pill of a kind paints in its kind's colours, switched when the kind changes.
+    void pillOfAKind()
+    {
+        const Theme light = Theme::fromSeed(0xFF2563C9, false);
+        applyTheme(m_window.get(), light);
+        auto *pill = new Pill(u"έλεγχος"_s, PillKind::warn, m_window.get());
+        pill->resize(pill->sizeHint());
+        const auto centre = [pill] {
+            const QImage image = pill->grab().toImage();
+            return image.pixelColor(5, image.height() / 2); // inside the padding before the text
+        };
+        QCOMPARE(centre(), light.roles.pill(PillKind::warn).background);
+        pill->setKind(PillKind::red);
+        QCOMPARE(*pill->kind(), PillKind::red);
+        QCOMPARE(centre(), light.roles.pill(PillKind::red).background);
     }
 
     // On a dark field the drop-down is the field's colour and a light arrow:
