@@ -3,19 +3,17 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/pickers.h"
+#include "platform/ui/date_picker.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextCharFormat>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -41,35 +39,6 @@ QString questionName(Question::Kind kind)
     }
     Q_UNREACHABLE();
     return {};
-}
-
-// The calendar in the theme's colours: its month bar, weekday names, weekends
-// like other days and the dates out of its range dimmed (set the range first).
-void themeCalendar(QCalendarWidget *calendar, const platform::ui::Scheme &s)
-{
-    // The theme's sheet paints the month bar and the dates out of range.
-    QTextCharFormat days;
-    days.setForeground(s.onSurface);
-    calendar->setWeekdayTextFormat(Qt::Saturday, days);
-    calendar->setWeekdayTextFormat(Qt::Sunday, days);
-    QTextCharFormat names;
-    names.setForeground(s.onSurfaceVariant);
-    names.setBackground(s.surfaceContainerHigh);
-    calendar->setHeaderTextFormat(names);
-    // Dates out of range can be seen beside the first and the last month.
-    QTextCharFormat outOfRange;
-    outOfRange.setForeground(s.outlineVariant);
-    constexpr int shownAround = 42;
-    for (int day = 1; day <= shownAround; ++day) {
-        calendar->setDateTextFormat(calendar->minimumDate().addDays(-day), outOfRange);
-        calendar->setDateTextFormat(calendar->maximumDate().addDays(day), outOfRange);
-    }
-    const std::pair<const char16_t *, const char16_t *> arrows[] = {{u"qt_calendar_prevmonth", u"chevron_left"},
-                                                                    {u"qt_calendar_nextmonth", u"chevron_right"}};
-    for (const auto &[name, icon] : arrows) {
-        if (auto *button = calendar->findChild<QToolButton *>(QString::fromUtf16(name)))
-            button->setIcon(platform::ui::icon(QString::fromUtf16(icon), 22, s.onSurface));
-    }
 }
 
 } // namespace
@@ -145,16 +114,8 @@ QCoro::Task<std::optional<PickedDate>> OrderPage::pickDate(DeliveryCalendar cale
     // Only a calendar without a date to lose closes with a click outside.
     auto *dialog = new Dialog(this, order_intake::tr(u"Ημερομηνία παράδοσης"_s), !calendar.hasDate);
     dialog->setObjectName(u"deliveryDialog"_s);
-    auto *dates = new QCalendarWidget;
+    auto *dates = new platform::ui::DatePicker(calendar.first, calendar.last, calendar.start);
     dates->setObjectName(u"deliveryCalendar"_s);
-    // The calendar is Greek in every language of the application.
-    dates->setLocale(QLocale(QLocale::Greek, QLocale::Greece));
-    dates->setFirstDayOfWeek(Qt::Monday);
-    dates->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    dates->setDateRange(calendar.first, calendar.last);
-    dates->setSelectedDate(calendar.start);
-    dates->setMinimumSize(280, 260);
-    themeCalendar(dates, platform::ui::themeOf(this).scheme);
     connect(dates, &QCalendarWidget::activated, dialog, &QDialog::accept);
     dialog->setBody(dates);
     dialog->setPreferredWidth(380);

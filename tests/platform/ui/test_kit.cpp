@@ -1,6 +1,7 @@
 #include "platform/ui/avatar.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/chips.h"
+#include "platform/ui/date_picker.h"
 #include "platform/ui/durations.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/message_bar.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QTextCharFormat>
 
 #include <memory>
 
@@ -289,6 +291,24 @@ private Q_SLOTS:
         pill->setKind(PillKind::red);
         QCOMPARE(*pill->kind(), PillKind::red);
         QCOMPARE(centre(), light.roles.pill(PillKind::red).background);
+    }
+
+    // The calendar takes the colours of the theme it is placed in, and the
+    // range it is given: the days beside it dimmed.
+    void datePickerInTheTheme()
+    {
+        const Theme dark = Theme::fromSeed(0xFF2563C9, true);
+        applyTheme(m_window.get(), dark);
+        const QDate first(2026, 3, 2), last(2026, 3, 20);
+        DatePicker picker(first, last, QDate(2026, 3, 1));
+        QCOMPARE(picker.selectedDate(), first); // clamped into the range
+        QCOMPARE(picker.firstDayOfWeek(), Qt::Monday);
+        QCOMPARE(picker.locale().language(), QLocale::Greek);
+        picker.setParent(m_window.get());
+        QCOMPARE(picker.weekdayTextFormat(Qt::Sunday).foreground().color(), dark.scheme.onSurface);
+        QCOMPARE(picker.dateTextFormat(last.addDays(1)).foreground().color(), dark.scheme.outlineVariant);
+        QVERIFY(picker.dateTextFormat(last).foreground().color() != dark.scheme.outlineVariant);
+        picker.setParent(nullptr);
     }
 
     // On a dark field the drop-down is the field's colour and a light arrow:
