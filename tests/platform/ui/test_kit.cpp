@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QTextCharFormat>
@@ -309,6 +310,61 @@ private Q_SLOTS:
         QCOMPARE(picker.dateTextFormat(last.addDays(1)).foreground().color(), dark.scheme.outlineVariant);
         QVERIFY(picker.dateTextFormat(last).foreground().color() != dark.scheme.outlineVariant);
         picker.setParent(nullptr);
+    }
+
+    // The draggable sheet follows the handle, snaps to the nearest snap on
+    // release, stops at its smallest and largest share, tells a tap, and
+    // leaves the page above it usable.
+    void draggableSheet()
+    {
+        Durations::setScale(0);
+        QWidget page;
+        applyTheme(&page, Theme::fromSeed(0xFF2563C9, false));
+        page.resize(400, 1000);
+        auto *above = new QPushButton(u"πάνω"_s, &page);
+        above->setGeometry(10, 10, 120, 40);
+        int taps = 0;
+        QObject::connect(above, &QPushButton::clicked, &page, [&taps] { ++taps; });
+        auto *sheet = new DraggableSheet(&page, new QLabel(u"κάρτα"_s), {});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(sheet->share(), 0.58);
+        QCOMPARE(sheet->geometry(), QRect(0, 420, 400, 580));
+
+        QTest::mouseClick(above, Qt::LeftButton);
+        QCOMPARE(taps, 1);
+
+        QSignalSpy shares(sheet, &DraggableSheet::shareChanged);
+        QSignalSpy tapped(sheet, &DraggableSheet::handleTapped);
+        QWidget *grip = sheet->handle()->parentWidget();
+        const QPoint start = grip->rect().center();
+        const auto drag = [grip, start](int dy) {
+            QTest::mousePress(grip, Qt::LeftButton, {}, start);
+            QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, dy)),
+                             grip->mapToGlobal(QPointF(start + QPoint(0, dy))), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(grip, &move);
+        };
+        // Up by a fifth of the page: followed, then snapped up to 0.92 on release.
+        drag(-200);
+        QCOMPARE(sheet->share(), 0.78);
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, start);
+        QCOMPARE(sheet->share(), 0.92);
+        QCOMPARE(sheet->geometry().top(), 1000 - 920);
+        // Far down: held at the smallest share.
+        drag(2000);
+        QCOMPARE(sheet->share(), 0.18);
+        QCOMPARE(shares.last().first().toDouble(), 0.18);
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, start);
+        QCOMPARE(sheet->share(), 0.18);
+        QCOMPARE(tapped.count(), 0);
+        // A tap on the handle moves nothing.
+        QTest::mouseClick(grip, Qt::LeftButton, {}, start);
+        QCOMPARE(tapped.count(), 1);
+        QCOMPARE(sheet->share(), 0.18);
+        // The share is kept when the page changes size.
+        page.resize(400, 500);
+        QCOMPARE(sheet->geometry(), QRect(0, 410, 400, 90));
     }
 
     // On a dark field the drop-down is the field's colour and a light arrow:
