@@ -80,14 +80,4 @@ QHBoxLayout *closableHeading(const QString &title, const QString &role, std::fun
     return heading;
 }
 
-QString fullTextTip(const QString &text) { return text.trimmed().size() >= 10 ? text : QString(); }
-
-QWidget *fullText(const QString &text, QWidget *child)
-{
-    const QString tip = fullTextTip(text);
-    if (tip.isEmpty())
-        return child;
-    return platform::ui::setTip(child, tip, std::chrono::milliseconds(600));
-}
-
 } // namespace order_intake

@@ -5,6 +5,7 @@
 #include "platform/ui/figure_tile.h"
 #include "platform/ui/formatting.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/tooltips.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -26,6 +27,8 @@ using platform::ui::KpiCard;
 using platform::ui::Pill;
 using platform::ui::PillKind;
 using platform::ui::avatarColor;
+using platform::ui::fullText;
+using platform::ui::fullTextTip;
 using platform::ui::hhmm;
 using platform::ui::initials;
 using platform::ui::paintAvatar;
@@ -39,11 +42,6 @@ QWidget *mailAvatar(const AppState &state, const MailHeader &header, int size = 
 std::pair<QString, PillKind> mailPillOf(const AppState &state, const MailHeader &header);
 Pill *mailPill(const AppState &state, const MailHeader &header);
 
-// The tooltip that shows a possibly cut text whole: the untrimmed text from 10
-// characters after trimming, else none (empty).
-QString fullTextTip(const QString &text);
-// The child with that tooltip (600 ms wait), or the child as it was.
-QWidget *fullText(const QString &text, QWidget *child);
 
 // A dialog's heading line: the title in the label role's style ("title",
 // "subtitle") and, at its end, a close button ("Κλείσιμο") that runs close.

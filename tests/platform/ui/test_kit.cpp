@@ -8,6 +8,7 @@
 #include "platform/ui/overlay.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/responsive_host.h"
+#include "platform/ui/screen_registry.h"
 #include "platform/ui/text_style.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
@@ -365,6 +366,37 @@ private Q_SLOTS:
         // The share is kept when the page changes size.
         page.resize(400, 500);
         QCOMPARE(sheet->geometry(), QRect(0, 410, 400, 90));
+    }
+
+    // Screens are opened by key with the request; a key nobody registered is
+    // told missing and gives nothing.
+    void screenRegistryOverItsContext()
+    {
+        enum class Key { one, two };
+        struct Request
+        {
+            QString argument;
+        };
+        QStringList missing;
+        ScreenRegistry<Key, Request> registry([&missing](Request request) -> QCoro::Task<> {
+            missing.append(request.argument);
+            co_return;
+        });
+        registry.add(Key::one, [](Request request) -> QCoro::Task<QVariant> { co_return request.argument + u"!"_s; });
+        QVERIFY(registry.has(Key::one));
+        QVERIFY(!registry.has(Key::two));
+        QVariant result;
+        bool done = false;
+        capture(registry.open(Key::one, {u"α"_s}), result, done);
+        QVERIFY(done);
+        QCOMPARE(result.toString(), u"α!"_s);
+        done = false;
+        capture(registry.open(Key::two, {u"β"_s}), result, done);
+        QVERIFY(done);
+        QVERIFY(!result.isValid());
+        QCOMPARE(missing, QStringList{u"β"_s});
+        registry.remove(Key::one);
+        QVERIFY(!registry.has(Key::one));
     }
 
     // On a dark field the drop-down is the field's colour and a light arrow:
