@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/formatting.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QString>
@@ -21,11 +23,7 @@ struct Status
 // "τώρα" under a minute (and for times ahead), "5′" under an hour, else hhmm.
 QString timeAgo(const QDateTime &time, const QDateTime &now = QDateTime::currentDateTime());
 
-// A whole number as its digits, any other with up to two decimals after a
-// comma (1,5; 0,25; 2.999 as 3); "?" for none.
-QString fmt(std::optional<double> value);
-
-// Lower case with the final sigma of Greek words: "ΣΑΣ" reads "σας".
-QString lower(const QString &text);
+using platform::ui::fmt;
+using platform::ui::lower;
 
 } // namespace order_intake

@@ -22,155 +22,16 @@ using namespace Qt::StringLiterals;
 namespace order_intake {
 namespace {
 
-constexpr std::array<QRgb, 9> avatarColours{0xFF2563C9, 0xFF7C3AED, 0xFF0E9384, 0xFFC4320A, 0xFFDD2590,
-                                            0xFF1570EF, 0xFF4E5BA6, 0xFFB54708, 0xFF099250};
-
 QString displayName(const MailHeader &header) { return header.name.isEmpty() ? header.from : header.name; }
 
-class Avatar : public QWidget
-{
-public:
-    Avatar(AvatarLook look, int size)
-        : m_look(std::move(look))
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        paintAvatar(painter, rect(), m_look);
-    }
-
-private:
-    AvatarLook m_look;
-};
-
 } // namespace
-
-std::pair<QColor, QColor> pillColours(PillKind kind, bool dark)
-{
-    struct Pair
-    {
-        QRgb lightBg, lightFg, darkBg, darkFg;
-    };
-    static constexpr Pair pairs[] = {
-        {0xFFE7F6EC, 0xFF067647, 0xFF173B2A, 0xFF6CE9A6}, // ok
-        {0xFFFFF4E0, 0xFFB54708, 0xFF4A3412, 0xFFF5B84D}, // warn
-        {0xFFE8F0FC, 0xFF2563C9, 0xFF1D3357, 0xFF8DB6F5}, // blue
-        {0xFFF0F2F5, 0xFF667085, 0xFF2A3340, 0xFFB0BAC7}, // grey
-        {0xFFFDECEA, 0xFFB42318, 0xFF4A2020, 0xFFFDA29B}, // red
-    };
-    const Pair &pair = pairs[int(kind)];
-    return dark ? std::pair{QColor(pair.darkBg), QColor(pair.darkFg)}
-                : std::pair{QColor(pair.lightBg), QColor(pair.lightFg)};
-}
-
-Pill::Pill(const QString &text, PillKind kind, QWidget *parent)
-    : platform::ui::Pill(text, parent)
-    , m_kind(kind)
-{
-}
-
-void Pill::setKind(PillKind kind)
-{
-    m_kind = kind;
-    update();
-}
-
-std::pair<QColor, QColor> Pill::colours() const { return pillColours(m_kind, platform::ui::themeOf(this).dark); }
-
-KpiCard::KpiCard(const QString &icon, const QString &value, const QString &label, const QColor &color,
-                 const QString &tip, QWidget *parent)
-    : QFrame(parent)
-    , m_icon(icon)
-    , m_value(value)
-    , m_label(label)
-    , m_color(color)
-{
-    setProperty("card", true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(value + u' ' + label);
-    if (!tip.isEmpty())
-        platform::ui::setTip(this, tip);
-}
-
-void KpiCard::setValue(const QString &value)
-{
-    m_value = value;
-    setAccessibleName(value + u' ' + m_label);
-    update();
-}
-
-QSize KpiCard::sizeHint() const { return {200, 72}; }
-
-QSize KpiCard::minimumSizeHint() const { return {120, 72}; }
-
-void KpiCard::paintEvent(QPaintEvent *event)
-{
-    QFrame::paintEvent(event);
-    const platform::ui::Theme theme = platform::ui::themeOf(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    constexpr int pad = 14, square = 40;
-    const QRectF box(pad, (height() - square) / 2.0, square, square);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(platform::ui::withAlpha(m_color, theme.dark ? 0.25 : 0.12));
-    painter.drawRoundedRect(box, 10, 10);
-    platform::ui::paintIcon(painter, box.adjusted(9, 9, -9, -9), m_icon, m_color);
-    const int left = pad + square + 12;
-    const int textWidth = width() - left - pad;
-    QFont valueFont = font();
-    valueFont.setPixelSize(20);
-    valueFont.setBold(true);
-    QFont labelFont = font();
-    labelFont.setPixelSize(12);
-    const QFontMetrics valueMetrics(valueFont), labelMetrics(labelFont);
-    const int top = (height() - valueMetrics.height() - labelMetrics.height()) / 2;
-    painter.setFont(valueFont);
-    painter.setPen(theme.scheme.onSurface);
-    painter.drawText(QRect(left, top, textWidth, valueMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     valueMetrics.elidedText(m_value, Qt::ElideRight, textWidth));
-    painter.setFont(labelFont);
-    painter.setPen(theme.scheme.onSurfaceVariant);
-    painter.drawText(QRect(left, top + valueMetrics.height(), textWidth, labelMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, labelMetrics.elidedText(m_label, Qt::ElideRight, textWidth));
-}
-
-QString initials(const QString &name)
-{
-    QString cleaned;
-    cleaned.reserve(name.size());
-    for (const char32_t c : name.toUcs4()) {
-        const bool keep = QChar::isLetterOrNumber(c) || QChar::isSpace(c);
-        cleaned += keep ? QString::fromUcs4(&c, 1) : u" "_s;
-    }
-    const QStringList words = cleaned.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
-    QString result;
-    for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i) {
-        const QString &word = words.at(i);
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
-        const qsizetype end = graphemes.toNextBoundary();
-        result += word.left(end < 0 ? word.size() : end).toUpper();
-    }
-    return result.isEmpty() ? u"?"_s : result;
-}
-
-QColor avatarColor(const QString &name)
-{
-    quint32 h = 0;
-    for (const QChar c : lower(name))
-        h = (h * 31 + c.unicode()) & 0x7FFFFFFFu;
-    return QColor(avatarColours.at(h % avatarColours.size()));
-}
 
 AvatarLook mailAvatarLook(const AppState &state, const MailHeader &header)
 {
     if (state.sent.contains(header.id))
-        return {sentGreen, u"check"_s, {}};
+        return {AvatarLook::Tone::done, {}, u"check"_s, {}};
     const QString name = displayName(header);
-    AvatarLook look{state.isOrder(header) ? avatarColor(name) : notOrderGrey, {}, {}};
+    AvatarLook look{state.isOrder(header) ? AvatarLook::Tone::named : AvatarLook::Tone::grey, name, {}, {}};
     if (AppState::isScan(header.id)) {
         look.icon = header.id.endsWith(u".voice"_s)    ? u"mic"_s
                     : header.id.endsWith(u".repeat"_s) ? u"repeat"_s
@@ -182,34 +43,9 @@ AvatarLook mailAvatarLook(const AppState &state, const MailHeader &header)
     return look;
 }
 
-void paintAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look)
-{
-    const qreal size = std::min(rect.width(), rect.height());
-    const QRectF circle(rect.center() - QPointF(size / 2, size / 2), QSizeF(size, size));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(look.color);
-    painter.drawEllipse(circle);
-    if (!look.icon.isEmpty()) {
-        // The check of a sent item is 20 px, the source icons 19 px, at the default 40.
-        const qreal glyph = look.icon == u"check" ? 20 : 19;
-        const QRectF box(circle.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph));
-        platform::ui::paintIcon(painter, box, look.icon, Qt::white);
-    } else {
-        QFont font = painter.font();
-        font.setPixelSize(std::max(1, int(std::lround(size * 0.36))));
-        font.setWeight(QFont::Bold);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(circle, Qt::AlignCenter, look.initials);
-    }
-    painter.restore();
-}
-
 QWidget *mailAvatar(const AppState &state, const MailHeader &header, int size)
 {
-    auto *avatar = new Avatar(mailAvatarLook(state, header), size);
+    auto *avatar = new platform::ui::Avatar(mailAvatarLook(state, header), size);
     avatar->setObjectName(u"mailAvatar"_s);
     return avatar;
 }
@@ -243,17 +79,5 @@ QHBoxLayout *closableHeading(const QString &title, const QString &role, std::fun
     heading->addWidget(button);
     return heading;
 }
-
-QString fullTextTip(const QString &text) { return text.trimmed().size() >= 10 ? text : QString(); }
-
-QWidget *fullText(const QString &text, QWidget *child)
-{
-    const QString tip = fullTextTip(text);
-    if (tip.isEmpty())
-        return child;
-    return platform::ui::setTip(child, tip, std::chrono::milliseconds(600));
-}
-
-QString hhmm(const QDateTime &time) { return time.toString(u"HH:mm"_s); }
 
 } // namespace order_intake

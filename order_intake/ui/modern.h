@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/ui/avatar.h"
 #include "platform/ui/chips.h"
+#include "platform/ui/figure_tile.h"
+#include "platform/ui/formatting.h"
+#include "platform/ui/theme.h"
+#include "platform/ui/tooltips.h"
 
 #include <QColor>
 #include <QDateTime>
-#include <QFrame>
 #include <QString>
 
 #include <functional>
@@ -18,77 +22,19 @@ namespace order_intake {
 class AppState;
 struct MailHeader;
 
-// The colour pairs of status labels.
-enum class PillKind { ok, warn, blue, grey, red };
+using platform::ui::AvatarLook;
+using platform::ui::KpiCard;
+using platform::ui::Pill;
+using platform::ui::PillKind;
+using platform::ui::avatarColor;
+using platform::ui::fullText;
+using platform::ui::fullTextTip;
+using platform::ui::hhmm;
+using platform::ui::initials;
+using platform::ui::paintAvatar;
 
-// (background, text) of the kind in the light or the dark.
-std::pair<QColor, QColor> pillColours(PillKind kind, bool dark);
-
-// A status label in the colours of its kind.
-class Pill : public platform::ui::Pill
-{
-    Q_OBJECT
-
-public:
-    Pill(const QString &text, PillKind kind, QWidget *parent = nullptr);
-
-    PillKind kind() const { return m_kind; }
-    void setKind(PillKind kind);
-
-protected:
-    std::pair<QColor, QColor> colours() const override;
-
-private:
-    PillKind m_kind;
-};
-
-// A figure tile: the icon on a square tinted with the accent colour, then the
-// value (bold) over its label (one line, elided). The tip, when given, is the
-// tooltip of the whole card.
-class KpiCard : public QFrame
-{
-    Q_OBJECT
-
-public:
-    KpiCard(const QString &icon, const QString &value, const QString &label, const QColor &color,
-            const QString &tip = {}, QWidget *parent = nullptr);
-
-    QString value() const { return m_value; }
-    QString label() const { return m_label; }
-    void setValue(const QString &value);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_icon;
-    QString m_value;
-    QString m_label;
-    QColor m_color;
-};
-
-// Initials of a name: the first characters of its first two words, upper case; "?" for none.
-QString initials(const QString &name);
-// One of nine colours, always the same for a name whatever its letter case.
-QColor avatarColor(const QString &name);
-inline const QColor notOrderGrey{0x98, 0xA2, 0xB3};
-inline const QColor sentGreen{0x06, 0x76, 0x47};
-
-// What the avatar of a listed item shows: a circle in the colour holding a
-// white icon (when icon is set) or the initials.
-struct AvatarLook
-{
-    QColor color;
-    QString icon;
-    QString initials;
-};
-
+// What the avatar of a listed item shows.
 AvatarLook mailAvatarLook(const AppState &state, const MailHeader &header);
-// Paints the avatar in the square of the rectangle's shorter side (list delegates).
-void paintAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look);
 // The avatar of a listed item as a widget of the diameter.
 QWidget *mailAvatar(const AppState &state, const MailHeader &header, int size = 40);
 
@@ -96,17 +42,9 @@ QWidget *mailAvatar(const AppState &state, const MailHeader &header, int size = 
 std::pair<QString, PillKind> mailPillOf(const AppState &state, const MailHeader &header);
 Pill *mailPill(const AppState &state, const MailHeader &header);
 
-// The tooltip that shows a possibly cut text whole: the untrimmed text from 10
-// characters after trimming, else none (empty).
-QString fullTextTip(const QString &text);
-// The child with that tooltip (600 ms wait), or the child as it was.
-QWidget *fullText(const QString &text, QWidget *child);
 
 // A dialog's heading line: the title in the label role's style ("title",
 // "subtitle") and, at its end, a close button ("Κλείσιμο") that runs close.
 QHBoxLayout *closableHeading(const QString &title, const QString &role, std::function<void()> close);
-
-// "07:05": the hour and minute, two digits each.
-QString hhmm(const QDateTime &time);
 
 } // namespace order_intake

@@ -2,7 +2,7 @@
 
 #include "order_intake/engine/catalog.h"
 #include "order_intake/engine/customer.h"
-#include "platform/ui/page_stack.h"
+#include "platform/ui/search_page.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
@@ -25,58 +25,8 @@ class AppState;
 using ItemSearch = std::function<QList<ItemPtr>(QStringView text, int limit)>;
 ItemSearch catalogSearch(Catalog catalog);
 
-// Rows of a picker: a title and a subtitle each.
-class PickerModel : public QAbstractListModel
-{
-    Q_OBJECT
-
-public:
-    static constexpr int subtitleRole = Qt::UserRole + 1;
-
-    using QAbstractListModel::QAbstractListModel;
-
-    void setRows(QList<std::pair<QString, QString>> rows);
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-
-private:
-    QList<std::pair<QString, QString>> m_rows;
-};
-
-// A full page for choosing from a searched list: a title bar with a back
-// button and the search field (focused at once), then the list. Typing filters
-// the list; a click, or Enter on the current row, chooses; Escape or the back
-// button leaves with nothing. The arrow keys move from the field into the list.
-class SearchPage : public platform::ui::Page
-{
-    Q_OBJECT
-
-public:
-    QLineEdit *searchField() const { return m_search; }
-    QListView *list() const { return m_list; }
-    const PickerModel &model() const { return m_model; }
-
-protected:
-    SearchPage(const QString &hint, QWidget *parent);
-    // The rows for the text; called on every change of it.
-    virtual QList<std::pair<QString, QString>> rowsFor(const QString &text) = 0;
-    // Finishes the page with the choice of the row.
-    virtual void choose(int row) = 0;
-    // Lists the rows for the current text again.
-    void refresh();
-    // Adds a button at the end of the title bar.
-    void addTitleButton(QToolButton *button);
-
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void chooseCurrent();
-
-    QWidget *m_bar;
-    QLineEdit *m_search;
-    QListView *m_list;
-    PickerModel m_model;
-};
+using platform::ui::PickerModel;
+using platform::ui::SearchPage;
 
 // Searches the catalogue; closes with the chosen item.
 class ItemPicker : public SearchPage

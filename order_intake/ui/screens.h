@@ -3,9 +3,9 @@
 #include "order_intake/engine/customer.h"
 #include "order_intake/mail/model.h"
 #include "platform/ui/page_stack.h"
+#include "platform/ui/screen_registry.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -42,35 +42,19 @@ struct ScreenRequest
     std::optional<Customer> customer;
 };
 
-// Opens the screen and completes when it closed, with what it gives back
-// (nothing unless the screen says otherwise). Openers keep nothing of their
-// own: everything they need comes with the request.
-using ScreenOpener = std::function<QCoro::Task<QVariant>(ScreenRequest request)>;
-
-// The one place screens are opened through: each screen registers its opener
-// once (registerOrderScreens), and whoever navigates asks for the screen by
-// its name, without knowing its type.
-class ScreenRegistry
+// The application's screens, each registered once (registerOrderScreens); a
+// screen nobody registered shows that it is not available on this system.
+// Openers keep nothing of their own: everything they need comes with the request.
+class ScreenRegistry : public platform::ui::ScreenRegistry<Screen, ScreenRequest>
 {
 public:
     static ScreenRegistry &instance();
 
-    // Replaces an opener registered before.
-    void add(Screen screen, ScreenOpener opener);
-    void remove(Screen screen);
-    bool has(Screen screen) const;
-
-    // Opens the screen. One that nobody registered shows that it is not
-    // available on this system and gives nothing.
-    QCoro::Task<QVariant> open(Screen screen, ScreenRequest request) const;
-
 private:
-    QHash<Screen, ScreenOpener> m_openers;
+    ScreenRegistry();
 };
 
-// Opens the page as a full page above the window of the context (on its page
-// stack) and completes with its result once it closed; without a page stack
-// the page is deleted and nothing is given.
-QCoro::Task<QVariant> openFullPage(QWidget *context, platform::ui::Page *page);
+using ScreenOpener = ScreenRegistry::Opener;
+using platform::ui::openFullPage;
 
 } // namespace order_intake

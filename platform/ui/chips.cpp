@@ -31,6 +31,18 @@ Pill::Pill(const QString &text, QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+Pill::Pill(const QString &text, PillKind kind, QWidget *parent)
+    : Pill(text, parent)
+{
+    m_kind = kind;
+}
+
+void Pill::setKind(PillKind kind)
+{
+    m_kind = kind;
+    update();
+}
+
 void Pill::setText(const QString &text)
 {
     if (text == m_text)
@@ -68,6 +80,10 @@ QSize Pill::paint(QPainter &painter, QPointF topLeft, const QString &text, const
 std::pair<QColor, QColor> Pill::colours() const
 {
     const Theme theme = themeOf(this);
+    if (m_kind) {
+        const Roles::Pair pair = theme.roles.pill(*m_kind);
+        return {pair.background, pair.text};
+    }
     return {theme.scheme.secondaryContainer, theme.scheme.onSecondaryContainer};
 }
 

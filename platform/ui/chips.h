@@ -1,24 +1,32 @@
 #pragma once
 
+#include "platform/ui/theme.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QPainter;
 
 namespace platform::ui {
 
-// A small rounded label: semi-bold small text in one colour on another.
+// A small rounded label: semi-bold small text in one colour on another, those
+// of its kind (a status label) or the secondary container's.
 class Pill : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit Pill(const QString &text, QWidget *parent = nullptr);
+    Pill(const QString &text, PillKind kind, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    std::optional<PillKind> kind() const { return m_kind; }
+    void setKind(PillKind kind);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -30,12 +38,14 @@ public:
     static QSize measure(const QString &text, const QFont &base);
 
 protected:
-    // The colours to paint in; the theme's secondary container by default.
-    virtual std::pair<QColor, QColor> colours() const;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The colours to paint in: (background, text).
+    std::pair<QColor, QColor> colours() const;
+
     QString m_text;
+    std::optional<PillKind> m_kind;
 };
 
 // A selectable chip with a label (a filter or a choice): outlined, filled with

@@ -58,4 +58,15 @@ PageStack *PageStack::of(const QWidget *widget)
     return nullptr;
 }
 
+QCoro::Task<QVariant> openFullPage(QWidget *context, Page *page)
+{
+    PageStack *stack = PageStack::of(context);
+    if (!stack) {
+        delete page;
+        co_return QVariant();
+    }
+    QVariant result = co_await stack->open(page);
+    co_return result;
+}
+
 } // namespace platform::ui

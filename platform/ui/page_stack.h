@@ -46,4 +46,9 @@ public:
     static PageStack *of(const QWidget *widget);
 };
 
+// Opens the page as a full page above the window of the context (on its page
+// stack) and completes with its result once it closed; without a page stack
+// the page is deleted and nothing is given.
+QCoro::Task<QVariant> openFullPage(QWidget *context, Page *page);
+
 } // namespace platform::ui

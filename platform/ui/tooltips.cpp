@@ -55,4 +55,14 @@ QWidget *setTip(QWidget *widget, const QString &text, std::chrono::milliseconds 
     return widget;
 }
 
+QString fullTextTip(const QString &text) { return text.trimmed().size() >= 10 ? text : QString(); }
+
+QWidget *fullText(const QString &text, QWidget *child)
+{
+    const QString tip = fullTextTip(text);
+    if (tip.isEmpty())
+        return child;
+    return setTip(child, tip, std::chrono::milliseconds(600));
+}
+
 } // namespace platform::ui

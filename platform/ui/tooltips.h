@@ -17,4 +17,10 @@ inline constexpr std::chrono::milliseconds tipShown{6000};
 // for tipShown; an empty text removes it. Returns the widget.
 QWidget *setTip(QWidget *widget, const QString &text, std::chrono::milliseconds wait = tipWait);
 
+// The tooltip that shows a possibly cut text whole: the untrimmed text from 10
+// characters after trimming, else none (empty).
+QString fullTextTip(const QString &text);
+// The child with that tooltip (600 ms wait), or the child as it was.
+QWidget *fullText(const QString &text, QWidget *child);
+
 } // namespace platform::ui

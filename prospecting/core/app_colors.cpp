@@ -26,60 +26,55 @@ constexpr std::array<std::pair<QRgb, QRgb>, 4> lightAccents{{
     {0xFF2563EB, 0xFF4F46E5},
 }};
 
-Palette lightPalette(AppPalette palette)
+constexpr QRgb lightText = 0xFF111827;
+constexpr QRgb darkText = 0xFFFFFFFF;
+// The light mode's overlay: slate, at nine tenths of the opacity asked for.
+constexpr QRgb lightOverlay = 0xFF0F172A;
+constexpr double lightOverlayShare = 0.9;
+
+Palette record(AppPalette palette, bool light)
 {
+    if (!light)
+        return darkPalettes[size_t(palette)];
     const auto [accent, accent2] = lightAccents[size_t(palette)];
     return {0xFFEEF1F6, 0xFFFFFFFF, 0xFFE8ECF3, accent, accent2, 0xFF5B6475, 0xFF8A93A6, 0xFFFFFFFF};
 }
 
-struct Current
-{
-    AppPalette palette = AppPalette::ocean;
-    bool light = false;
-    Palette colours = darkPalettes[0];
-};
-
-Current current;
-
-QColor at(QColor color, double opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
 } // namespace
 
-void AppColors::apply(AppPalette palette, bool light)
+AppColors::AppColors(AppPalette palette, bool light)
+    : m_palette(palette)
+    , m_light(light)
 {
-    current = {palette, light, light ? lightPalette(palette) : darkPalettes[size_t(palette)]};
 }
 
-AppPalette AppColors::palette() { return current.palette; }
-bool AppColors::light() { return current.light; }
-QColor AppColors::background() { return QColor::fromRgba(current.colours.background); }
-QColor AppColors::surface() { return QColor::fromRgba(current.colours.surface); }
-QColor AppColors::surfaceHigh() { return QColor::fromRgba(current.colours.surfaceHigh); }
-QColor AppColors::accent() { return QColor::fromRgba(current.colours.accent); }
-QColor AppColors::accent2() { return QColor::fromRgba(current.colours.accent2); }
-QColor AppColors::textMuted() { return QColor::fromRgba(current.colours.textMuted); }
-QColor AppColors::textFaint() { return QColor::fromRgba(current.colours.textFaint); }
-QColor AppColors::pinFill() { return QColor::fromRgba(current.colours.pinFill); }
+QColor AppColors::background() const { return QColor::fromRgba(record(m_palette, m_light).background); }
+QColor AppColors::surface() const { return QColor::fromRgba(record(m_palette, m_light).surface); }
+QColor AppColors::surfaceHigh() const { return QColor::fromRgba(record(m_palette, m_light).surfaceHigh); }
+QColor AppColors::accent() const { return QColor::fromRgba(record(m_palette, m_light).accent); }
+QColor AppColors::accent2() const { return QColor::fromRgba(record(m_palette, m_light).accent2); }
+QColor AppColors::textMuted() const { return QColor::fromRgba(record(m_palette, m_light).textMuted); }
+QColor AppColors::textFaint() const { return QColor::fromRgba(record(m_palette, m_light).textFaint); }
+QColor AppColors::pinFill() const { return QColor::fromRgba(record(m_palette, m_light).pinFill); }
 
-QColor AppColors::text()
+QColor AppColors::text() const { return QColor::fromRgba(m_light ? lightText : darkText); }
+
+QColor AppColors::overlay() const { return QColor::fromRgba(m_light ? lightOverlay : darkText); }
+
+double AppColors::overlayShare() const { return m_light ? lightOverlayShare : 1.0; }
+
+QColor AppColors::tint(double opacity) const
 {
-    return QColor::fromRgba(current.light ? 0xFF111827 : 0xFFFFFFFF);
+    QColor colour = overlay();
+    colour.setAlphaF(float(opacity * overlayShare()));
+    return colour;
 }
 
-QColor AppColors::tint(double opacity)
-{
-    return current.light ? at(QColor::fromRgba(0xFF0F172A), opacity * 0.9) : at(Qt::white, opacity);
-}
+QColor AppColors::border() const { return tint(0.08); }
+QColor AppColors::borderStrong() const { return tint(0.14); }
+QColor AppColors::track() const { return tint(0.12); }
 
-QColor AppColors::border() { return tint(0.08); }
-QColor AppColors::borderStrong() { return tint(0.14); }
-QColor AppColors::track() { return tint(0.12); }
-
-QLinearGradient AppColors::accentGradient()
+QLinearGradient AppColors::accentGradient() const
 {
     QLinearGradient gradient(0, 0, 1, 0);
     gradient.setCoordinateMode(QGradient::ObjectMode);
@@ -96,8 +91,8 @@ QColor AppColors::swatch(AppPalette palette)
 QColor AppColors::blend(const QColor &from, const QColor &to, double share)
 {
     const auto channel = [share](int a, int b) { return qRound(a + (b - a) * share); };
-    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
-                  channel(from.alpha(), to.alpha()));
+    return QColor::fromRgb(channel(from.red(), to.red()), channel(from.green(), to.green()),
+                           channel(from.blue(), to.blue()), channel(from.alpha(), to.alpha()));
 }
 
 } // namespace prospecting

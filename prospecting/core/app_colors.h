@@ -5,38 +5,50 @@
 #include <QColor>
 #include <QLinearGradient>
 
-// The colours of the prospecting application: one of four palettes, dark or
-// light. Every getter reads the current palette when it is called, so screens
-// built after apply() show the new colours.
-namespace prospecting::AppColors {
+namespace prospecting {
 
-// Makes the palette in the mode the current one; notifies nobody.
-void apply(AppPalette palette, bool light);
-AppPalette palette();
-bool light();
+// The colours of the prospecting application in one of four palettes, dark or
+// light: the palette the theme (buildTheme) installs its roles from. A value;
+// the appearance settings hold the current one.
+class AppColors
+{
+public:
+    explicit AppColors(AppPalette palette = AppPalette::ocean, bool light = false);
 
-QColor background();  // page background
-QColor surface();     // panels, cards, dialogs, menus, sheets
-QColor surfaceHigh(); // raised or filled areas: text fields, chips
-QColor accent();
-QColor accent2(); // end of the accent gradient
-QColor textMuted();
-QColor textFaint();
-QColor pinFill();
+    AppPalette palette() const { return m_palette; }
+    bool light() const { return m_light; }
 
-// The colour of text on surfaces: near-black in light mode, white in dark mode.
-QColor text();
-// The overlay colour of the mode at the opacity (hairlines, hover fills).
-QColor tint(double opacity);
-QColor border();
-QColor borderStrong();
-QColor track(); // the empty part of progress bars and rings
-// From accent to accent2, left to right across whatever it fills.
-QLinearGradient accentGradient();
-// The dark accent of a palette, whatever the mode (its colour chip).
-QColor swatch(AppPalette palette);
+    QColor background() const;  // page background
+    QColor surface() const;     // panels, cards, dialogs, menus, sheets
+    QColor surfaceHigh() const; // raised or filled areas: text fields, chips
+    QColor accent() const;
+    QColor accent2() const; // end of the accent gradient
+    QColor textMuted() const;
+    QColor textFaint() const;
+    QColor pinFill() const;
 
-// The colour moved the share (0 to 1) of the way towards another, channel by channel.
-QColor blend(const QColor &from, const QColor &to, double share);
+    // The colour of text on surfaces: near-black in light mode, white in dark mode.
+    QColor text() const;
+    // The overlay colour of the mode at full strength, and the share of an
+    // opacity it is drawn at (tint).
+    QColor overlay() const;
+    double overlayShare() const;
+    // The overlay colour of the mode at the opacity (hairlines, hover fills).
+    QColor tint(double opacity) const;
+    QColor border() const;
+    QColor borderStrong() const;
+    QColor track() const; // the empty part of progress bars and rings
+    // From accent to accent2, left to right across whatever it fills.
+    QLinearGradient accentGradient() const;
 
-} // namespace prospecting::AppColors
+    // The dark accent of a palette, whatever the mode (its colour chip).
+    static QColor swatch(AppPalette palette);
+    // The colour moved the share (0 to 1) of the way towards another, channel by channel.
+    static QColor blend(const QColor &from, const QColor &to, double share);
+
+private:
+    AppPalette m_palette;
+    bool m_light;
+};
+
+} // namespace prospecting

@@ -1,7 +1,6 @@
 #include "prospecting/core/app_settings.h"
 
 #include "platform/storage/io_files.h"
-#include "prospecting/core/app_colors.h"
 #include "prospecting/core/preferences.h"
 
 #include <QLoggingCategory>
@@ -80,7 +79,6 @@ void AppSettings::saveCardWidth(double width)
 
 void AppSettings::apply() const
 {
-    AppColors::apply(m_palette, m_light);
     I18n::setLang(m_lang);
 }
 

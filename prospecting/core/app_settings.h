@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prospecting/core/app_palette.h"
+#include "prospecting/core/app_colors.h"
 #include "prospecting/core/i18n.h"
 
 #include <QObject>
@@ -20,6 +20,8 @@ public:
 
     AppPalette palette() const { return m_palette; }
     bool light() const { return m_light; }
+    // The colours of the palette and mode: what the theme is built from.
+    AppColors colours() const { return AppColors(m_palette, m_light); }
     AppLang lang() const { return m_lang; }
     double cardWidth() const { return m_cardWidth; }
     // Raised by every update: the application root rebuilds its whole view by it.

@@ -2,7 +2,6 @@
 
 #include "platform/json/ordered_json.h"
 #include "platform/net/http_client.h"
-#include "prospecting/core/app_colors.h"
 #include "prospecting/core/i18n.h"
 #include "prospecting/data/row_reader.h"
 
@@ -37,11 +36,11 @@ QByteArray featureRule(const QString &feature, const QString &visibility)
                           {u"stylers"_s, stylers({{u"visibility"_s, jsonText(visibility)}})}});
 }
 
-// The road map's styles in the current palette and mode.
-QByteArray roadStyles()
+// The road map's styles in the palette and mode.
+QByteArray roadStyles(const AppColors &colours)
 {
     const QList<QByteArray> hidden{featureRule(u"poi"_s, u"off"_s), featureRule(u"transit"_s, u"simplified"_s)};
-    if (AppColors::light())
+    if (colours.light())
         return platform::jsonArrayOf(
             QList<QByteArray>{orderedObject({{u"stylers"_s, stylers({{u"saturation"_s, "-35"}})}})} + hidden);
     const QByteArray muted = orderedObject(
@@ -49,14 +48,14 @@ QByteArray roadStyles()
                                               orderedObject({{u"lightness"_s, "-10"}})})}});
     return platform::jsonArrayOf(QList<QByteArray>{
                muted,
-               colourRule({}, u"geometry"_s, AppColors::surface()),
-               colourRule({}, u"labels.text.fill"_s, AppColors::textMuted()),
-               colourRule({}, u"labels.text.stroke"_s, AppColors::background()),
+               colourRule({}, u"geometry"_s, colours.surface()),
+               colourRule({}, u"labels.text.fill"_s, colours.textMuted()),
+               colourRule({}, u"labels.text.stroke"_s, colours.background()),
                colourRule(u"road"_s, u"geometry"_s,
-                          AppColors::blend(AppColors::surfaceHigh(), AppColors::textFaint(), 0.35)),
+                          AppColors::blend(colours.surfaceHigh(), colours.textFaint(), 0.35)),
                colourRule(u"road.highway"_s, u"geometry"_s,
-                          AppColors::blend(AppColors::surfaceHigh(), AppColors::accent(), 0.28)),
-               colourRule(u"water"_s, u"geometry"_s, AppColors::blend(AppColors::background(), Qt::black, 0.35)),
+                          AppColors::blend(colours.surfaceHigh(), colours.accent(), 0.28)),
+               colourRule(u"water"_s, u"geometry"_s, AppColors::blend(colours.background(), Qt::black, 0.35)),
            }
            + hidden);
 }
@@ -77,10 +76,10 @@ QString encoded(const QString &value)
 }
 
 // The base map, the palette, the mode and the language: "google/ocean/false/el".
-QString sessionKey(BaseMap map)
+QString sessionKey(BaseMap map, const AppColors &colours)
 {
-    return QStringList{baseMap::name(map), appPaletteName(AppColors::palette()),
-                       AppColors::light() ? u"true"_s : u"false"_s, appLangCode(I18n::lang())}
+    return QStringList{baseMap::name(map), appPaletteName(colours.palette()),
+                       colours.light() ? u"true"_s : u"false"_s, appLangCode(I18n::lang())}
         .join(u'/');
 }
 
@@ -177,7 +176,7 @@ GoogleTiles::GoogleTiles(QString key, QUrl host, std::chrono::milliseconds creat
 {
 }
 
-QByteArray GoogleTiles::sessionBody(BaseMap map, bool english)
+QByteArray GoogleTiles::sessionBody(BaseMap map, bool english, const AppColors &colours)
 {
     EncodedMembers body{{u"mapType"_s, jsonText(map == BaseMap::satellite ? u"satellite"_s : u"roadmap"_s)},
                         {u"language"_s, jsonText(english ? u"en-US"_s : u"el-GR"_s)},
@@ -185,20 +184,20 @@ QByteArray GoogleTiles::sessionBody(BaseMap map, bool english)
     if (map == BaseMap::satellite)
         body.append({u"layerTypes"_s, platform::jsonArrayOf({jsonText(u"layerRoadmap"_s)})});
     else
-        body.append({u"styles"_s, roadStyles()});
+        body.append({u"styles"_s, roadStyles(colours)});
     return orderedObject(body);
 }
 
 QCoro::Task<GoogleTileSession> GoogleTiles::session(BaseMap map)
 {
-    const QString key = sessionKey(map);
+    const QString key = sessionKey(map, m_colours);
     const auto kept = m_sessions.constFind(key);
     if (kept != m_sessions.cend() && kept->isValid())
         co_return *kept;
-    platform::HttpRequest request = createRequest(m_host, m_key, m_createTimeout, sessionBody(map, I18n::isEnglish()));
+    platform::HttpRequest request = createRequest(m_host, m_key, m_createTimeout, sessionBody(map, I18n::isEnglish(), m_colours));
     platform::HttpAnswer answer = co_await platform::httpExchange(request);
     if (answer.status == 400 || answer.status == 404) {
-        request.body = sessionBody(map, true);
+        request.body = sessionBody(map, true, m_colours);
         answer = co_await platform::httpExchange(request);
     }
     const GoogleTileSession fresh = createdSession(map, answer);

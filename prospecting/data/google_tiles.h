@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/errors/app_error.h"
+#include "prospecting/core/app_colors.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -39,9 +40,9 @@ public:
 };
 
 // Sessions, tile addresses and copyright texts of Google's Map Tiles API, the
-// road map styled after the palette and mode of AppColors and labelled in the
-// application's language. Keeps the last session of each palette, mode and
-// language for as long as it lives.
+// road map styled after the colours it was given (the dark ocean palette until
+// then) and labelled in the application's language. Keeps the last session of
+// each palette, mode and language for as long as it lives.
 class GoogleTiles
 {
 public:
@@ -49,6 +50,9 @@ public:
 
     explicit GoogleTiles(QString key, QUrl host = defaultHost(),
                          std::chrono::milliseconds createTimeout = std::chrono::seconds(12));
+
+    // The palette and mode of the road maps of new sessions.
+    void setColours(const AppColors &colours) { m_colours = colours; }
 
     // A valid session for the Google road or satellite map, kept or new.
     // Throws GoogleTilesException, or HttpFailure when no answer came.
@@ -59,13 +63,14 @@ public:
     QCoro::Task<QString> copyright(GoogleTileSession session, int zoom, double north, double south, double east,
                                    double west);
 
-    // The session's request body (the road map's styles follow AppColors).
-    static QByteArray sessionBody(BaseMap map, bool english);
+    // The session's request body (the road map's styles follow the colours).
+    static QByteArray sessionBody(BaseMap map, bool english, const AppColors &colours);
 
 private:
     QString m_key;
     QUrl m_host;
     std::chrono::milliseconds m_createTimeout;
+    AppColors m_colours;
     QHash<QString, GoogleTileSession> m_sessions;
 };
 

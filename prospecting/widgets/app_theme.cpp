@@ -1,30 +1,30 @@
 #include "prospecting/widgets/app_theme.h"
 
-#include "prospecting/core/app_colors.h"
+#include "prospecting/data/records.h"
 
 namespace prospecting {
 
-platform::ui::Theme buildTheme()
+platform::ui::Theme buildTheme(const AppColors &colours)
 {
-    const bool dark = !AppColors::light();
-    platform::ui::Theme theme = platform::ui::Theme::fromSeed(AppColors::accent().rgba(), dark);
+    const bool dark = !colours.light();
+    platform::ui::Theme theme = platform::ui::Theme::fromSeed(colours.accent().rgba(), dark);
     platform::ui::Scheme &s = theme.scheme;
-    s.primary = AppColors::accent();
-    s.secondary = AppColors::accent2();
-    s.surface = AppColors::surface();
-    s.onSurface = AppColors::text();
-    s.surfaceContainerHighest = AppColors::surfaceHigh();
-    s.outline = AppColors::borderStrong();
-    s.outlineVariant = AppColors::border();
+    s.primary = colours.accent();
+    s.secondary = colours.accent2();
+    s.surface = colours.surface();
+    s.onSurface = colours.text();
+    s.surfaceContainerHighest = colours.surfaceHigh();
+    s.outline = colours.borderStrong();
+    s.outlineVariant = colours.border();
     // Selected chips and the message bar.
-    s.secondaryContainer = platform::ui::withAlpha(AppColors::accent(), 0.22);
-    s.onSecondaryContainer = AppColors::text();
-    s.inverseSurface = dark ? AppColors::surfaceHigh() : QColor::fromRgba(0xFF1F2937);
+    s.secondaryContainer = platform::ui::withAlpha(colours.accent(), 0.22);
+    s.onSecondaryContainer = colours.text();
+    s.inverseSurface = dark ? colours.surfaceHigh() : QColor(0x1F, 0x29, 0x37);
     s.inverseOnSurface = Qt::white;
-    theme.page = AppColors::background();
-    theme.panel = AppColors::surface();
-    theme.line = AppColors::border();
-    theme.field = AppColors::surfaceHigh();
+    theme.page = colours.background();
+    theme.panel = colours.surface();
+    theme.line = colours.border();
+    theme.field = colours.surfaceHigh();
     theme.dense = true;
     theme.radius = {.card = 16,
                     .button = 12,
@@ -37,7 +37,29 @@ platform::ui::Theme buildTheme()
                     .chip = 16, // stadium at the chips' height of 32
                     .menu = 12,
                     .fab = 16};
+
+    platform::ui::Roles &roles = theme.roles;
+    roles.brand = colours.accent();
+    roles.brandEnd = colours.accent2();
+    roles.textMuted = colours.textMuted();
+    roles.textFaint = colours.textFaint();
+    roles.pinFill = colours.pinFill();
+    roles.overlay = colours.overlay();
+    roles.overlayShare = colours.overlayShare();
+    roles.newItem = QColor(0xF5, 0xB8, 0x3D);
+    roles.leadStatuses.clear();
+    for (const LeadStatus status : {LeadStatus::open, LeadStatus::client, LeadStatus::rejected})
+        roles.leadStatuses.append(QColor::fromRgba(leadStatus::color(status)));
     return theme;
+}
+
+QLinearGradient accentGradient(const platform::ui::Theme &theme)
+{
+    QLinearGradient gradient(0, 0, 1, 0);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, theme.roles.brand);
+    gradient.setColorAt(1, theme.roles.brandEnd);
+    return gradient;
 }
 
 } // namespace prospecting

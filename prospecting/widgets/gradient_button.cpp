@@ -2,7 +2,8 @@
 
 #include "platform/ui/durations.h"
 #include "platform/ui/icons.h"
-#include "prospecting/core/app_colors.h"
+#include "platform/ui/theme.h"
+#include "prospecting/widgets/app_theme.h"
 
 #include <QPainter>
 
@@ -25,7 +26,6 @@ GradientButton::GradientButton(std::function<void()> action, const QString &text
     : QAbstractButton(parent)
     , m_icon(icon)
     , m_look(std::move(look))
-    , m_gradient(m_look.gradient.value_or(AppColors::accentGradient()))
     , m_fade(new QVariantAnimation(this))
 {
     setText(text);
@@ -82,15 +82,17 @@ QSize GradientButton::sizeHint() const
 
 void GradientButton::paintEvent(QPaintEvent *)
 {
+    const platform::ui::Theme theme = platform::ui::themeOf(this);
+    const QColor ink = theme.roles.onBrand;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(m_opacity);
     const QRectF box(0, (height() - m_look.height) / 2.0, width(), m_look.height);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_gradient);
+    painter.setBrush(m_look.gradient.value_or(accentGradient(theme)));
     painter.drawRoundedRect(box, m_look.radius, m_look.radius);
     if (hasFocus()) {
-        painter.setPen(QPen(QColor(255, 255, 255, 160), 2));
+        painter.setPen(QPen(platform::ui::withAlpha(ink, 160 / 255.0), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), m_look.radius - 2, m_look.radius - 2);
     }
@@ -102,10 +104,10 @@ void GradientButton::paintEvent(QPaintEvent *)
     double x = inside.left() + std::max(0.0, (inside.width() - iconWidth - textWidth) / 2);
     if (!m_icon.isEmpty()) {
         platform::ui::paintIcon(painter, QRectF(x, inside.center().y() - iconPx / 2.0, iconPx, iconPx), m_icon,
-                                Qt::white);
+                                ink);
         x += iconWidth;
     }
-    painter.setPen(Qt::white);
+    painter.setPen(ink);
     painter.setFont(textFont());
     const double room = inside.right() - x;
     const QString shown = metrics.horizontalAdvance(text()) > room + 0.5 ? metrics.elidedText(text(), Qt::ElideRight, room)

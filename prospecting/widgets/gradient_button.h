@@ -13,13 +13,14 @@ namespace prospecting {
 
 struct GradientButtonLook
 {
-    std::optional<QGradient> gradient; // the accent gradient when not given
+    std::optional<QGradient> gradient; // the theme's accent gradient when not given
     int height = 44;
     int radius = 12;
     QMargins padding{16, 0, 16, 0};
 };
 
-// A button filled with a gradient, its icon (20 px) and text white and centred.
+// A button filled with a gradient, its icon (20 px) and text centred in the
+// theme's colour on the brand (white).
 // Without an action it is disabled and drawn at half opacity; the change of
 // opacity animates.
 class GradientButton : public QAbstractButton
@@ -45,7 +46,6 @@ private:
     std::function<void()> m_action;
     QString m_icon;
     GradientButtonLook m_look;
-    QGradient m_gradient;
     double m_opacity = 1;
     QVariantAnimation *m_fade;
 };

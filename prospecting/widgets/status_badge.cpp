@@ -1,7 +1,7 @@
 #include "prospecting/widgets/status_badge.h"
 
 #include "platform/ui/icons.h"
-#include "prospecting/core/app_colors.h"
+#include "platform/ui/theme.h"
 #include "prospecting/core/i18n.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -18,7 +18,6 @@ constexpr qreal ring = 2;
 constexpr qreal iconSize = 18.72;
 constexpr qreal dotSize = 9.88;
 constexpr qreal dotRing = 1.5;
-constexpr QRgb newColor = 0xFFF5B83D;
 
 } // namespace
 
@@ -34,8 +33,8 @@ StatusBadge::StatusBadge(LeadStatus status, bool isNew, QWidget *parent)
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(3);
     shadow->setOffset(0, 1);
-    shadow->setColor(QColor(0, 0, 0, qRound(0.54 * 255)));
     setGraphicsEffect(shadow);
+    restyle();
 }
 
 QSize StatusBadge::sizeHint() const
@@ -50,10 +49,11 @@ QRectF StatusBadge::circle()
 
 void StatusBadge::paintEvent(QPaintEvent *)
 {
+    const platform::ui::Theme theme = platform::ui::themeOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = QColor::fromRgba(leadStatus::color(m_status));
-    const QColor background = AppColors::background();
+    const QColor colour = theme.roles.leadStatuses.value(int(m_status), QColor::fromRgba(leadStatus::color(m_status)));
+    const QColor background = theme.page;
     const QRectF round = circle();
     painter.setPen(QPen(colour, ring));
     painter.setBrush(background);
@@ -63,9 +63,23 @@ void StatusBadge::paintEvent(QPaintEvent *)
     if (m_new) {
         const QRectF dot(round.right() + 2 - dotSize, round.top() - 2, dotSize, dotSize);
         painter.setPen(QPen(background, dotRing));
-        painter.setBrush(QColor::fromRgba(newColor));
+        painter.setBrush(theme.roles.newItem);
         painter.drawEllipse(dot.adjusted(dotRing / 2, dotRing / 2, -dotRing / 2, -dotRing / 2));
     }
+}
+
+void StatusBadge::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The theme arrives with the parent and with every switch.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange)
+        restyle();
+}
+
+void StatusBadge::restyle()
+{
+    if (auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(graphicsEffect()))
+        shadow->setColor(platform::ui::withAlpha(platform::ui::themeOf(this).roles.shadow, 0.54));
 }
 
 } // namespace prospecting

@@ -6,9 +6,10 @@
 
 namespace prospecting {
 
-// A business's status as a round badge: the status icon in the status colour
-// inside a ring of that colour on the page background, with a soft shadow, and
-// an amber dot on its top-right edge for a new business.
+// A business's status as a round badge in the colours of the theme it is shown
+// in: the status icon in the status colour inside a ring of that colour on the
+// page background, with a soft shadow, and an amber dot on its top-right edge
+// for a new business.
 class StatusBadge : public QWidget
 {
 public:
@@ -22,8 +23,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // The shadow in the theme's colour.
+    void restyle();
+
     LeadStatus m_status;
     bool m_new;
 };

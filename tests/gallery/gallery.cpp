@@ -60,6 +60,7 @@
 #include "prospecting/widgets/glass.h"
 #include "prospecting/widgets/gradient_button.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/text_style.h"
 #include "tests/support/png_of.h"
 #include "tests/gallery/map_gallery.h"
 #include "platform/xlsx/xlsx_reader.h"
@@ -236,19 +237,19 @@ QWidget *elementsPage(AppState &state, bool narrow)
     return scroll;
 }
 
-// The prospecting application's shared panels and buttons in the current
-// palette of AppColors: glass cards and a pill, gradient buttons (one without
-// an action), a field, chips and category icons.
-QWidget *prospiraPanels()
+// The prospecting application's shared panels and buttons in a palette and
+// mode: glass cards and a pill, gradient buttons (one without an action), a
+// field, chips and category icons.
+QWidget *prospiraPanels(const prospecting::AppColors &colours)
 {
     using namespace prospecting;
     auto *page = new QWidget;
-    platform::ui::applyTheme(page, buildTheme());
+    platform::ui::applyTheme(page, buildTheme(colours));
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(32, 28, 32, 28);
     layout->setSpacing(20);
-    auto *title = new QLabel(u"Παλέτα «%1» · %2"_s.arg(appPaletteName(AppColors::palette()),
-                                                        AppColors::light() ? u"φωτεινό"_s : u"σκούρο"_s));
+    auto *title = new QLabel(u"Παλέτα «%1» · %2"_s.arg(appPaletteName(colours.palette()),
+                                                        colours.light() ? u"φωτεινό"_s : u"σκούρο"_s));
     title->setProperty("role", u"title"_s);
     layout->addWidget(title);
 
@@ -256,7 +257,7 @@ QWidget *prospiraPanels()
     cards->setSpacing(20);
     const auto muted = [](const QString &text) {
         auto *label = new QLabel(text);
-        label->setStyleSheet(u"color: %1;"_s.arg(AppColors::textMuted().name()));
+        platform::ui::setInk(label, platform::ui::Ink::muted);
         return label;
     };
     auto *business = new QWidget;
@@ -285,7 +286,7 @@ QWidget *prospiraPanels()
     int row = 0;
     for (const QString &category : categories) {
         auto *icon = new QLabel;
-        icon->setPixmap(platform::ui::icon(categoryIcon(category, {}), 22, AppColors::accent()).pixmap(22, 22));
+        icon->setPixmap(platform::ui::icon(categoryIcon(category, {}), 22, colours.accent()).pixmap(22, 22));
         iconsLayout->addWidget(icon, row, 0);
         iconsLayout->addWidget(new QLabel(category), row, 1);
         ++row;
@@ -1226,8 +1227,7 @@ private:
                                                                        AppPalette::sunset, AppPalette::blue};
         for (const AppPalette palette : palettes) {
             for (const bool light : {false, true}) {
-                prospecting::AppColors::apply(palette, light);
-                const std::unique_ptr<QWidget> page(prospiraPanels());
+                const std::unique_ptr<QWidget> page(prospiraPanels(prospecting::AppColors(palette, light)));
                 page->resize(960, 600);
                 page->show();
                 settle();
@@ -1239,7 +1239,6 @@ private:
                     qWarning("cannot write %s", qPrintable(file));
             }
         }
-        prospecting::AppColors::apply(AppPalette::ocean, false);
     }
 
     QString m_folder;

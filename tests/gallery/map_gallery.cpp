@@ -27,9 +27,12 @@ const LatLng athens{37.9755, 23.7348};
 // The statuses of the fixture's businesses: open, client, rejected.
 const QColor statusColours[] = {QColor(0xFF9AA0AE), QColor(0xFF2FBF71), QColor(0xFFE5484D)};
 
+// The palette and mode the shots are taken in.
+prospecting::AppColors shotColours;
+
 QColor accent()
 {
-    return prospecting::AppColors::accent();
+    return shotColours.accent();
 }
 
 // The sprites of the shots: "pin:<status>", "pin:<status>:selected",
@@ -44,7 +47,7 @@ void paintSprite(QPainter &painter, const QString &key, const QSize &size)
         const bool selected = parts.size() > 2;
         const QColor status = statusColours[parts[1].toInt()];
         painter.setPen(QPen(selected ? Qt::white : status, selected ? 3 : 2.5));
-        painter.setBrush(selected ? accent() : prospecting::AppColors::pinFill());
+        painter.setBrush(selected ? accent() : shotColours.pinFill());
         painter.drawEllipse(box.adjusted(2, 2, -2, -2));
         painter.setPen(Qt::NoPen);
         painter.setBrush(selected ? QColor(Qt::white) : status);
@@ -67,11 +70,11 @@ void paintSprite(QPainter &painter, const QString &key, const QSize &size)
             start += span;
         }
         painter.setPen(Qt::NoPen);
-        painter.setBrush(prospecting::AppColors::pinFill());
+        painter.setBrush(shotColours.pinFill());
         painter.drawEllipse(box.adjusted(6, 6, -6, -6));
         font.setPixelSize(12);
         painter.setFont(font);
-        painter.setPen(prospecting::AppColors::light() ? QColor(0xFF111827) : QColor(Qt::white));
+        painter.setPen(shotColours.light() ? QColor(0xFF111827) : QColor(Qt::white));
         painter.drawText(box, Qt::AlignCenter, QString::number(total));
     } else if (parts[0] == u"stop") {
         painter.setPen(QPen(Qt::white, 2));
@@ -162,7 +165,7 @@ public:
         for (const bool light : {true, false}) {
             if (m_smoke && light)
                 continue;
-            prospecting::AppColors::apply(prospecting::AppPalette::ocean, light);
+            shotColours = prospecting::AppColors(prospecting::AppPalette::ocean, light);
             for (const auto &[name, size] : sizes) {
                 const QString look = u"%1-%2"_s.arg(name, light ? u"light"_s : u"dark"_s);
                 shoot(u"map-markers-"_s + look, size, light, [](MapView &view) { markers(view); });
@@ -172,7 +175,7 @@ public:
                 shoot(u"map-route-"_s + look, size, light, [](MapView &view) { route(view); });
             }
         }
-        prospecting::AppColors::apply(prospecting::AppPalette::ocean, false);
+        shotColours = prospecting::AppColors();
         return m_written;
     }
 
@@ -241,12 +244,12 @@ private:
     void shoot(const QString &name, QSize size, bool light, const std::function<void(MapView &)> &scene)
     {
         QWidget window;
-        platform::ui::applyTheme(&window, prospecting::buildTheme());
+        platform::ui::applyTheme(&window, prospecting::buildTheme(shotColours));
         window.resize(size);
         auto *view = new MapView(&window);
         view->resize(size);
         view->setDiskCache(m_cache);
-        view->setBackground(prospecting::AppColors::background());
+        view->setBackground(shotColours.background());
         TileLayerOptions tiles;
         tiles.identity = light ? u"stand-in"_s : u"stand-in-dark"_s;
         tiles.urlTemplate = m_tiles.urlTemplate();

@@ -7,6 +7,7 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/icon_button.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/text_style.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -95,7 +96,7 @@ void AiLogPage::showEntries()
         empty->setObjectName(u"empty"_s);
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
-        empty->setStyleSheet(u"color: %1;"_s.arg(platform::ui::themeOf(this).scheme.outline.name()));
+        platform::ui::setInk(empty, platform::ui::Ink::faint);
         m_content->addSpacing(32);
         m_content->addWidget(empty);
     }

@@ -10,6 +10,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/screen_context.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/text_style.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -285,7 +286,6 @@ void AssistantPage::sync()
         delete m_liveBubble;
         m_liveBubble = nullptr;
     }
-    const QColor outline = platform::ui::themeOf(this).scheme.outline;
     for (; m_shown < messages.size(); ++m_shown) {
         const AssistantSession::Message &message = messages[m_shown];
         if (message.role == AssistantSession::Role::info) {
@@ -293,7 +293,11 @@ void AssistantPage::sync()
             note->setObjectName(u"note"_s);
             note->setWordWrap(true);
             note->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            note->setStyleSheet(u"color: %1; font-size: 12px; font-style: italic;"_s.arg(outline.name()));
+            QFont slanted = note->font();
+            slanted.setItalic(true);
+            note->setFont(slanted);
+            platform::ui::setTextStyle(note, platform::ui::TextSize::caption);
+            platform::ui::setInk(note, platform::ui::Ink::faint);
             m_list->addRow(note);
         } else {
             auto *bubble = new ChatBubble(message.role == AssistantSession::Role::you);

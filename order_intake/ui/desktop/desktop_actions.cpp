@@ -11,6 +11,7 @@
 #include "platform/ui/overlay.h"
 #include "platform/ui/screen_context.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/text_style.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -172,7 +173,7 @@ QCoro::Task<> DesktopHome::remoteHelp()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto *heading = new QLabel(order_intake::tr(u"Απομακρυσμένη βοήθεια"_s));
-    heading->setStyleSheet(u"font-weight: 600;"_s);
+    platform::ui::setTextStyle(heading, platform::ui::TextSize::inherit, platform::ui::TextWeight::semibold);
     auto *steps = new QLabel(order_intake::tr(
         u"1.  Τηλεφωνήστε στον προμηθευτή και πατήστε «Άνοιγμα Γρήγορης Βοήθειας».\n2.  Ο τεχνικός θα σας πει έναν "
         u"κωδικό 6 χαρακτήρων: γράψτε τον στο «Κωδικός από τον βοηθό».\n3.  Πατήστε «Να επιτρέπεται» για να δει την "
@@ -184,7 +185,7 @@ QCoro::Task<> DesktopHome::remoteHelp()
                                                       {version, m_state.session->email})
                                   : u"Tallibo "_s + version);
     footer->setObjectName(u"footer"_s);
-    footer->setStyleSheet(u"color: %1;"_s.arg(platform::ui::themeOf(this).scheme.outline.name()));
+    platform::ui::setInk(footer, platform::ui::Ink::faint);
     column->addWidget(heading);
     column->addWidget(steps);
     column->addWidget(footer);

@@ -22,6 +22,7 @@
 #include "platform/ui/screen_context.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
+#include "platform/ui/text_style.h"
 
 #include <QAction>
 #include <QApplication>
@@ -247,14 +248,14 @@ public:
             m_text->setText(order_intake::tr(
                 u"Ξεκινήστε: ορίστε τον κατάλογο ειδών του ERP και τον λογαριασμό email σας"_s));
             m_text->setFont(platform::ui::uiFont(16));
-            m_text->setStyleSheet(u"color: %1;"_s.arg(theme.scheme.onSurfaceVariant.name()));
+            platform::ui::setInk(m_text, platform::ui::Ink::muted);
             m_settings->setText(order_intake::tr(u"Ρυθμίσεις"_s));
             m_settings->setIcon(platform::ui::icon(u"settings"_s, 18, theme.scheme.onPrimary));
         } else {
             m_text->setText(
                 order_intake::tr(u"Διαλέξτε ένα email από τα αριστερά\nή «Νέα παραγγελία» για φωτογραφία ή μήνυμα Viber"_s));
             m_text->setFont(platform::ui::uiFont(14));
-            m_text->setStyleSheet(u"color: %1;"_s.arg(theme.scheme.outline.name()));
+            platform::ui::setInk(m_text, platform::ui::Ink::faint);
         }
         m_watermark = watermark;
         m_logo = logo ? QImage::fromData(*logo) : QImage();
@@ -272,7 +273,7 @@ protected:
         painter.setOpacity(platform::ui::themeOf(this).dark ? 0.10 : 0.08);
         const QRectF box(width() / 2.0 - 180, height() / 2.0 - 150, 360, 300);
         if (m_logo.isNull()) {
-            paintBrand(painter, box);
+            paintBrand(painter, box, platform::ui::themeOf(this).roles);
             return;
         }
         const QImage scaled = m_logo.scaled(360, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -409,7 +410,7 @@ QWidget *DesktopHome::buildTopBar()
     titleColumn->setSpacing(0);
     auto *title = new QLabel(order_intake::tr(u"Παραγγελίες"_s));
     title->setObjectName(u"title"_s);
-    title->setStyleSheet(u"font-size: 24px; font-weight: 800;"_s);
+    platform::ui::setTextStyle(title, platform::ui::TextSize::hero, platform::ui::TextWeight::heavy);
     m_titleLine = new QLabel;
     m_titleLine->setObjectName(u"titleLine"_s);
     m_titleLine->setProperty("role", u"caption"_s);
@@ -439,6 +440,7 @@ QWidget *DesktopHome::buildTopBar()
     m_days = new QToolButton;
     m_days->setObjectName(u"days"_s);
     m_days->setPopupMode(QToolButton::InstantPopup);
+    m_days->setProperty("kind", u"outlined"_s);
     m_days->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_days->setLayoutDirection(Qt::RightToLeft);
     platform::ui::setTip(m_days, order_intake::tr(u"Από πόσες ημέρες πίσω διαβάζονται τα email."_s));
@@ -479,19 +481,20 @@ QWidget *DesktopHome::buildFigures()
     struct Figure
     {
         const char16_t *icon, *label, *tip;
-        QRgb colour;
+        QColor colour;
     };
-    static constexpr Figure figures[] = {
-        {u"mark_email_unread", u"προς αποστολή", u"Παραγγελίες στη λίστα που δεν έχουν σταλεί ακόμα.", 0xFF2563C9},
-        {u"task_alt", u"στάλθηκαν σήμερα", u"Παραγγελίες που έφυγαν σήμερα (Excel, email, Pylon).", 0xFF099250},
-        {u"rule", u"γραμμές θέλουν έλεγχο", u"Κίτρινες γραμμές στην ανοιχτή παραγγελία.", 0xFFDC6803},
+    const platform::ui::Roles::Figures accents = platform::ui::themeOf(this).roles.figures;
+    const Figure figures[] = {
+        {u"mark_email_unread", u"προς αποστολή", u"Παραγγελίες στη λίστα που δεν έχουν σταλεί ακόμα.", accents.waiting},
+        {u"task_alt", u"στάλθηκαν σήμερα", u"Παραγγελίες που έφυγαν σήμερα (Excel, email, Pylon).", accents.done},
+        {u"rule", u"γραμμές θέλουν έλεγχο", u"Κίτρινες γραμμές στην ανοιχτή παραγγελία.", accents.check},
         {u"bolt", u"αυτόματη αναγνώριση (30 ημέρες)",
-         u"Πόσες γραμμές αναγνωρίστηκαν χωρίς διόρθωση τις τελευταίες 30 ημέρες.", 0xFF7A5AF8},
+         u"Πόσες γραμμές αναγνωρίστηκαν χωρίς διόρθωση τις τελευταίες 30 ημέρες.", accents.automatic},
     };
     for (std::size_t i = 0; i < m_figures.size(); ++i) {
         const Figure &figure = figures[i];
         m_figures[i] = new KpiCard(QString::fromUtf16(figure.icon), u"0"_s,
-                                   order_intake::tr(QString::fromUtf16(figure.label)), QColor::fromRgba(figure.colour),
+                                   order_intake::tr(QString::fromUtf16(figure.label)), figure.colour,
                                    order_intake::tr(QString::fromUtf16(figure.tip)));
     }
     m_figuresRow = new FiguresRow(m_figures);
@@ -561,7 +564,7 @@ QMenu *DesktopHome::buildMenu(const QString &name,
     menu->setToolTipsVisible(true);
     menu->setMinimumWidth(260);
     menu->setMaximumWidth(480);
-    menu->setStyleSheet(u"QMenu::item { padding: 14px 18px 14px 12px; }"_s);
+    menu->setProperty("touch", u"icons"_s);
     const QColor ink = platform::ui::themeOf(this).scheme.onSurfaceVariant;
     for (const auto &[key, icon, label, action] : entries) {
         QAction *item = menu->addAction(platform::ui::icon(icon, 18, ink), order_intake::tr(label));
@@ -711,8 +714,6 @@ void DesktopHome::restyle()
     m_searchIcon->setIcon(platform::ui::icon(u"search"_s, 18, scheme.onSurfaceVariant));
     m_clearSearch->setIcon(platform::ui::icon(u"clear"_s, 18, scheme.onSurfaceVariant));
     m_days->setIcon(platform::ui::icon(u"arrow_drop_down"_s, 18, scheme.onSurfaceVariant));
-    m_days->setStyleSheet(u"QToolButton { border: 1px solid %1; border-radius: 10px; padding: 6px 10px; }"
-                          u"QToolButton::menu-indicator { image: none; }"_s.arg(scheme.outlineVariant.name()));
     m_refresh->setIcon(platform::ui::icon(u"refresh"_s, 18, scheme.primary));
 }
 
@@ -747,8 +748,7 @@ void DesktopHome::syncStatus()
         text = orderStatusText(open->rows.size(), open->toCheck(), red);
         warn = open->toCheck() > 0 || red > 0;
     }
-    const QColor colour = warn ? Status::check(this) : platform::ui::themeOf(this).scheme.onSurfaceVariant;
-    m_statusLeft->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
+    platform::ui::setInk(m_statusLeft, warn ? platform::ui::Ink::check : platform::ui::Ink::muted);
     m_statusLeft->setToolTip(text);
     m_statusLeft->setText(m_statusLeft->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, m_statusLeft->width())));
     m_statusLeft->setProperty("fullText", text);
@@ -889,7 +889,7 @@ QMenu *DesktopHome::rowMenu(MailHeader header, QPoint at)
     auto *menu = new QMenu(this);
     menu->setObjectName(u"rowMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(u"QMenu::item { padding: 14px 18px; }"_s);
+    menu->setProperty("touch", u"true"_s);
     if (AppState::isScan(header.id)) {
         QAction *remove = menu->addAction(u"🗑  "_s + order_intake::tr(u"Διαγραφή σάρωσης"_s));
         remove->setObjectName(u"deleteScan"_s);

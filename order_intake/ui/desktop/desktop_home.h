@@ -3,6 +3,7 @@
 #include "order_intake/mail/model.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/screens.h"
+#include "platform/ui/figure_tile.h"
 #include "platform/ui/screen_context.h"
 
 #include <QCoro/QCoroTask>
@@ -30,7 +31,7 @@ namespace order_intake {
 
 class AppState;
 class DayFiguresLoader;
-class KpiCard;
+using platform::ui::KpiCard;
 class MailFilterModel;
 class MailListModel;
 class MailListPane;

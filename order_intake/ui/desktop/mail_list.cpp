@@ -10,6 +10,7 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/theme.h"
 
 #include <QAbstractItemView>
@@ -69,11 +70,11 @@ void MailRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->drawRoundedRect(row, 12, 12);
     } else if (opened) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(theme.dark ? QColor(0x4A, 0x3D, 0x12) : QColor(0xFF, 0xF4, 0xC4));
+        painter->setBrush(theme.roles.opened);
         painter->drawRoundedRect(row, 12, 12);
     }
     const QRectF avatar(row.left() + 10, row.center().y() - 20, 40, 40);
-    paintAvatar(*painter, avatar, mailAvatarLook(m_state, header));
+    paintAvatar(*painter, avatar, mailAvatarLook(m_state, header), theme.roles);
 
     // Right: the age over the status label.
     const QFont base = platform::ui::uiFont(13);
@@ -88,7 +89,7 @@ void MailRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->setPen(scheme.onSurfaceVariant);
     painter->drawText(QRectF(right - rightWidth, row.top() + 8, rightWidth, 18), Qt::AlignRight | Qt::AlignVCenter,
                       age);
-    const auto [pillBg, pillFg] = pillColours(pillKind, theme.dark);
+    const auto [pillBg, pillFg] = theme.roles.pill(pillKind);
     platform::ui::Pill::paint(*painter, QPointF(right - pill.width(), row.bottom() - 8 - pill.height()), pillText,
                               pillBg, pillFg, base);
 
@@ -159,7 +160,7 @@ MailListPane::MailListPane(AppState &state, MailFilterModel &model, std::functio
     auto *heading = new QHBoxLayout;
     heading->setContentsMargins(6, 0, 6, 0);
     auto *title = new QLabel(u"Email"_s);
-    title->setStyleSheet(u"font-weight: 700; font-size: 15px;"_s);
+    platform::ui::setTextStyle(title, platform::ui::TextSize::label, platform::ui::TextWeight::bold);
     m_count->setObjectName(u"mailCount"_s);
     m_count->setProperty("role", u"caption"_s);
     heading->addWidget(title);
@@ -203,8 +204,7 @@ void MailListPane::sync()
     const std::optional<QString> &problem = m_state.error ? m_state.error : m_state.readError;
     m_problem->setVisible(problem.has_value());
     if (problem) {
-        const QColor colour = m_state.error ? platform::ui::themeOf(this).scheme.error : Status::check(this);
-        m_problem->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
+        platform::ui::setInk(m_problem, m_state.error ? platform::ui::Ink::error : platform::ui::Ink::check);
         m_problem->setText(*problem);
     }
     m_empty->setText(order_intake::tr(u"Κανένα email"_s));

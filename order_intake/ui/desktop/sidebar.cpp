@@ -4,6 +4,7 @@
 #include "platform/ui/durations.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
 
 #include <QEasingCurve>
@@ -23,15 +24,12 @@ namespace order_intake {
 
 namespace {
 
-const QColor navy(0x0F, 0x2B, 0x46);
-const QColor selectedFill(0x1F, 0x6F, 0xB2);
-const QColor hoverFill(0x17, 0x3A, 0x5E);
-const QColor entryText(0xE6, 0xEE, 0xF6);
-const QColor mutedText(0x8F, 0xA6, 0xBD);
-const QColor badgeFill(0xEF, 0x6C, 0x4A);
+using Navigation = platform::ui::Roles::Navigation;
 
-// The count on a pill-shaped orange-red label, its right edge at right.
-void paintBadge(QPainter &painter, int count, QPointF centre, bool small)
+Navigation navigationOf(const QWidget *widget) { return platform::ui::themeOf(widget).roles.navigation; }
+
+// The count on a pill-shaped label in the badge colour, centred at the point.
+void paintBadge(QPainter &painter, const platform::ui::Roles &roles, int count, QPointF centre, bool small)
 {
     QFont font = platform::ui::uiFont(small ? 10 : 12);
     font.setWeight(QFont::DemiBold);
@@ -41,9 +39,9 @@ void paintBadge(QPainter &painter, int count, QPointF centre, bool small)
     const qreal width = std::max(height, metrics.horizontalAdvance(text) + (small ? 8 : 12));
     const QRectF box(centre.x() - width / 2, centre.y() - height / 2, width, height);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(badgeFill);
+    painter.setBrush(roles.navigation.badge);
     painter.drawRoundedRect(box, height / 2, height / 2);
-    painter.setPen(Qt::white);
+    painter.setPen(roles.onBrand);
     painter.setFont(font);
     painter.drawText(box, Qt::AlignCenter, text);
 }
@@ -77,11 +75,11 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (underMouse()) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(hoverFill);
+            painter.setBrush(navigationOf(this).hover);
             painter.drawRoundedRect(rect(), 8, 8);
         }
         platform::ui::paintIcon(painter, QRectF(rect()).adjusted(7, 7, -7, -7),
-                                m_pinned ? u"push_pin"_s : u"push_pin_outlined"_s, entryText);
+                                m_pinned ? u"push_pin"_s : u"push_pin_outlined"_s, navigationOf(this).text);
     }
 
 private:
@@ -90,7 +88,7 @@ private:
 
 } // namespace
 
-void paintBrand(QPainter &painter, const QRectF &rect)
+void paintBrand(QPainter &painter, const QRectF &rect, const platform::ui::Roles &roles)
 {
     const qreal side = std::min(rect.width(), rect.height());
     const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
@@ -98,14 +96,14 @@ void paintBrand(QPainter &painter, const QRectF &rect)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     QLinearGradient fill(box.topLeft(), box.bottomRight());
-    fill.setColorAt(0, QColor(0x25, 0x63, 0xC9));
-    fill.setColorAt(1, QColor(0x0E, 0x93, 0x84));
+    fill.setColorAt(0, roles.brand);
+    fill.setColorAt(1, roles.brandEnd);
     painter.setBrush(fill);
     painter.drawRoundedRect(box, side * 0.22, side * 0.22);
     QFont font = platform::ui::uiFont(int(side * 0.62));
     font.setWeight(QFont::Black);
     painter.setFont(font);
-    painter.setPen(Qt::white);
+    painter.setPen(roles.onBrand);
     painter.drawText(box, Qt::AlignCenter, u"T"_s);
     painter.restore();
 }
@@ -164,23 +162,24 @@ QSize SideEntry::sizeHint() const
 
 void SideEntry::paintEvent(QPaintEvent *)
 {
+    const platform::ui::Roles roles = platform::ui::themeOf(this).roles;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_selected || m_hover || hasFocus()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_selected ? selectedFill : hoverFill);
+        painter.setBrush(m_selected ? roles.navigation.selected : roles.navigation.hover);
         painter.drawRoundedRect(rect(), 10, 10);
     }
-    const QColor ink = m_selected ? QColor(Qt::white) : entryText;
+    const QColor ink = m_selected ? roles.onBrand : roles.navigation.text;
     const QRectF iconRect((iconBox - 21) / 2.0, (height - 21) / 2.0, 21, 21);
     platform::ui::paintIcon(painter, iconRect, m_icon, ink);
     qreal textRight = width() - 12;
     if (m_badge > 0) {
         if (m_open) {
-            paintBadge(painter, m_badge, QPointF(width() - 24, height / 2.0), false);
+            paintBadge(painter, roles, m_badge, QPointF(width() - 24, height / 2.0), false);
             textRight = width() - 44;
         } else {
-            paintBadge(painter, m_badge, iconRect.topRight() + QPointF(2, 2), true);
+            paintBadge(painter, roles, m_badge, iconRect.topRight() + QPointF(2, 2), true);
         }
     }
     if (!m_open)
@@ -224,6 +223,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const platform::ui::Roles roles = platform::ui::themeOf(this).roles;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF mark((SideEntry::iconBox - 40) / 2.0, (height() - 40) / 2.0, 40, 40);
@@ -233,12 +233,12 @@ protected:
             painter.save();
             painter.setClipPath(clip);
             const QImage scaled = logo->scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            painter.fillRect(mark, Qt::white);
+            painter.fillRect(mark, roles.onBrand);
             painter.drawImage(QPointF(mark.center().x() - scaled.width() / 2.0, mark.center().y() - scaled.height() / 2.0),
                               scaled);
             painter.restore();
         } else {
-            paintBrand(painter, mark);
+            paintBrand(painter, mark, roles);
         }
         if (!open)
             return;
@@ -247,11 +247,11 @@ protected:
         QFont title = platform::ui::uiFont(18);
         title.setBold(true);
         painter.setFont(title);
-        painter.setPen(Qt::white);
+        painter.setPen(roles.onBrand);
         painter.drawText(QRectF(left, 8, right - left, 26), Qt::AlignLeft | Qt::AlignBottom, u"Tallibo"_s);
         const QFont small = platform::ui::uiFont(12);
         painter.setFont(small);
-        painter.setPen(mutedText);
+        painter.setPen(roles.navigation.muted);
         const QString elided = QFontMetrics(small).elidedText(company, Qt::ElideRight, int(right - left));
         painter.drawText(QRectF(left, 34, right - left, 20), Qt::AlignLeft | Qt::AlignTop, elided);
     }
@@ -276,7 +276,7 @@ protected:
         QPainter painter(this);
         QFont font = platform::ui::uiFont(11);
         painter.setFont(font);
-        painter.setPen(mutedText);
+        painter.setPen(navigationOf(this).muted);
         const QString text = open ? u"Tallibo "_s + version : version;
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
                          QFontMetrics(font).elidedText(text, Qt::ElideRight, width()));
@@ -313,7 +313,6 @@ Sidebar::Sidebar(QWidget *parent)
     column->addLayout(m_bottom);
     column->addWidget(m_footer);
     connect(m_pin, &QAbstractButton::clicked, this, &Sidebar::pinToggled);
-    m_shadow->setColor(QColor(0x0F, 0x2B, 0x46, 0x55));
     m_shadow->setOffset(10, 0);
     m_shadow->setBlurRadius(28);
     setGraphicsEffect(m_shadow);
@@ -383,7 +382,7 @@ void Sidebar::leaveEvent(QEvent *event)
 void Sidebar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), navy);
+    painter.fillRect(rect(), navigationOf(this).fill);
 }
 
 void Sidebar::resizeEvent(QResizeEvent *event)
@@ -411,6 +410,7 @@ void Sidebar::reform()
     // A sidebar open by hovering alone lies over the content and casts a shadow on it.
     // The effect only switches: hover changes arrive while Qt hides the window's
     // children, and an effect freed then is still in the list Qt walks.
+    m_shadow->setColor(platform::ui::withAlpha(navigationOf(this).fill, 0x55 / 255.0));
     m_shadow->setEnabled(m_hover && !m_pinned);
 
     m_width->stop();

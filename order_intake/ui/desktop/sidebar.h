@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/theme.h"
+
 #include <QAbstractButton>
 #include <QByteArray>
 #include <QList>
@@ -17,8 +19,8 @@ class QVBoxLayout;
 
 namespace order_intake {
 
-// The brand mark drawn where there is no company logo.
-void paintBrand(QPainter &painter, const QRectF &rect);
+// The brand mark drawn where there is no company logo, in the roles' brand colours.
+void paintBrand(QPainter &painter, const QRectF &rect, const platform::ui::Roles &roles);
 
 // One entry of the sidebar: its icon in a 56-wide box, and, while the sidebar
 // is open, its label and its badge at the row's end; collapsed, the badge sits

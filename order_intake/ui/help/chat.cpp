@@ -86,7 +86,6 @@ QLabel *ChatBubble::addText(const QString &text, bool bold)
         label->setProperty("bold", true);
     }
     m_layout->addWidget(label);
-    colourTexts();
     return label;
 }
 
@@ -121,23 +120,6 @@ void ChatBubble::paintEvent(QPaintEvent *)
     painter.fillPath(path, m_mine ? scheme.primaryContainer : scheme.surfaceContainerHighest);
 }
 
-void ChatBubble::changeEvent(QEvent *event)
-{
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange)
-        colourTexts();
-}
-
-void ChatBubble::colourTexts()
-{
-    const platform::ui::Scheme &scheme = platform::ui::themeOf(this).scheme;
-    const QString sheet = u"color: %1; background: transparent;"_s.arg(
-        (m_mine ? scheme.onPrimaryContainer : scheme.onSurface).name());
-    for (QLabel *label : findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
-        if (label->styleSheet() != sheet)
-            label->setStyleSheet(sheet);
-    }
-}
 
 ChatList::ChatList(double widthShare, int widthCap, QWidget *parent)
     : QScrollArea(parent)

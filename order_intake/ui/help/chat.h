@@ -49,11 +49,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void colourTexts();
-
     bool m_mine;
     QVBoxLayout *m_layout;
 };

@@ -7,6 +7,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/text_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,8 +87,8 @@ HelpPage::HelpPage(const HelpEngine &engine, bool english, const QString &appNam
                      inLanguage(english, u"Βοηθός"_s, u"Assistant"_s),
                      inLanguage(english, u"Από τον οδηγό χρήσης · χωρίς internet"_s, u"From the user guide · works offline"_s),
                      [this] { closeWith(QString()); });
-    frame.caption->setStyleSheet(
-        u"color: %1; font-size: 12px;"_s.arg(platform::ui::themeOf(this).scheme.outline.name()));
+    platform::ui::setTextStyle(frame.caption, platform::ui::TextSize::caption);
+    platform::ui::setInk(frame.caption, platform::ui::Ink::faint);
     QVBoxLayout *layout = frame.column;
     layout->addWidget(m_list, 1);
 

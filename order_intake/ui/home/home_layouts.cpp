@@ -20,6 +20,8 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
+#include "platform/ui/fab.h"
+#include "platform/ui/text_style.h"
 
 #include <QButtonGroup>
 #include <QContextMenuEvent>
@@ -38,8 +40,6 @@ namespace order_intake {
 
 namespace {
 
-const QColor bandBlue(0x0B, 0x23, 0x4F);
-const QColor bandBlueLight(0x1D, 0x4E, 0xA8);
 constexpr std::chrono::milliseconds holdFor{600};
 
 // The company's logo, else the brand mark, in a square.
@@ -59,7 +59,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (m_logo.isNull()) {
-            paintBrand(painter, QRectF(rect()));
+            paintBrand(painter, QRectF(rect()), platform::ui::themeOf(this).roles);
             return;
         }
         const QImage scaled = m_logo.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -101,7 +101,7 @@ QWidget *refreshButton(HomeController &controller, platform::ui::ScreenContext &
     if (light) {
         auto *white = new QToolButton;
         white->setAutoRaise(true);
-        white->setIcon(platform::ui::icon(u"refresh"_s, 24, Qt::white));
+        white->setIcon(platform::ui::icon(u"refresh"_s, 24, platform::ui::themeOf(screen.page()).roles.onBrand));
         white->setIconSize(QSize(24, 24));
         white->setFixedSize(40, 40);
         white->setAccessibleName(tip);
@@ -296,13 +296,15 @@ void NavEntry::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const platform::ui::Scheme scheme = platform::ui::themeOf(this).scheme;
-    const QColor ink = m_light ? (m_on ? Qt::white : QColor(255, 255, 255, 170))
+    const platform::ui::Theme theme = platform::ui::themeOf(this);
+    const platform::ui::Scheme &scheme = theme.scheme;
+    const QColor onBand = theme.roles.onBrand;
+    const QColor ink = m_light ? (m_on ? onBand : platform::ui::withAlpha(onBand, 170 / 255.0))
                                : (m_on ? scheme.onSecondaryContainer : scheme.onSurfaceVariant);
     const QRectF pillRect(width() / 2.0 - 28, 6, 56, 30);
     if (m_on) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_light ? QColor(255, 255, 255, 40) : scheme.secondaryContainer);
+        painter.setBrush(m_light ? platform::ui::withAlpha(onBand, 40 / 255.0) : scheme.secondaryContainer);
         painter.drawRoundedRect(pillRect, 15, 15);
     }
     const QIcon glyph = platform::ui::icon(m_icon, 24, ink);
@@ -315,10 +317,10 @@ void NavEntry::paintEvent(QPaintEvent *)
         const int w = std::max(18, QFontMetrics(small).horizontalAdvance(count) + 8);
         const QRectF badge(iconRect.right() - 6, iconRect.top() - 6, w, 18);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xF7, 0x90, 0x09));
+        painter.setBrush(theme.roles.lines.check.mark);
         painter.drawRoundedRect(badge, 9, 9);
         painter.setFont(small);
-        painter.setPen(Qt::white);
+        painter.setPen(onBand);
         painter.drawText(badge, Qt::AlignCenter, count);
     }
     QFont labelFont = platform::ui::uiFont(11);
@@ -466,10 +468,7 @@ TabletHome::TabletHome(HomeController &controller, platform::ui::ScreenContext &
     auto *rail = new QWidget;
     rail->setObjectName(u"rail"_s);
     rail->setFixedWidth(96);
-    rail->setAutoFillBackground(true);
-    QPalette railPalette = rail->palette();
-    railPalette.setColor(QPalette::Window, bandBlue);
-    rail->setPalette(railPalette);
+    rail->setAttribute(Qt::WA_StyledBackground);
     auto *railColumn = new QVBoxLayout(rail);
     railColumn->setContentsMargins(0, 16, 0, 16);
     railColumn->setSpacing(8);
@@ -478,12 +477,11 @@ TabletHome::TabletHome(HomeController &controller, platform::ui::ScreenContext &
     railColumn->addWidget(m_ordersEntry);
     addNavEntries(railColumn, controller, true, false);
     railColumn->addStretch(1);
-    auto *add = new QPushButton;
+    auto *add = new platform::ui::Fab;
     add->setObjectName(u"newOrder"_s);
     add->setFixedSize(64, 64);
-    add->setIcon(platform::ui::icon(u"add"_s, 32, Qt::white));
+    add->setIcon(platform::ui::icon(u"add"_s, 32, platform::ui::themeOf(this).roles.onBrand));
     add->setIconSize(QSize(32, 32));
-    add->setStyleSheet(u"QPushButton { background: #2563C9; border: none; border-radius: 18px; }"_s);
     platform::ui::setTip(add, order_intake::tr(u"Νέα παραγγελία: φωτογραφία, PDF, κείμενο από Viber ή φωνή"_s));
     add->setAccessibleName(add->toolTip());
     connect(add, &QPushButton::clicked, this, [this] { m_screen.run(m_controller.ui().newOrder()); });
@@ -511,15 +509,16 @@ TabletHome::TabletHome(HomeController &controller, platform::ui::ScreenContext &
 
     auto *figures = new QHBoxLayout;
     figures->setSpacing(12);
+    const platform::ui::Roles::Figures accents = platform::ui::themeOf(this).roles.figures;
     const struct
     {
         const char16_t *icon;
         const char16_t *label;
         QColor color;
-    } tiles[] = {{u"mark_email_unread", u"προς αποστολή", QColor(0x25, 0x63, 0xC9)},
-                 {u"task_alt", u"σήμερα", QColor(0x09, 0x92, 0x50)},
-                 {u"rule", u"θέλουν έλεγχο", QColor(0xDC, 0x68, 0x03)},
-                 {u"bolt", u"αυτόματα", QColor(0x7A, 0x5A, 0xF8)}};
+    } tiles[] = {{u"mark_email_unread", u"προς αποστολή", accents.waiting},
+                 {u"task_alt", u"σήμερα", accents.done},
+                 {u"rule", u"θέλουν έλεγχο", accents.check},
+                 {u"bolt", u"αυτόματα", accents.automatic}};
     for (const auto &tile : tiles) {
         auto *card = new KpiCard(QString::fromUtf16(tile.icon), u"0"_s,
                                  order_intake::tr(QString::fromUtf16(tile.label)), tile.color);
@@ -643,7 +642,7 @@ PhoneHome::PhoneHome(HomeController &controller, platform::ui::ScreenContext &sc
     , m_empty(new QLabel)
     , m_list(new HomeMailList(controller, screen, false))
     , m_bar(new QWidget)
-    , m_fab(new QPushButton(this))
+    , m_fab(new platform::ui::Fab(this))
 {
     setObjectName(u"phoneHome"_s);
     const AppState &state = controller.state();
@@ -654,9 +653,6 @@ PhoneHome::PhoneHome(HomeController &controller, platform::ui::ScreenContext &sc
     auto *header = new QWidget;
     header->setObjectName(u"phoneHeader"_s);
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        u"QWidget#phoneHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }"
-        u"QWidget#phoneHeader QLabel { color: white; }"_s.arg(bandBlue.name(), bandBlueLight.name()));
     auto *band = new QVBoxLayout(header);
     band->setContentsMargins(16, 14, 12, 16);
     band->setSpacing(12);
@@ -666,9 +662,9 @@ PhoneHome::PhoneHome(HomeController &controller, platform::ui::ScreenContext &sc
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     m_title->setObjectName(u"homeTitle"_s);
-    m_title->setStyleSheet(u"font-size: 18px; font-weight: 800;"_s);
+    platform::ui::setTextStyle(m_title, platform::ui::TextSize::title, platform::ui::TextWeight::heavy);
     m_subtitle->setObjectName(u"homeSubtitle"_s);
-    m_subtitle->setStyleSheet(u"font-size: 12px;"_s);
+    platform::ui::setTextStyle(m_subtitle, platform::ui::TextSize::caption);
     for (QLabel *label : {m_title, m_subtitle})
         label->setMinimumWidth(40);
     titles->addWidget(m_title);
@@ -683,9 +679,9 @@ PhoneHome::PhoneHome(HomeController &controller, platform::ui::ScreenContext &sc
         box->setSpacing(0);
         auto *value = new QLabel(u"0"_s);
         value->setObjectName(u"figure"_s);
-        value->setStyleSheet(u"font-size: 22px; font-weight: 800;"_s);
+        platform::ui::setTextStyle(value, platform::ui::TextSize::display, platform::ui::TextWeight::heavy);
         auto *caption = new QLabel(order_intake::tr(QString::fromUtf16(label)));
-        caption->setStyleSheet(u"font-size: 12px;"_s);
+        platform::ui::setTextStyle(caption, platform::ui::TextSize::caption);
         box->addWidget(value);
         box->addWidget(caption);
         m_values.append(value);
@@ -700,7 +696,6 @@ PhoneHome::PhoneHome(HomeController &controller, platform::ui::ScreenContext &sc
     body->setSpacing(8);
     QLineEdit *search = searchField(m_controller);
     search->setMinimumHeight(44);
-    search->setStyleSheet(u"QLineEdit#search { border-radius: 22px; padding: 0 10px; }"_s);
     body->addWidget(search);
     body->addWidget(m_banners);
     body->addWidget(chipRow(m_controller, u"Όλα τα email"_s));
@@ -724,31 +719,16 @@ PhoneHome::PhoneHome(HomeController &controller, platform::ui::ScreenContext &sc
 
     m_fab->setObjectName(u"newOrder"_s);
     m_fab->setFixedSize(60, 60);
-    m_fab->setIcon(platform::ui::icon(u"add"_s, 30, Qt::white));
+    m_fab->setIcon(platform::ui::icon(u"add"_s, 30, platform::ui::themeOf(this).roles.onBrand));
     m_fab->setIconSize(QSize(30, 30));
-    m_fab->setStyleSheet(u"QPushButton { background: #2563C9; border: none; border-radius: 30px; }"_s);
+    m_fab->setRound(true);
     platform::ui::setTip(m_fab, order_intake::tr(u"Νέα παραγγελία: φωτογραφία, PDF, κείμενο από Viber ή φωνή"_s));
     m_fab->setAccessibleName(m_fab->toolTip());
     connect(m_fab, &QAbstractButton::clicked, this, [this] { m_screen.run(m_controller.ui().newOrder()); });
 
     connect(&m_controller, &HomeController::changed, this, &PhoneHome::sync);
     connect(&controller.state(), &AppState::changed, this, &PhoneHome::sync);
-    restyle();
     sync();
-}
-
-void PhoneHome::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        restyle();
-}
-
-void PhoneHome::restyle()
-{
-    const platform::ui::Scheme scheme = platform::ui::themeOf(this).scheme;
-    m_bar->setStyleSheet(u"QWidget#bottomBar { background: %1; border-top: 1px solid %2; }"_s.arg(
-        scheme.surfaceContainer.name(), scheme.outlineVariant.name()));
 }
 
 void PhoneHome::resizeEvent(QResizeEvent *event)

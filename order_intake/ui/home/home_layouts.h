@@ -3,6 +3,8 @@
 #include "order_intake/mail/model.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "platform/ui/screen_context.h"
+#include "platform/ui/fab.h"
+#include "platform/ui/figure_tile.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -19,7 +21,7 @@ class QVBoxLayout;
 namespace order_intake {
 
 class HomeController;
-class KpiCard;
+using platform::ui::KpiCard;
 
 // An entry of the tablet's rail or the phone's bottom bar: the icon over its
 // label, highlighted when on, with a count badge over the icon's corner.
@@ -147,12 +149,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void sync();
-    // The colours taken from the theme when it is given or changed.
-    void restyle();
 
     HomeController &m_controller;
     platform::ui::ScreenContext &m_screen;
@@ -165,7 +164,7 @@ private:
     QLabel *m_empty;
     HomeMailList *m_list;
     QWidget *m_bar;
-    QAbstractButton *m_fab;
+    platform::ui::Fab *m_fab;
 };
 
 } // namespace order_intake

@@ -17,6 +17,7 @@
 #include "platform/ui/overlay.h"
 #include "platform/ui/screen_context.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/text_style.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -54,7 +55,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         if (m_logo.isNull())
-            paintBrand(painter, QRectF(rect()));
+            paintBrand(painter, QRectF(rect()), platform::ui::themeOf(this).roles);
         else
             painter.drawImage(QPoint(0, 0), m_logo);
     }
@@ -76,13 +77,13 @@ SplashScreen::SplashScreen(const std::optional<QByteArray> &logo, const QString 
     column->addSpacing(24);
     auto *name = new QLabel(company.isEmpty() ? u"Tallibo"_s : company);
     name->setObjectName(u"splashName"_s);
-    name->setStyleSheet(u"font-size: 24px; font-weight: 700;"_s);
+    platform::ui::setTextStyle(name, platform::ui::TextSize::hero, platform::ui::TextWeight::bold);
     column->addWidget(name, 0, Qt::AlignHCenter);
     column->addSpacing(6);
     auto *loading = new QLabel(company.isEmpty() ? order_intake::tr(u"Φόρτωση παραγγελιών…"_s)
                                                  : order_intake::tr(u"Tallibo · Φόρτωση παραγγελιών…"_s));
     loading->setObjectName(u"splashText"_s);
-    loading->setStyleSheet(u"color: %1;"_s.arg(platform::ui::themeOf(this).scheme.outline.name()));
+    platform::ui::setInk(loading, platform::ui::Ink::faint);
     column->addWidget(loading, 0, Qt::AlignHCenter);
     column->addSpacing(20);
     auto *bar = new QProgressBar;

@@ -15,6 +15,7 @@
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/icon_button.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
 
@@ -76,17 +77,10 @@ private:
     int m_last = 0;
 };
 
-// Styling polishes the widget again: only a new sheet is set.
-void setSheet(QWidget *widget, const QString &sheet)
-{
-    if (widget->styleSheet() != sheet)
-        widget->setStyleSheet(sheet);
-}
-
 QLabel *label(const QString &text)
 {
     auto *made = new QLabel(order_intake::tr(text));
-    made->setStyleSheet(u"font-weight: 600;"_s);
+    platform::ui::setTextStyle(made, platform::ui::TextSize::inherit, platform::ui::TextWeight::semibold);
     return made;
 }
 
@@ -185,7 +179,7 @@ QWidget *DeskLayout::heading()
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     m_title->setObjectName(u"deskTitle"_s);
-    m_title->setStyleSheet(u"font-size: 22px; font-weight: 800;"_s);
+    platform::ui::setTextStyle(m_title, platform::ui::TextSize::display, platform::ui::TextWeight::heavy);
     titles->addWidget(m_title);
     m_subtitle->setObjectName(u"deskSubtitle"_s);
     m_subtitle->setProperty("role", u"caption"_s);
@@ -429,7 +423,6 @@ void DeskLayout::sync()
     const AppState &state = m_controller.state();
     const MailRead &mail = order->mail;
     const bool paneShown = state.settings.emailPane;
-    const bool dark = platform::ui::themeOf(this).dark;
 
     const QString customerName = order->customer ? order->customer->name : QString();
     m_title->setText(!customerName.isEmpty() ? customerName : !mail.name.isEmpty() ? mail.name : mail.from);
@@ -473,7 +466,8 @@ void DeskLayout::sync()
         notes.append(u"ⓘ "_s + note);
     m_notes->setText(notes.join(u'\n'));
     m_notes->setVisible(!notes.isEmpty());
-    setSheet(m_notes, u"font-size: 12px; color: %1;"_s.arg(Status::check(this).name()));
+    platform::ui::setTextStyle(m_notes, platform::ui::TextSize::caption);
+    platform::ui::setInk(m_notes, platform::ui::Ink::check);
     const QStringList &missing = m_controller.missLines();
     m_banner->setVisible(!missing.isEmpty());
     if (!missing.isEmpty()) {
@@ -483,8 +477,6 @@ void DeskLayout::sync()
         m_bannerText->setText(trf(u"{0}: {1}{2}. Πατήστε την κόκκινη γραμμή στο email για να διαλέξετε είδος."_s,
                                   {OrderPageController::missText(missing.size()), quoted.join(u", "_s),
                                    missing.size() > 3 ? u" …"_s : QString()}));
-        setSheet(m_banner, u"QFrame#missBanner { background: %1; border-radius: 8px; }"_s.arg(
-            (dark ? QColor(0x4A, 0x20, 0x20) : QColor(0xFD, 0xE4, 0xE1)).name()));
     }
 
     const std::optional<int> selected = m_controller.selected();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/screen_context.h"
+#include "platform/ui/chips.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,7 +27,7 @@ class DeskTable;
 class EmailPane;
 class MailLinesModel;
 class OrderPageController;
-class Pill;
+using platform::ui::Pill;
 
 // What the desk takes from the order header and the sending flows. What is
 // left empty falls back: the customer shows in a read-only box, the delivery

@@ -137,7 +137,7 @@ public:
         if (selected)
             painter->fillRect(rect, platform::ui::withAlpha(s.primaryContainer, theme.dark ? 0.45 : 0.55));
         else if (score < sureScore)
-            painter->fillRect(rect, checkRowFill(theme.dark));
+            painter->fillRect(rect, checkRowFill(theme));
         if (!selected)
             painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
                               platform::ui::withAlpha(s.outlineVariant, 0.5));
@@ -158,7 +158,7 @@ public:
         if (index.column() == DeskRowsModel::scoreColumn) {
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
-            painter->setBrush(scoreDot(score));
+            painter->setBrush(scoreDot(score, theme));
             painter->drawEllipse(QRectF(textRect.left(), rect.center().y() - dotSize / 2.0 + 0.5, dotSize, dotSize));
             painter->setPen(colour);
             textRect.setLeft(textRect.left() + dotSize + 6);
@@ -178,7 +178,7 @@ public:
             if (cell.text.width != parts.name.width())
                 cell.text.layOut(index.data().toString(), cell.font, parts.name.width());
             cell.text.draw(*painter, parts.name, align);
-            const auto [back, fore] = pillColours(PillKind::red, theme.dark);
+            const auto [back, fore] = theme.roles.pill(PillKind::red);
             platform::ui::Pill::paint(*painter, parts.pill.topLeft(), inactiveText(), back, fore, cell.font);
             if (!link.isEmpty()) {
                 const QFont linked = linkFont(cell.font);

@@ -10,6 +10,7 @@
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/text_style.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -51,7 +52,7 @@ public:
         const platform::ui::Theme theme = platform::ui::themeOf(m_view);
         const auto state = LineState(index.data(MailLinesModel::stateRole).toInt());
         const bool outlined = m_marks && index.data(MailLinesModel::outlinedRole).toBool();
-        const LineLook look = lineLook(state, theme.dark);
+        const LineLook look = lineLook(state, theme);
         const QRect box = option.rect.adjusted(0, 0, 0, -gap);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -138,15 +139,37 @@ private:
 };
 
 // A square of the state's colour and its label.
+// The square of a line state in the legend, in the colour of its bar.
+class LegendSquare : public QWidget
+{
+public:
+    explicit LegendSquare(LineState state)
+        : m_state(state)
+    {
+        setFixedSize(10, 10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(lineLook(m_state, platform::ui::themeOf(this)).bar);
+        painter.drawRoundedRect(QRectF(rect()), 2, 2);
+    }
+
+private:
+    LineState m_state;
+};
+
 QWidget *legend(LineState state, const QString &label)
 {
     auto *entry = new QWidget;
     auto *layout = new QHBoxLayout(entry);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
-    auto *square = new QFrame;
-    square->setFixedSize(10, 10);
-    square->setStyleSheet(u"background: %1; border-radius: 2px;"_s.arg(lineLook(state, false).bar.name()));
+    auto *square = new LegendSquare(state);
     layout->addWidget(square);
     auto *text = new QLabel(order_intake::tr(label));
     text->setProperty("role", u"caption"_s);
@@ -262,7 +285,7 @@ EmailPane::EmailPane(const AppState &state, const MailHeader &header, const Mail
     who->setSpacing(2);
     auto *name = new ClampedLabel(mail.name.isEmpty() ? mail.from : mail.name, 1);
     name->setObjectName(u"paneSender"_s);
-    name->setStyleSheet(u"font-weight: 700;"_s);
+    platform::ui::setTextStyle(name, platform::ui::TextSize::inherit, platform::ui::TextWeight::bold);
     who->addWidget(fullText(name->text(), name));
     QStringList about;
     if (!mail.from.isEmpty())
@@ -279,7 +302,7 @@ EmailPane::EmailPane(const AppState &state, const MailHeader &header, const Mail
     subject->setObjectName(u"paneSubject"_s);
     subject->setWordWrap(true);
     subject->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    subject->setStyleSheet(u"font-weight: 800;"_s);
+    platform::ui::setTextStyle(subject, platform::ui::TextSize::inherit, platform::ui::TextWeight::heavy);
     layout->addWidget(subject);
 
     if (header.hasAttachments && !AppState::isScan(header.id))

@@ -94,8 +94,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(hasFocus() ? s.primary : s.outlineVariant, hasFocus() ? 2 : 1));
-        painter.setBrush(underMouse() && isEnabled() ? platform::ui::withAlpha(s.onSurface, 0.06)
-                                                     : QColor(Qt::transparent));
+        painter.setBrush(underMouse() && isEnabled() ? QBrush(platform::ui::withAlpha(s.onSurface, 0.06))
+                                                     : QBrush(Qt::NoBrush));
         painter.drawRoundedRect(box, theme.radius.chip, theme.radius.chip);
         const QColor ink = isEnabled() ? s.onSurfaceVariant : platform::ui::withAlpha(s.onSurface, 0.38);
         platform::ui::paintIcon(painter, QRectF(box.left() + 10, box.center().y() - 9, 18, 18), m_icon,

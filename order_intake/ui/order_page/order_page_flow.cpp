@@ -3,19 +3,17 @@
 #include "order_intake/app/i18n.h"
 #include "order_intake/ui/order_page/order_page.h"
 #include "order_intake/ui/pickers.h"
+#include "platform/ui/date_picker.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextCharFormat>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -43,42 +41,6 @@ QString questionName(Question::Kind kind)
     return {};
 }
 
-// The calendar in the theme's colours: its month bar, weekday names, weekends
-// like other days and the dates out of its range dimmed (set the range first).
-void themeCalendar(QCalendarWidget *calendar, const platform::ui::Scheme &s)
-{
-    // The month bar is painted in the selection colours; the dates out of
-    // range in the text colour of the view's disabled state.
-    calendar->setStyleSheet(
-        u"QWidget#qt_calendar_navigationbar { selection-background-color: %1; selection-color: %2; }"
-        u"QWidget#qt_calendar_navigationbar QToolButton { color: %2; background: transparent; border: none;"
-        u" font-weight: 600; }"
-        u"QTableView#qt_calendar_calendarview:disabled { color: %3; }"_s.arg(
-            s.surfaceContainerHigh.name(), s.onSurface.name(), s.outlineVariant.name()));
-    QTextCharFormat days;
-    days.setForeground(s.onSurface);
-    calendar->setWeekdayTextFormat(Qt::Saturday, days);
-    calendar->setWeekdayTextFormat(Qt::Sunday, days);
-    QTextCharFormat names;
-    names.setForeground(s.onSurfaceVariant);
-    names.setBackground(s.surfaceContainerHigh);
-    calendar->setHeaderTextFormat(names);
-    // Dates out of range can be seen beside the first and the last month.
-    QTextCharFormat outOfRange;
-    outOfRange.setForeground(s.outlineVariant);
-    constexpr int shownAround = 42;
-    for (int day = 1; day <= shownAround; ++day) {
-        calendar->setDateTextFormat(calendar->minimumDate().addDays(-day), outOfRange);
-        calendar->setDateTextFormat(calendar->maximumDate().addDays(day), outOfRange);
-    }
-    const std::pair<const char16_t *, const char16_t *> arrows[] = {{u"qt_calendar_prevmonth", u"chevron_left"},
-                                                                    {u"qt_calendar_nextmonth", u"chevron_right"}};
-    for (const auto &[name, icon] : arrows) {
-        if (auto *button = calendar->findChild<QToolButton *>(QString::fromUtf16(name)))
-            button->setIcon(platform::ui::icon(QString::fromUtf16(icon), 22, s.onSurface));
-    }
-}
-
 } // namespace
 
 QCoro::Task<int> OrderPage::question(Question question)
@@ -92,7 +54,7 @@ QCoro::Task<int> OrderPage::question(Question question)
     if (question.kind == Question::Kind::duplicate) {
         auto *warning = new QLabel;
         warning->setObjectName(u"warningIcon"_s);
-        warning->setPixmap(platform::ui::icon(u"warning_amber"_s, 32, QColor(0xF5, 0x9E, 0x0B)).pixmap(32, 32));
+        warning->setPixmap(platform::ui::icon(u"warning_amber"_s, 32, platform::ui::themeOf(this).roles.warning).pixmap(32, 32));
         layout->addWidget(warning, 0, Qt::AlignTop);
     }
     auto *text = new QLabel(question.text);
@@ -152,16 +114,8 @@ QCoro::Task<std::optional<PickedDate>> OrderPage::pickDate(DeliveryCalendar cale
     // Only a calendar without a date to lose closes with a click outside.
     auto *dialog = new Dialog(this, order_intake::tr(u"Ημερομηνία παράδοσης"_s), !calendar.hasDate);
     dialog->setObjectName(u"deliveryDialog"_s);
-    auto *dates = new QCalendarWidget;
+    auto *dates = new platform::ui::DatePicker(calendar.first, calendar.last, calendar.start);
     dates->setObjectName(u"deliveryCalendar"_s);
-    // The calendar is Greek in every language of the application.
-    dates->setLocale(QLocale(QLocale::Greek, QLocale::Greece));
-    dates->setFirstDayOfWeek(Qt::Monday);
-    dates->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    dates->setDateRange(calendar.first, calendar.last);
-    dates->setSelectedDate(calendar.start);
-    dates->setMinimumSize(280, 260);
-    themeCalendar(dates, platform::ui::themeOf(this).scheme);
     connect(dates, &QCalendarWidget::activated, dialog, &QDialog::accept);
     dialog->setBody(dates);
     dialog->setPreferredWidth(380);

@@ -5,6 +5,7 @@
 #include "order_intake/ui/common.h"
 #include "order_intake/ui/modern.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/text_style.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -48,6 +49,8 @@ RowCard::RowCard(const Row &row, QWidget *badge, QWidget *parent)
     , m_block(new QWidget)
 {
     setObjectName(u"rowCard"_s);
+    // The theme's sheet draws the card, amber while the row needs a check.
+    setProperty("toCheck", m_toCheck);
     setCursor(Qt::PointingHandCursor);
     const RowCardTexts texts = rowCardTexts(row);
     auto *layout = new QHBoxLayout(this);
@@ -62,7 +65,7 @@ RowCard::RowCard(const Row &row, QWidget *badge, QWidget *parent)
     block->setSpacing(0);
     auto *quantity = wrapped(texts.quantity, u"quantity"_s);
     quantity->setAlignment(Qt::AlignCenter);
-    quantity->setStyleSheet(u"font-size: 20px; font-weight: 800;"_s);
+    platform::ui::setTextStyle(quantity, platform::ui::TextSize::headline, platform::ui::TextWeight::heavy);
     auto *unit = wrapped(texts.unitWord, u"unitWord"_s);
     unit->setAlignment(Qt::AlignCenter);
     unit->setProperty("role", u"caption"_s);
@@ -76,7 +79,7 @@ RowCard::RowCard(const Row &row, QWidget *badge, QWidget *parent)
     right->setContentsMargins(0, 10, 0, 10);
     right->setSpacing(4);
     auto *name = wrapped(row.name, u"itemName"_s);
-    name->setStyleSheet(u"font-weight: 700;"_s);
+    platform::ui::setTextStyle(name, platform::ui::TextSize::inherit, platform::ui::TextWeight::bold);
     right->addWidget(name);
     if (m_toCheck) {
         auto *pill = new Pill(trf(u"έλεγχος {0}%"_s, {QString::number(row.score)}), PillKind::warn);
@@ -91,35 +94,10 @@ RowCard::RowCard(const Row &row, QWidget *badge, QWidget *parent)
         right->addWidget(badge, 0, Qt::AlignLeft);
     if (!row.src.isEmpty()) {
         auto *source = wrapped(u'«' + row.src + u'»', u"source"_s);
-        source->setProperty("tone", u"outline"_s);
+        platform::ui::setInk(source, platform::ui::Ink::faint);
         right->addWidget(source);
     }
     layout->addLayout(right, 1);
-    restyle();
-}
-
-void RowCard::restyle()
-{
-    const platform::ui::Theme &theme = platform::ui::themeOf(this);
-    const platform::ui::Scheme &scheme = theme.scheme;
-    QColor fill = theme.dark ? scheme.surfaceContainerHigh : scheme.surfaceContainerLowest;
-    QColor outline = scheme.outlineVariant;
-    outline.setAlphaF(0.7F);
-    if (m_toCheck) {
-        fill = theme.dark ? QColor(0x3A, 0x2E, 0x12) : QColor(0xFF, 0xFA, 0xF0);
-        outline = theme.dark ? QColor(0x8A, 0x61, 0x16) : QColor(0xF5, 0xC2, 0x6B);
-    }
-    QColor blockFill = scheme.primaryContainer;
-    blockFill.setAlphaF(0.5F);
-    const QString sheet = u"QFrame#rowCard { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                  u"QWidget#quantityBlock { background: %3; border-top-left-radius: 11px;"
-                  u" border-bottom-left-radius: 11px; }"
-                  u"QLabel#source { font-size: 12px; font-style: italic; color: %4; }"_s.arg(
-                      fill.name(QColor::HexArgb), outline.name(QColor::HexArgb), blockFill.name(QColor::HexArgb),
-                      scheme.outline.name());
-    // Setting the sheet changes the palette again: only a new look is set.
-    if (sheet != styleSheet())
-        setStyleSheet(sheet);
 }
 
 void RowCard::mouseReleaseEvent(QMouseEvent *event)
@@ -127,13 +105,6 @@ void RowCard::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Q_EMIT tapped();
     QFrame::mouseReleaseEvent(event);
-}
-
-void RowCard::changeEvent(QEvent *event)
-{
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        restyle();
 }
 
 } // namespace order_intake

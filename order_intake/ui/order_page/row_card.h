@@ -1,6 +1,7 @@
 #pragma once
 
 #include "order_intake/engine/row.h"
+#include "platform/ui/chips.h"
 
 #include <QFrame>
 #include <QString>
@@ -9,7 +10,7 @@ class QLabel;
 
 namespace order_intake {
 
-class Pill;
+using platform::ui::Pill;
 
 // What a row card writes: the quantity in the row's unit and the unit word,
 // then the muted line of the code, the other quantity and the pieces per box.
@@ -41,11 +42,8 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void restyle();
-
     bool m_toCheck;
     QWidget *m_block;
 };

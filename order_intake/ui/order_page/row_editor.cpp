@@ -6,6 +6,7 @@
 #include "platform/ui/chips.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/text_style.h"
 
 #include <QButtonGroup>
 #include <QGuiApplication>
@@ -24,8 +25,6 @@ namespace order_intake {
 namespace {
 
 constexpr int margin = 20;
-
-QString css(const QColor &color) { return color.name(QColor::HexArgb); }
 
 } // namespace
 
@@ -51,6 +50,8 @@ RowEditor::RowEditor(Row row, PickItem pickItem, QWidget *parent)
     m_layout->setSpacing(12);
 
     m_code->setObjectName(u"code"_s);
+    platform::ui::setTextStyle(m_code, platform::ui::TextSize::small, platform::ui::TextWeight::semibold);
+    platform::ui::setInk(m_code, platform::ui::Ink::accent);
     m_name->setObjectName(u"name"_s);
     m_name->setProperty("role", u"subtitle"_s);
     m_name->setWordWrap(true);
@@ -95,6 +96,7 @@ RowEditor::RowEditor(Row row, PickItem pickItem, QWidget *parent)
     auto *bottom = new QHBoxLayout;
     m_delete->setObjectName(u"delete"_s);
     m_delete->setProperty("kind", u"text"_s);
+    platform::ui::setInk(m_delete, platform::ui::Ink::error);
     m_delete->setAutoDefault(false);
     tipped(m_delete->text(), m_delete);
     connect(m_delete, &QPushButton::clicked, this, [this] { finish(RowEdit::Result::remove); });
@@ -114,12 +116,10 @@ RowEditor::RowEditor(Row row, PickItem pickItem, QWidget *parent)
 
 void RowEditor::showEvent(QShowEvent *event)
 {
-    // Colours come from the theme of the window the editor is shown in.
+    // Icon colours come from the theme of the window the editor is shown in.
     const platform::ui::Scheme s = platform::ui::themeOf(this).scheme;
-    m_code->setStyleSheet(u"color: %1; font-size: 13px; font-weight: 600;"_s.arg(css(s.primary)));
     m_changeItem->setIcon(platform::ui::icon(u"swap_horiz"_s, 18, s.primary));
     m_delete->setIcon(platform::ui::icon(u"delete"_s, 18, s.error));
-    m_delete->setStyleSheet(u"color: %1;"_s.arg(css(s.error)));
     m_confirm->setIcon(platform::ui::icon(u"check"_s, 18, s.onPrimary));
     fitKeyboard();
     QWidget::showEvent(event);

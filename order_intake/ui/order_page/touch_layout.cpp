@@ -20,6 +20,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/tooltips.h"
+#include "platform/ui/text_style.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -79,7 +80,7 @@ TouchTile::TouchTile(const QString &trailingIcon, QWidget *parent)
     layout->setVerticalSpacing(2);
     layout->addWidget(m_leading, 0, 0, 2, 1, Qt::AlignVCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(u"font-weight: 600;"_s);
+    platform::ui::setTextStyle(m_title, platform::ui::TextSize::inherit, platform::ui::TextWeight::semibold);
     m_subtitle->setWordWrap(true);
     m_subtitle->setProperty("role", u"caption"_s);
     layout->addWidget(m_title, 0, 1);
@@ -203,7 +204,7 @@ TouchLayout::TouchLayout(OrderPage &page, QWidget *parent)
         m_noRows = new QLabel(order_intake::tr(u"Δεν βρέθηκαν είδη στο email."_s));
         m_noRows->setObjectName(u"noRows"_s);
         m_noRows->setAlignment(Qt::AlignCenter);
-        m_noRows->setProperty("tone", u"outline"_s);
+        platform::ui::setInk(m_noRows, platform::ui::Ink::faint);
         content->addWidget(m_noRows, 1);
         content->addWidget(m_cards);
         content->addStretch(1);
@@ -228,7 +229,7 @@ TouchLayout::TouchLayout(OrderPage &page, QWidget *parent)
         countRow->setSpacing(8);
         m_count = new QLabel;
         m_count->setObjectName(u"rowCount"_s);
-        m_count->setStyleSheet(u"font-weight: 700;"_s);
+        platform::ui::setTextStyle(m_count, platform::ui::TextSize::inherit, platform::ui::TextWeight::bold);
         countRow->addWidget(m_count);
         m_sure = new Pill(QString(), PillKind::ok);
         m_sure->setObjectName(u"surePill"_s);
@@ -268,13 +269,13 @@ QAbstractButton *TouchLayout::headingAction(const QString &name, const QString &
     return button;
 }
 
-QVBoxLayout *TouchLayout::titles(int size)
+QVBoxLayout *TouchLayout::titles(platform::ui::TextSize size)
 {
     auto *column = new QVBoxLayout;
     column->setSpacing(m_tablet ? 2 : 0);
     m_title = new ClampedLabel(QString(), 1);
     m_title->setObjectName(u"touchTitle"_s);
-    m_title->setStyleSheet(u"font-size: %1px; font-weight: 800;"_s.arg(size));
+    platform::ui::setTextStyle(m_title, size, platform::ui::TextWeight::heavy);
     m_subtitle = new ClampedLabel(QString(), 1);
     m_subtitle->setObjectName(u"touchSubtitle"_s);
     m_subtitle->setProperty("role", u"caption"_s);
@@ -318,7 +319,7 @@ QWidget *TouchLayout::tabletHeading()
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addLayout(titles(22), 1);
+    row->addLayout(titles(platform::ui::TextSize::display), 1);
     m_sure = new Pill(QString(), PillKind::ok);
     m_sure->setObjectName(u"surePill"_s);
     m_check = new Pill(QString(), PillKind::warn);
@@ -339,7 +340,7 @@ QWidget *TouchLayout::phoneTitleBar()
     QAbstractButton *back = headingAction(u"back"_s, u"arrow_back"_s, order_intake::tr(u"Πίσω"_s));
     connect(back, &QAbstractButton::clicked, this, [this] { m_page.closePage(); });
     row->addWidget(back);
-    row->addLayout(titles(18), 1);
+    row->addLayout(titles(platform::ui::TextSize::title), 1);
     addHeadingActions(row);
     return bar;
 }
@@ -446,7 +447,6 @@ void TouchLayout::sync()
         return;
     const AppState &state = m_controller.state();
     const MailRead &mail = order->mail;
-    const bool dark = platform::ui::themeOf(this).dark;
     const QString customerName = order->customer ? order->customer->name : QString();
     const QString customerCode = order->customer ? order->customer->code : QString();
     const qsizetype rows = order->rows.size();
@@ -498,7 +498,8 @@ void TouchLayout::sync()
         notes.append(u"ⓘ "_s + note);
     m_notes->setText(notes.join(u'\n'));
     m_notes->setVisible(!notes.isEmpty());
-    m_notes->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(dark ? u"#F5A524"_s : u"#B54708"_s));
+    platform::ui::setTextStyle(m_notes, platform::ui::TextSize::caption);
+    platform::ui::setInk(m_notes, platform::ui::Ink::check);
 
     const QStringList &missing = m_controller.missLines();
     m_missing->setVisible(!missing.isEmpty());
@@ -559,14 +560,6 @@ void TouchLayout::restyle()
             button->setIcon(platform::ui::icon(icon, 20, filled ? theme.scheme.onPrimary : theme.scheme.primary));
         }
     }
-    const QString sheet =
-        u"QWidget#actionBar { background: %1; }"
-        u"QPushButton[tonal=\"true\"] { background: %2; border: none; border-radius: 12px; }"
-        u"QLabel#noRows { color: %3; }"_s.arg(theme.scheme.surfaceContainerLow.name(),
-                                              theme.scheme.secondaryContainer.name(), theme.scheme.outline.name());
-    // Setting the sheet changes the palette again: only a new look is set.
-    if (sheet != styleSheet())
-        setStyleSheet(sheet);
 }
 
 } // namespace order_intake

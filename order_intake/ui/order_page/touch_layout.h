@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/ui/chips.h"
+#include "platform/ui/text_style.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QWidget>
@@ -16,7 +19,7 @@ class EmailPane;
 class MailLinesModel;
 class OrderPage;
 class OrderPageController;
-class Pill;
+using platform::ui::Pill;
 
 // A tappable tile: a leading icon, a title over a subtitle and a trailing
 // icon (none for an empty name), on a rounded fill.
@@ -79,8 +82,8 @@ protected:
 
 private:
     void placePane();
-    // The title over the subtitle, the title in the pixel size.
-    QVBoxLayout *titles(int size);
+    // The title over the subtitle, the title in the size.
+    QVBoxLayout *titles(platform::ui::TextSize size);
     // The heading's icon actions: the assistant, typing products (tablet), the mail, deleting a scan.
     void addHeadingActions(QHBoxLayout *row);
     QWidget *tabletHeading();

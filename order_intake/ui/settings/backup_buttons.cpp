@@ -45,7 +45,7 @@ BackupPasswordDialog::BackupPasswordDialog(QWidget *context, Mode mode)
                                                                  : u"Κωδικός του αντιγράφου"_s))
     , m_mode(mode)
     , m_first(settings_kit::field(order_intake::passwordLabel(), true))
-    , m_error(settings_kit::errorLine(context))
+    , m_error(settings_kit::errorLine())
 {
     setObjectName(u"backupPassword"_s);
     setPreferredWidth(420);
@@ -59,8 +59,6 @@ BackupPasswordDialog::BackupPasswordDialog(QWidget *context, Mode mode)
         warning->setWordWrap(true);
         layout->addWidget(warning);
     }
-    // Hidden with "•".
-    setStyleSheet(u"QLineEdit { lineedit-password-character: 8226; }"_s);
     m_first->setObjectName(u"backup-password"_s);
     m_first->setAccessibleName(order_intake::passwordLabel());
     layout->addWidget(m_first);
@@ -71,6 +69,11 @@ BackupPasswordDialog::BackupPasswordDialog(QWidget *context, Mode mode)
         m_second->setObjectName(u"backup-password-again"_s);
         m_second->setAccessibleName(order_intake::tr(u"Ξανά ο κωδικός"_s));
         layout->addWidget(m_second);
+    }
+    // Hidden with "•".
+    for (QLineEdit *field : {m_first, m_second}) {
+        if (field)
+            field->setProperty("secret", true);
     }
     setBody(body);
     addAction(order_intake::tr(u"Άκυρο"_s), QDialog::Rejected)->setObjectName(u"backup-cancel"_s);

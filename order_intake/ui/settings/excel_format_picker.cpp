@@ -118,16 +118,14 @@ void ExcelFormatPicker::show()
         delete item->widget();
         delete item;
     }
-    const platform::ui::Scheme &scheme = platform::ui::themeOf(this).scheme;
-    QColor tint = scheme.primaryContainer;
     for (int i = 0; i < columns.size(); ++i) {
         auto *header = new QLabel(columns.at(i).header);
         header->setObjectName(u"preview-header"_s);
-        header->setStyleSheet(u"font-weight: bold; padding: 6px 10px; background: rgba(%1, %2, %3, 50%);"_s.arg(tint.red()).arg(tint.green()).arg(tint.blue()));
+        header->setProperty("cell", u"header"_s);
         m_table->addWidget(header, 0, i);
         auto *value = new QLabel(excel_layout::sample(columns.at(i).key));
         value->setObjectName(u"preview-value"_s);
-        value->setStyleSheet(u"padding: 6px 10px;"_s);
+        value->setProperty("cell", u"value"_s);
         m_table->addWidget(value, 1, i);
     }
 }

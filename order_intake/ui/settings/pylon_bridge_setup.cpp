@@ -6,6 +6,7 @@
 #include "platform/ui/message_bar.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/text_style.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -173,7 +174,7 @@ void PylonBridgeSetup::sync()
         if (password) {
             auto *warning = new QLabel(t(u"Αντιγράψτε τον τώρα: δεν θα ξαναφανεί."_s));
             warning->setObjectName(u"bridge-password-warning"_s);
-            warning->setStyleSheet(u"color: %1"_s.arg(theme.scheme.error.name()));
+            platform::ui::setInk(warning, platform::ui::Ink::error);
             lineLayout->addWidget(warning);
         }
         lineLayout->addStretch(1);

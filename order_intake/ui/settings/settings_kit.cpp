@@ -7,6 +7,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/page_stack.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/text_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -200,11 +201,11 @@ QLabel *hint(const QString &text, bool indent)
     return label;
 }
 
-QLabel *errorLine(const QWidget *context)
+QLabel *errorLine()
 {
     auto *line = new QLabel;
     line->setWordWrap(true);
-    line->setStyleSheet(u"color: %1;"_s.arg(platform::ui::themeOf(context).scheme.error.name()));
+    platform::ui::setInk(line, platform::ui::Ink::error);
     line->setMinimumHeight(line->fontMetrics().lineSpacing());
     return line;
 }

@@ -75,9 +75,9 @@ QRadioButton *radioButton(const QString &text);
 void wrapTexts(QWidget *list);
 // A small muted text aligned with the controls (indented) or flush left.
 QLabel *hint(const QString &text, bool indented = true);
-// A line for an error text in the error colour of the theme the context shows;
+// A line for an error text in the error colour of the theme it is shown in;
 // it keeps its height while empty so that a dialog does not grow when it fills.
-QLabel *errorLine(const QWidget *context);
+QLabel *errorLine();
 // Indents the child, by default to the control column (not when stacked).
 QWidget *indented(QWidget *child, int by = -1);
 // A text field; a secret one hides its text; 0 fills the row.

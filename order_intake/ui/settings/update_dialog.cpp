@@ -36,7 +36,7 @@ UpdateDialog::UpdateDialog(QWidget *context, AppState &state, AppUpdate update)
     , m_state(state)
     , m_update(std::move(update))
     , m_bar(new QProgressBar)
-    , m_errorLine(settings_kit::errorLine(context))
+    , m_errorLine(settings_kit::errorLine())
 {
     setObjectName(u"updateDialog"_s);
     auto *body = new QWidget;

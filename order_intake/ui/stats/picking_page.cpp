@@ -9,6 +9,7 @@
 #include "order_intake/ui/stats/stats_widgets.h"
 #include "order_intake/ui/tips.h"
 #include "platform/ui/chips.h"
+#include "platform/ui/date_picker.h"
 #include "platform/ui/icon_button.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/message_bar.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/theme.h"
 
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -406,12 +406,8 @@ QCoro::Task<> PickingPage::chooseDay()
 {
     const QPointer<PickingPage> self(this);
     auto *dialog = new platform::ui::Dialog(this, order_intake::tr(u"Άλλη ημέρα…"_s));
-    auto *calendar = new QCalendarWidget;
+    auto *calendar = new platform::ui::DatePicker(QDate(2024, 1, 1), m_controller.lastDay(), m_controller.day());
     calendar->setObjectName(u"calendar"_s);
-    calendar->setLocale(QLocale(QLocale::Greek, QLocale::Greece));
-    calendar->setMinimumDate(QDate(2024, 1, 1));
-    calendar->setMaximumDate(m_controller.lastDay());
-    calendar->setSelectedDate(m_controller.day());
     dialog->setBody(calendar);
     dialog->addAction(order_intake::tr(u"Άκυρο"_s), 0);
     dialog->addAction(u"OK"_s, 1, true);

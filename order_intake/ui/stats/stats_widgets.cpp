@@ -3,6 +3,7 @@
 #include "order_intake/ui/common.h"
 #include "order_intake/ui/help/chat.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/text_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,10 +129,9 @@ void FigureTile::setTile(const StatsTile &tile)
     m_value->setText(tile.value);
     m_below->setText(tile.below);
     m_below->setVisible(!tile.below.isEmpty());
-    QString colour;
-    if (tile.good)
-        colour = u"color: %1;"_s.arg((*tile.good ? Status::ok(this) : Status::check(this)).name());
-    m_value->setStyleSheet(colour);
+    platform::ui::setInk(m_value, !tile.good ? platform::ui::Ink::inherit
+                                  : *tile.good ? platform::ui::Ink::ok
+                                               : platform::ui::Ink::check);
 }
 
 QString FigureTile::value() const

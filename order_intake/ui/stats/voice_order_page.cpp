@@ -12,6 +12,8 @@
 #include "platform/ui/overlay.h"
 #include "platform/ui/screen_context.h"
 #include "platform/ui/theme.h"
+#include "platform/ui/text_style.h"
+#include "platform/ui/fab.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -198,7 +200,7 @@ VoiceOrderPage::VoiceOrderPage(std::shared_ptr<SpeechRecognizer> recognizer, QWi
     , m_liveRow(new QWidget)
     , m_live(new QLabel)
     , m_error(new QLabel)
-    , m_mic(new QPushButton)
+    , m_mic(new platform::ui::Fab)
     , m_status(new QLabel)
     , m_done(new QPushButton)
 {
@@ -252,7 +254,7 @@ VoiceOrderPage::VoiceOrderPage(std::shared_ptr<SpeechRecognizer> recognizer, QWi
     column->addWidget(m_liveRow);
     m_error->setObjectName(u"error"_s);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(u"color: %1;"_s.arg(theme.scheme.error.name()));
+    platform::ui::setInk(m_error, platform::ui::Ink::error);
     column->addWidget(m_error);
     column->addStretch(1);
     scroll->setWidget(content);
@@ -264,6 +266,7 @@ VoiceOrderPage::VoiceOrderPage(std::shared_ptr<SpeechRecognizer> recognizer, QWi
     m_mic->setObjectName(u"mic"_s);
     m_mic->setFixedSize(64, 64);
     m_mic->setIconSize(QSize(32, 32));
+    m_mic->setRound(true);
     connect(m_mic, &QAbstractButton::clicked, &m_controller, &VoiceOrderController::toggle);
     bottom->addWidget(m_mic);
     m_status->setObjectName(u"status"_s);
@@ -305,8 +308,7 @@ void VoiceOrderPage::sync()
         auto *number = new QLabel(QString::number(i + 1));
         number->setAlignment(Qt::AlignCenter);
         number->setFixedSize(26, 26);
-        number->setStyleSheet(u"background: %1; color: %2; border-radius: 13px; font-size: 12px;"_s.arg(
-            theme.scheme.secondaryContainer.name(), theme.scheme.onSecondaryContainer.name()));
+        number->setProperty("badge", true);
         row->addWidget(number);
         auto *text = new QLabel(lines.at(i));
         text->setWordWrap(true);
@@ -331,8 +333,7 @@ void VoiceOrderPage::sync()
                                       listening ? theme.scheme.onErrorContainer : theme.scheme.onPrimaryContainer));
     m_mic->setToolTip(order_intake::tr(listening ? u"Παύση"_s : u"Μιλήστε"_s));
     m_mic->setAccessibleName(m_mic->toolTip());
-    m_mic->setStyleSheet(u"QPushButton { background: %1; border: none; border-radius: 32px; padding: 0; }"_s.arg(
-        (listening ? theme.scheme.errorContainer : theme.scheme.primaryContainer).name()));
+    m_mic->setFill(listening ? theme.scheme.errorContainer : theme.scheme.primaryContainer);
     m_status->setText(m_controller.status());
     m_done->setEnabled(!lines.isEmpty());
 }

@@ -13,6 +13,10 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace platform::ui {
+class Fab;
+}
 class QVBoxLayout;
 
 namespace order_intake {
@@ -106,7 +110,7 @@ private:
     QWidget *m_liveRow;
     QLabel *m_live;
     QLabel *m_error;
-    QPushButton *m_mic;
+    platform::ui::Fab *m_mic;
     QLabel *m_status;
     QPushButton *m_done;
 };

@@ -346,17 +346,21 @@ private Q_SLOTS:
     {
         QFETCH(int, state);
         QFETCH(bool, dark);
-        const LineLook look = lineLook(LineState(state), dark);
+        const LineLook look = lineLook(LineState(state), appTheme(dark ? Brightness::dark : Brightness::light, false));
         QTEST(look.fill, "fill");
         QTEST(look.bar, "bar");
     }
 
     void rowTintAndDot()
     {
-        QCOMPARE(scoreDot(89), QColor(0xF7, 0x90, 0x09));
-        QCOMPARE(scoreDot(90), QColor(0x12, 0xB7, 0x6A));
-        QCOMPARE(checkRowFill(true), QColor::fromRgbF(0x4A / 255.0, 0x3D / 255.0, 0x12 / 255.0, 0.6));
-        QCOMPARE(checkRowFill(false), QColor::fromRgbF(1.0, 0xF1 / 255.0, 0xC2 / 255.0, 0.55));
+        const platform::ui::Theme light = appTheme(Brightness::light, false);
+        const platform::ui::Theme dark = appTheme(Brightness::dark, false);
+        for (const platform::ui::Theme &theme : {light, dark}) {
+            QCOMPARE(scoreDot(89, theme), QColor(0xF7, 0x90, 0x09));
+            QCOMPARE(scoreDot(90, theme), QColor(0x12, 0xB7, 0x6A));
+        }
+        QCOMPARE(checkRowFill(dark), QColor::fromRgbF(0x4A / 255.0, 0x3D / 255.0, 0x12 / 255.0, 0.6));
+        QCOMPARE(checkRowFill(light), QColor::fromRgbF(1.0, 0xF1 / 255.0, 0xC2 / 255.0, 0.55));
     }
 
     // The lines of the fixture's mail by state, then after a confirmation, a

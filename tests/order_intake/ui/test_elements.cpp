@@ -122,15 +122,19 @@ private Q_SLOTS:
 
     void avatarColours()
     {
-        // The same name in any letter case, and the empty name the first colour.
-        QCOMPARE(avatarColor(u"Μάρκος Ρήγας"_s), avatarColor(u"ΜΆΡΚΟΣ ΡΉΓΑΣ"_s));
+        // The same name in any letter case, and the empty name the first colour;
+        // the same colours in the light and the dark.
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            const platform::ui::Roles roles = appTheme(brightness, false).roles;
+            QCOMPARE(avatarColor(u"Μάρκος Ρήγας"_s, roles), avatarColor(u"ΜΆΡΚΟΣ ΡΉΓΑΣ"_s, roles));
+            QCOMPARE(avatarColor(u"Shop A.E."_s, roles), avatarColor(u"SHOP a.e."_s, roles));
+            QCOMPARE(avatarColor(QString(), roles), QColor(0x25, 0x63, 0xC9));
+            // h = 97 for "a": index 97 % 9 = 7.
+            QCOMPARE(avatarColor(u"a"_s, roles), QColor(0xB5, 0x47, 0x08));
+            // A long name overflows 31 bits and still lands on a colour of the nine.
+            QVERIFY(avatarColor(QString(200, u'ω'), roles).isValid());
+        }
         QCOMPARE(lower(u"ΚΑΛΗΜΕΡΑ ΣΑΣ, ΚΥΡΙΕ ΣΠΥΡΟ Σ."_s), u"καλημερα σας, κυριε σπυρο σ."_s);
-        QCOMPARE(avatarColor(u"Shop A.E."_s), avatarColor(u"SHOP a.e."_s));
-        QCOMPARE(avatarColor(QString()), QColor(0x25, 0x63, 0xC9));
-        // h = 97 for "a": index 97 % 9 = 7.
-        QCOMPARE(avatarColor(u"a"_s), QColor(0xB5, 0x47, 0x08));
-        // A long name overflows 31 bits and still lands on a colour of the nine.
-        QVERIFY(avatarColor(QString(200, u'ω')).isValid());
     }
 
     void tipped()
@@ -165,10 +169,10 @@ private Q_SLOTS:
 
     void pillColours()
     {
-        QCOMPARE(order_intake::pillColours(PillKind::warn, false),
-                 std::pair(QColor(0xFF, 0xF4, 0xE0), QColor(0xB5, 0x47, 0x08)));
-        QCOMPARE(order_intake::pillColours(PillKind::red, true),
-                 std::pair(QColor(0x4A, 0x20, 0x20), QColor(0xFD, 0xA2, 0x9B)));
+        const platform::ui::Roles::Pair warn = appTheme(Brightness::light, false).roles.pill(PillKind::warn);
+        QCOMPARE(std::pair(warn.background, warn.text), std::pair(QColor(0xFF, 0xF4, 0xE0), QColor(0xB5, 0x47, 0x08)));
+        const platform::ui::Roles::Pair red = appTheme(Brightness::dark, false).roles.pill(PillKind::red);
+        QCOMPARE(std::pair(red.background, red.text), std::pair(QColor(0x4A, 0x20, 0x20), QColor(0xFD, 0xA2, 0x9B)));
         QWidget dark;
         platform::ui::applyTheme(&dark, appTheme(Brightness::dark, false));
         auto *check = new QLabel(&dark);
@@ -188,16 +192,17 @@ private Q_SLOTS:
         const MailHeader other = header(u"imap:8"_s, QString(), u"Newsletter"_s, u"news@letters.example"_s);
 
         // A scan that is not sent: its source icon on its name's colour.
+        const platform::ui::Roles roles = appTheme(Brightness::dark, false).roles;
         AvatarLook look = mailAvatarLook(*state, voice);
         QCOMPARE(look.icon, u"mic"_s);
-        QCOMPARE(look.color, avatarColor(u"Φωνή"_s));
+        QCOMPARE(look.color(roles), avatarColor(u"Φωνή"_s, roles));
         QCOMPARE(mailAvatarLook(*state, photo).icon, u"photo_camera"_s);
-        QCOMPARE(mailAvatarLook(*state, photo).color, avatarColor(photo.from));
+        QCOMPARE(mailAvatarLook(*state, photo).color(roles), avatarColor(photo.from, roles));
         look = mailAvatarLook(*state, order);
         QCOMPARE(look.initials, u"ΚΝ"_s);
         QVERIFY(look.icon.isEmpty());
         look = mailAvatarLook(*state, other);
-        QCOMPARE(look.color, notOrderGrey);
+        QCOMPARE(look.color(roles), QColor(0x98, 0xA2, 0xB3));
         QCOMPARE(look.initials, u"NL"_s); // news@letters.example
         QCOMPARE(mailPillOf(*state, other), std::pair(u"όχι παραγγελία"_s, PillKind::grey));
         QCOMPARE(mailPillOf(*state, order), std::pair(u"νέα"_s, PillKind::blue));
@@ -219,7 +224,8 @@ private Q_SLOTS:
         state->sent.add(voice.id);
         QCOMPARE(mailPillOf(*state, order), std::pair(u"στάλθηκε"_s, PillKind::ok));
         look = mailAvatarLook(*state, voice);
-        QCOMPARE(look.color, sentGreen);
+        // Sent green in the dark too.
+        QCOMPARE(look.color(roles), QColor(0x06, 0x76, 0x47));
         QCOMPARE(look.icon, u"check"_s);
         QCOMPARE(mailPillOf(*state, voice).second, PillKind::ok);
 

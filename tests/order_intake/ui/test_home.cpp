@@ -261,15 +261,19 @@ private Q_SLOTS:
         QTRY_COMPARE(m_home->current(), m_home->phoneHome());
         m_window->resize(1024, 800);
         QTRY_COMPARE(m_home->current(), m_home->tabletHome());
-        const auto barStyle = [this] { return m_home->phoneHome()->findChild<QWidget *>(u"bottomBar"_s)->styleSheet(); };
+        // The bar is drawn by the rule of the window's theme.
+        const auto barStyle = [this] { return m_window->styleSheet(); };
         const auto markShown = [this] { return m_home->tabletHome()->placeholder()->findChild<QLabel *>()->pixmap().toImage(); };
         const platform::ui::Scheme light = appTheme(Brightness::light, false).scheme;
         const platform::ui::Scheme dark = appTheme(Brightness::dark, false).scheme;
-        QVERIFY(barStyle().contains(light.surfaceContainer.name()));
+        const auto barRule = [](const platform::ui::Scheme &scheme) {
+            return u"QWidget#bottomBar { background: %1;"_s.arg(scheme.surfaceContainer.name(QColor::HexArgb));
+        };
+        QVERIFY(barStyle().contains(barRule(light)));
 
         platform::ui::applyTheme(m_window.get(), appTheme(Brightness::dark, false));
-        QVERIFY(barStyle().contains(dark.surfaceContainer.name()));
-        QVERIFY(!barStyle().contains(light.surfaceContainer.name()));
+        QVERIFY(barStyle().contains(barRule(dark)));
+        QVERIFY(!barStyle().contains(barRule(light)));
         QCOMPARE(markShown(), platform::ui::icon(u"drafts"_s, 64, dark.outline).pixmap(64).toImage());
     }
 

@@ -21,16 +21,17 @@ class AppColorsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Runs first: nothing has called apply yet.
+    // The colours made without a palette or mode.
     void startsInTheDarkOceanPalette()
     {
-        QCOMPARE(AppColors::palette(), AppPalette::ocean);
-        QVERIFY(!AppColors::light());
-        QCOMPARE(AppColors::background().rgba(), 0xFF071520u);
-        QCOMPARE(AppColors::accent().rgba(), 0xFF22D3EEu);
-        QCOMPARE(AppColors::pinFill().rgba(), 0xFF0A1A26u);
-        QCOMPARE(AppColors::border(), QColor::fromRgbF(1, 1, 1, 0.08f));
-        QCOMPARE(AppColors::text().rgba(), 0xFFFFFFFFu);
+        const AppColors colours;
+        QCOMPARE(colours.palette(), AppPalette::ocean);
+        QVERIFY(!colours.light());
+        QCOMPARE(colours.background().rgba(), 0xFF071520u);
+        QCOMPARE(colours.accent().rgba(), 0xFF22D3EEu);
+        QCOMPARE(colours.pinFill().rgba(), 0xFF0A1A26u);
+        QCOMPARE(colours.border(), QColor::fromRgbF(1, 1, 1, 0.08f));
+        QCOMPARE(colours.text().rgba(), 0xFFFFFFFFu);
     }
 
     void everyPaletteHasItsColours_data()
@@ -64,29 +65,28 @@ private Q_SLOTS:
         QFETCH(AppPalette, palette);
         QFETCH(bool, light);
         QFETCH(QList<QRgb>, colours);
-        AppColors::apply(palette, light);
-        const QList<QRgb> read{AppColors::background().rgba(), AppColors::surface().rgba(),
-                               AppColors::surfaceHigh().rgba(), AppColors::accent().rgba(),
-                               AppColors::accent2().rgba(),    AppColors::textMuted().rgba(),
-                               AppColors::textFaint().rgba(),  AppColors::pinFill().rgba()};
+        const AppColors made(palette, light);
+        const QList<QRgb> read{made.background().rgba(), made.surface().rgba(),   made.surfaceHigh().rgba(),
+                               made.accent().rgba(),     made.accent2().rgba(),   made.textMuted().rgba(),
+                               made.textFaint().rgba(),  made.pinFill().rgba()};
         QCOMPARE(read, colours);
-        QCOMPARE(AppColors::palette(), palette);
-        QCOMPARE(AppColors::light(), light);
+        QCOMPARE(made.palette(), palette);
+        QCOMPARE(made.light(), light);
         // The swatch is the dark accent whatever the mode.
         QCOMPARE(AppColors::swatch(palette).rgba(), darkAccents.value(palette));
     }
 
     void lightModeTintsWithSlateAtNineTenths()
     {
-        AppColors::apply(AppPalette::sunset, true);
-        QCOMPARE(AppColors::accent().rgba(), 0xFFEA580Cu);
-        QCOMPARE(AppColors::pinFill().rgba(), 0xFFFFFFFFu);
-        QCOMPARE(AppColors::tint(0.1), QColor::fromRgbF(0x0F / 255.f, 0x17 / 255.f, 0x2A / 255.f, 0.09f));
-        QCOMPARE(AppColors::borderStrong(), AppColors::tint(0.14));
-        QCOMPARE(AppColors::track(), AppColors::tint(0.12));
-        QCOMPARE(AppColors::text().rgba(), 0xFF111827u);
+        const AppColors colours(AppPalette::sunset, true);
+        QCOMPARE(colours.accent().rgba(), 0xFFEA580Cu);
+        QCOMPARE(colours.pinFill().rgba(), 0xFFFFFFFFu);
+        QCOMPARE(colours.tint(0.1), QColor::fromRgbF(0x0F / 255.f, 0x17 / 255.f, 0x2A / 255.f, 0.09f));
+        QCOMPARE(colours.borderStrong(), colours.tint(0.14));
+        QCOMPARE(colours.track(), colours.tint(0.12));
+        QCOMPARE(colours.text().rgba(), 0xFF111827u);
         QCOMPARE(AppColors::swatch(AppPalette::sunset).rgba(), 0xFFFF7A59u);
-        const QLinearGradient gradient = AppColors::accentGradient();
+        const QLinearGradient gradient = colours.accentGradient();
         QCOMPARE(gradient.stops().first().second.rgba(), 0xFFEA580Cu);
         QCOMPARE(gradient.stops().last().second.rgba(), 0xFFDB2777u);
         QCOMPARE(gradient.finalStop().y(), gradient.start().y());

@@ -95,8 +95,8 @@ private Q_SLOTS:
         QCOMPARE(settings.light(), true);
         QTEST(prospecting::I18n::lang(), "expectedLang");
         // The colours follow what was read.
-        QTEST(prospecting::AppColors::palette(), "expectedPalette");
-        QVERIFY(prospecting::AppColors::light());
+        QTEST(settings.colours().palette(), "expectedPalette");
+        QVERIFY(settings.colours().light());
         // Loading neither notifies nor counts as a change.
         QCOMPARE(changed.count(), 0);
         QCOMPARE(settings.changeCount(), count);
@@ -118,8 +118,9 @@ private Q_SLOTS:
         QCOMPARE(storedText(u"palette"_s), u"indigo"_s);
         QCOMPARE(storedText(u"lang"_s), u"en"_s);
         QCOMPARE(prospecting::I18n::lang(), AppLang::en);
-        QCOMPARE(prospecting::AppColors::palette(), AppPalette::indigo);
-        QVERIFY(prospecting::AppColors::light());
+        QCOMPARE(settings.colours().palette(), AppPalette::indigo);
+        QVERIFY(settings.colours().light());
+        QCOMPARE(settings.colours().accent().rgba(), 0xFF4F46E5u);
         settings.update(AppLang::el);
     }
 

@@ -67,7 +67,6 @@ private:
 private Q_SLOTS:
     void init()
     {
-        AppColors::apply(AppPalette::ocean, false);
         I18n::setLang(AppLang::el);
         m_google = std::make_unique<HttpStandIn>();
         m_creates = {created(u"s1"_s, 3600)};
@@ -205,9 +204,9 @@ private Q_SLOTS:
         QFETCH(BaseMap, map);
         QFETCH(bool, light);
         QFETCH(bool, english);
-        AppColors::apply(AppPalette::ocean, light);
         I18n::setLang(english ? AppLang::en : AppLang::el);
         GoogleTiles google = tiles();
+        google.setColours(AppColors(AppPalette::ocean, light));
         const GoogleTileSession session = syncAwait(google.session(map));
         QCOMPARE(session.session, u"s1"_s);
         QCOMPARE(creates().size(), 1);
@@ -243,13 +242,13 @@ private Q_SLOTS:
                      created(u"satellite"_s, 3600)};
         GoogleTiles google = tiles();
         QCOMPARE(syncAwait(google.session(BaseMap::google)).session, u"dark"_s);
-        AppColors::apply(AppPalette::sunset, false);
+        google.setColours(AppColors(AppPalette::sunset, false));
         QCOMPARE(syncAwait(google.session(BaseMap::google)).session, u"sunset"_s);
         I18n::setLang(AppLang::en);
         QCOMPARE(syncAwait(google.session(BaseMap::google)).session, u"english"_s);
         QCOMPARE(syncAwait(google.session(BaseMap::satellite)).session, u"satellite"_s);
         I18n::setLang(AppLang::el);
-        AppColors::apply(AppPalette::ocean, false);
+        google.setColours(AppColors(AppPalette::ocean, false));
         QCOMPARE(syncAwait(google.session(BaseMap::google)).session, u"dark"_s);
         QCOMPARE(creates().size(), 4);
     }

@@ -1,6 +1,7 @@
 #include "platform/ui/durations.h"
 #include "platform/ui/fonts.h"
 #include "prospecting/core/app_colors.h"
+#include "prospecting/data/records.h"
 #include "prospecting/widgets/app_theme.h"
 #include "prospecting/widgets/glass.h"
 #include "prospecting/widgets/gradient_button.h"
@@ -37,34 +38,54 @@ private Q_SLOTS:
     {
         QFETCH(AppPalette, palette);
         QFETCH(bool, light);
-        AppColors::apply(palette, light);
-        const platform::ui::Theme theme = buildTheme();
+        const AppColors colours(palette, light);
+        const platform::ui::Theme theme = buildTheme(colours);
         QCOMPARE(theme.dark, !light);
-        QCOMPARE(theme.page, AppColors::background());
-        QCOMPARE(theme.panel, AppColors::surface());
-        QCOMPARE(theme.line, AppColors::border());
-        QCOMPARE(theme.field, AppColors::surfaceHigh());
-        QVERIFY(theme.styleSheet().contains(u"background: %1; color"_s.arg(AppColors::surfaceHigh().name())));
-        QCOMPARE(theme.scheme.primary, AppColors::accent());
-        QCOMPARE(theme.scheme.secondary, AppColors::accent2());
-        QCOMPARE(theme.scheme.surface, AppColors::surface());
-        QCOMPARE(theme.scheme.onSurface, AppColors::text());
-        QCOMPARE(theme.scheme.surfaceContainerHighest, AppColors::surfaceHigh());
-        QCOMPARE(theme.scheme.outline, AppColors::borderStrong());
-        QCOMPARE(theme.scheme.outlineVariant, AppColors::border());
-        QCOMPARE(theme.scheme.inverseSurface, light ? QColor(0x1F, 0x29, 0x37) : AppColors::surfaceHigh());
+        QCOMPARE(theme.page, colours.background());
+        QCOMPARE(theme.panel, colours.surface());
+        QCOMPARE(theme.line, colours.border());
+        QCOMPARE(theme.field, colours.surfaceHigh());
+        QVERIFY(theme.styleSheet().contains(u"background: %1; color"_s.arg(colours.surfaceHigh().name())));
+        QCOMPARE(theme.scheme.primary, colours.accent());
+        QCOMPARE(theme.scheme.secondary, colours.accent2());
+        QCOMPARE(theme.scheme.surface, colours.surface());
+        QCOMPARE(theme.scheme.onSurface, colours.text());
+        QCOMPARE(theme.scheme.surfaceContainerHighest, colours.surfaceHigh());
+        QCOMPARE(theme.scheme.outline, colours.borderStrong());
+        QCOMPARE(theme.scheme.outlineVariant, colours.border());
+        QCOMPARE(theme.scheme.inverseSurface, light ? QColor(0x1F, 0x29, 0x37) : colours.surfaceHigh());
         QCOMPARE(theme.scheme.inverseOnSurface, QColor(Qt::white));
         QCOMPARE(theme.radius.card, 16);
         QCOMPARE(theme.radius.dialog, 20);
         QCOMPARE(theme.radius.field, 12);
         QCOMPARE(theme.radius.button, 12);
+        // The palette's own colours as the theme's roles, for the screens that read them.
+        QCOMPARE(theme.roles.textMuted, colours.textMuted());
+        QCOMPARE(theme.roles.textFaint, colours.textFaint());
+        QCOMPARE(theme.roles.pinFill, colours.pinFill());
+        QCOMPARE(theme.roles.tint(0.1), colours.tint(0.1));
+        QCOMPARE(theme.roles.tint(0.12), colours.track());
+        const QLinearGradient gradient = accentGradient(theme);
+        QCOMPARE(gradient.stops().first().second, colours.accent());
+        QCOMPARE(gradient.stops().last().second, colours.accent2());
+        QCOMPARE(theme.roles.leadStatuses.size(), 3);
+        QCOMPARE(theme.roles.leadStatuses.at(int(LeadStatus::client)).rgba(), leadStatus::color(LeadStatus::client));
     }
 
     void glassDefaultsToAlmostOpaqueSurface()
     {
-        AppColors::apply(AppPalette::blue, false);
-        Glass plain(new QLabel(u"x"_s), 16);
-        QColor expected = AppColors::surface();
+        const AppColors blue(AppPalette::blue, false);
+        const AppColors sunset(AppPalette::sunset, true);
+        QWidget page, light;
+        platform::ui::applyTheme(&page, buildTheme(blue));
+        platform::ui::applyTheme(&light, buildTheme(sunset));
+        Glass plain(new QLabel(u"x"_s), 16, std::nullopt, std::nullopt, &page);
+        QColor expected = blue.surface();
+        expected.setAlphaF(0.98f);
+        QCOMPARE(plain.background(), expected);
+        // The surface of the theme it is moved into.
+        plain.setParent(&light);
+        expected = sunset.surface();
         expected.setAlphaF(0.98f);
         QCOMPARE(plain.background(), expected);
         Glass tinted(new QLabel(u"x"_s), 999, QMargins(12, 12, 12, 12), QColor(Qt::red));

@@ -2,6 +2,7 @@
 #include "platform/ui/icons.h"
 #include "prospecting/core/app_colors.h"
 #include "prospecting/core/i18n.h"
+#include "prospecting/widgets/app_theme.h"
 #include "prospecting/widgets/status_badge.h"
 #include "tests/support/test_main.h"
 
@@ -53,8 +54,11 @@ private Q_SLOTS:
         QFETCH(LeadStatus, status);
         QFETCH(bool, isNew);
         QVERIFY(platform::ui::hasIcon(leadStatus::icon(status)));
-        AppColors::apply(AppPalette::ocean, false);
-        StatusBadge badge(status, isNew);
+        // Drawn in the theme of the page it is on.
+        const AppColors colours(AppPalette::ocean, false);
+        QWidget page;
+        platform::ui::applyTheme(&page, buildTheme(colours));
+        StatusBadge badge(status, isNew, &page);
         QTEST(badge.accessibleName(), "greek");
         I18n::setLang(AppLang::en);
         QTEST(StatusBadge(status, isNew).accessibleName(), "english");
@@ -66,7 +70,7 @@ private Q_SLOTS:
         const QPoint ring(qRound(circle.left() + 1), qRound(circle.center().y()));
         QVERIFY(near(image.pixel(ring), leadStatus::color(status)));
         const QPoint inside(qRound(circle.left() + 3), qRound(circle.center().y()));
-        QVERIFY(near(image.pixel(inside), AppColors::background().rgb()));
+        QVERIFY(near(image.pixel(inside), colours.background().rgb()));
         // The dot sits on the top-right edge, partly outside the circle.
         const QPoint dot(qRound(circle.right() + 2 - 9.88 / 2), qRound(circle.top() - 2 + 9.88 / 2));
         QCOMPARE(near(image.pixel(dot), 0xFFF5B83D), isNew);
