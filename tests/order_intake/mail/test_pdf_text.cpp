@@ -45,8 +45,16 @@ QByteArray pages(int count, const QByteArray &content = pdfText(50, 700, "page")
     return handMadePdf(QList<PdfPage>(count, PdfPage{content}));
 }
 
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizers slow the reader program several times over.
+const int readerSeconds = 6 * PdfSandbox{}.cpuSeconds;
+#else
+const int readerSeconds = PdfSandbox{}.cpuSeconds;
+#endif
+
 // The PDF reader program of this build, and this process (as on Windows).
-const QList<std::pair<const char *, PdfSandbox>> sandboxes = {{"apart", {}}, {"in process", {.program = {}}}};
+const QList<std::pair<const char *, PdfSandbox>> sandboxes = {{"apart", {.cpuSeconds = readerSeconds}},
+                                                              {"in process", {.program = {}}}};
 
 } // namespace
 
