@@ -1,6 +1,6 @@
 #include "backend/server/auth_service.h"
 
-#include "backend/server/totp_code.h"
+#include "platform/crypto/totp.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -483,18 +483,18 @@ HttpResponse AuthService::enrollFactor(const Bearer &bearer, const QJsonObject &
     const QString friendlyName = body.value("friendly_name"_L1).toString();
     const PgResult factor = m_database.get().exec(
         u"insert into auth.local_factors (user_id, friendly_name, secret) values ($1::uuid, $2, $3) returning id"_s,
-        {bearer.userId.toUtf8(), friendlyName.toUtf8(), base32(key).toUtf8()});
+        {bearer.userId.toUtf8(), friendlyName.toUtf8(), platform::base32(key).toUtf8()});
     const QString email = bearer.claims.value("email"_L1).toString();
     const QString issuer = body.value("issuer"_L1).toString();
     QUrl uri;
     uri.setScheme(u"otpauth"_s);
     uri.setHost(u"totp"_s);
     uri.setPath(u'/' + issuer + u':' + email);
-    uri.setQuery(QUrlQuery{{u"secret"_s, base32(key)}, {u"issuer"_s, issuer}});
+    uri.setQuery(QUrlQuery{{u"secret"_s, platform::base32(key)}, {u"issuer"_s, issuer}});
     return jsonAnswer(QJsonObject{{u"id"_s, factor.text(0, 0)},
                                   {u"type"_s, u"totp"_s},
                                   {u"friendly_name"_s, friendlyName},
-                                  {u"totp"_s, QJsonObject{{u"secret"_s, base32(key)},
+                                  {u"totp"_s, QJsonObject{{u"secret"_s, platform::base32(key)},
                                                           {u"uri"_s, uri.toString(QUrl::FullyEncoded)},
                                                           {u"qr_code"_s, QString()}}}});
 }
@@ -523,8 +523,8 @@ HttpResponse AuthService::verifyFactor(const Bearer &bearer, const QString &fact
         {body.value("challenge_id"_L1).toString().toUtf8(), factorId.toUtf8(), bearer.userId.toUtf8()});
     if (found.rows() == 0)
         return authError(404, u"mfa_challenge_expired"_s, u"Challenge not found or expired"_s);
-    if (!totpCodeIsValid(fromBase32(found.text(0, 0)), body.value("code"_L1).toString(),
-                         QDateTime::currentSecsSinceEpoch())) {
+    if (!platform::totpCodeIsValid(platform::fromBase32(found.text(0, 0)), body.value("code"_L1).toString(),
+                                   QDateTime::currentSecsSinceEpoch())) {
         transaction.commit(); // a challenge serves one try
         return authError(422, u"mfa_verification_failed"_s, u"Invalid TOTP code entered"_s);
     }

@@ -5,7 +5,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/memory_session_store.h"
 #include "tests/support/test_main.h"
-#include "tests/support/totp.h"
+#include "platform/crypto/totp.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -247,12 +247,12 @@ private Q_SLOTS:
         syncAwait(client.auth().signInWithPassword(LocalBackend::email(u"admin_mfa"_s), LocalBackend::password(u"admin_mfa"_s)));
         const platform::TotpEnrollment enrolled = syncAwait(client.auth().enrollTotp(u"Τηλέφωνο"_s, u"Tessaro"_s));
         QVERIFY(enrolled.uri.startsWith(u"otpauth://totp/"_s));
-        const QByteArray key = test_support::fromBase32(enrolled.secret);
+        const QByteArray key = platform::fromBase32(enrolled.secret);
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const QString wrong = test_support::totpCode(key, now - 3600);
+        const QString wrong = platform::totpCode(key, now - 3600);
         QCOMPARE(authError(client.auth().challengeAndVerify(enrolled.factorId, wrong)).code(),
                  u"mfa_verification_failed"_s);
-        syncAwait(client.auth().challengeAndVerify(enrolled.factorId, test_support::totpCode(key, now)));
+        syncAwait(client.auth().challengeAndVerify(enrolled.factorId, platform::totpCode(key, now)));
         QCOMPARE(platform::tokenClaims(client.auth().session()->accessToken)->value("aal"_L1).toString(), u"aal2"_s);
         const QList<platform::BackendFactor> factors = syncAwait(client.auth().listFactors());
         QCOMPARE(factors.size(), 1);

@@ -1,6 +1,6 @@
 #include "tests/support/backend_stand_in.h"
 
-#include "tests/support/totp.h"
+#include "platform/crypto/totp.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -703,7 +703,7 @@ void BackendStandIn::Backend::addAuthRoutes()
               Factor factor{newId(), name, QByteArray::fromHex(randomHex(20).toLatin1()), false};
               user->factors.append(factor);
               addFactorRoutes(factor.id);
-              const QString secretText = base32(factor.key);
+              const QString secretText = platform::base32(factor.key);
               const QString issuer = body.value("issuer"_L1).toString();
               return json(200, QJsonObject{
                                    {u"id"_s, factor.id},
@@ -753,8 +753,7 @@ void BackendStandIn::Backend::addFactorRoutes(const QString &factorId)
             return authError(404, u"mfa_challenge_expired"_s, u"Challenge not found"_s);
         const QString code = body.value("code"_L1).toString();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const bool valid = code == totpCode(factor->key, now) || code == totpCode(factor->key, now - 30)
-                        || code == totpCode(factor->key, now + 30);
+        const bool valid = platform::totpCodeIsValid(factor->key, code, now);
         if (!valid)
             return authError(422, u"mfa_verification_failed"_s, u"Invalid TOTP code entered"_s);
         factor->verified = true;

@@ -4,7 +4,7 @@
 #include "tests/support/coro_wait.h"
 #include "tests/support/memory_session_store.h"
 #include "tests/support/network.h"
-#include "tests/support/totp.h"
+#include "platform/crypto/totp.h"
 #include "tests/support/test_main.h"
 
 #include <QDateTime>
@@ -111,8 +111,8 @@ private Q_SLOTS:
         QFETCH(qint64, time);
         QFETCH(QString, code);
         const QByteArray key = "12345678901234567890";
-        QCOMPARE(test_support::totpCode(key, time, 8), code);
-        QCOMPARE(test_support::fromBase32(test_support::base32(key)), key);
+        QCOMPARE(platform::totpCode(key, time, 8), code);
+        QCOMPARE(platform::fromBase32(platform::base32(key)), key);
     }
 
     void startsWithoutSession()
@@ -454,8 +454,8 @@ private Q_SLOTS:
         // An unverified factor raises nothing.
         QCOMPARE(platform::assuranceLevels(*auth().session()).next, u"aal1"_s);
 
-        const QByteArray key = test_support::fromBase32(enrolled.secret);
-        const QString code = test_support::totpCode(key, QDateTime::currentSecsSinceEpoch());
+        const QByteArray key = platform::fromBase32(enrolled.secret);
+        const QString code = platform::totpCode(key, QDateTime::currentSecsSinceEpoch());
         const QString wrongCode = code == u"000000"_s ? u"111111"_s : u"000000"_s;
         QCOMPARE(authErrorOf(m_client->auth().challengeAndVerify(enrolled.factorId, wrongCode)).status(), 422);
         syncAwait(m_client->auth().challengeAndVerify(enrolled.factorId, code));

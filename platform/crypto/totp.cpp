@@ -1,9 +1,9 @@
-#include "tests/support/totp.h"
+#include "platform/crypto/totp.h"
 
 #include <QMessageAuthenticationCode>
 #include <QtEndian>
 
-namespace test_support {
+namespace platform {
 namespace {
 
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
@@ -60,4 +60,13 @@ QString totpCode(const QByteArray &key, qint64 unixSeconds, int digits)
     return QString::number(binary % modulo).rightJustified(digits, QLatin1Char('0'));
 }
 
-} // namespace test_support
+bool totpCodeIsValid(const QByteArray &key, const QString &code, qint64 unixSeconds)
+{
+    for (const qint64 drift : {-30, 0, 30}) {
+        if (totpCode(key, unixSeconds + drift) == code)
+            return true;
+    }
+    return false;
+}
+
+} // namespace platform

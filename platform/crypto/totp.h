@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace test_support {
+namespace platform {
 
 // RFC 4648 base32 without padding, the form authenticator apps take keys in.
 QString base32(const QByteArray &bytes);
@@ -13,4 +13,8 @@ QByteArray fromBase32(const QString &text);
 // epoch) for the key at the moment given in seconds since the epoch.
 QString totpCode(const QByteArray &key, qint64 unixSeconds, int digits = 6);
 
-} // namespace test_support
+// Whether a 6-digit code is the key's at that moment, one step either side
+// allowed for clock drift.
+bool totpCodeIsValid(const QByteArray &key, const QString &code, qint64 unixSeconds);
+
+} // namespace platform
